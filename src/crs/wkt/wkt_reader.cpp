@@ -224,7 +224,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   std::vector<WktToken>& tokens = list.tokens();
   MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
   if (tokens.empty()) return wkt_structure_error("the text is empty");
-  WktParser parser{tokens};
+  WktParser parser(tokens, text);
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
   OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : wkt_root_to_crs(root);
   if (crs.ok()) {

@@ -33,10 +33,10 @@ constexpr std::array<bool, 256> kWordBytes = [] {
   return bytes;
 }();
 
-// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote. Bytes are
-// copied unchanged, so UTF-8 inside quotes survives as it is.
-bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
-  ++i;
+// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote, and the token
+// views the bytes between (unchanged, so UTF-8 inside quotes survives as it is).
+bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
+  const std::size_t start = ++i;
   for (;;) {
     // The bytes up to the next quote, at once: a name is tens of bytes long.
     const std::size_t quote = text.find('"', i);
@@ -44,13 +44,13 @@ bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
       i = text.size();
       return false;
     }
-    out.append(text.substr(i, quote - i));
     i = quote + 1;
     if (i < text.size() && text[i] == '"') {
-      out.push_back('"');
+      token.doubled_quotes = true;
       ++i;
       continue;
     }
+    token.text = text.substr(start, quote - start);
     return true;
   }
 }
@@ -108,6 +108,22 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
+std::string wkt_unquoted(const WktToken& token) {
+  if (!token.doubled_quotes) return std::string(token.text);
+  std::string out;
+  out.reserve(token.text.size());
+  for (std::size_t i = 0; i < token.text.size(); ++i) {
+    out.push_back(token.text[i]);
+    // Within the token every quote is the first of a pair.
+    if (token.text[i] == '"') ++i;
+  }
+  return out;
+}
+
+std::size_t wkt_character_at(std::string_view text, std::size_t byte) {
+  return all_ascii(text.substr(0, byte)) ? byte : characters_in(text, 0, byte);
+}
+
 OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   std::vector<WktToken> tokens;
   MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
@@ -119,22 +135,11 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
   std::size_t i = 0;
-  // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one, so in a text
-  // of ASCII only (as nearly every CRS text is) they are its bytes.
-  const bool ascii = all_ascii(text);
-  std::size_t chars = 0;
-  std::size_t counted = 0;
-  auto character_at = [&](std::size_t byte) {
-    if (ascii) return byte;
-    chars += characters_in(text, counted, byte);
-    counted = byte;
-    return chars;
-  };
   // A token is made in its place in the list, not made aside and moved in.
   auto add = [&](WktToken::Kind kind, std::size_t start) -> WktToken& {
     WktToken& t = tokens.emplace_back();
     t.kind = kind;
-    t.at = character_at(start);
+    t.at = start;
     return t;
   };
   // The brackets open so far, innermost last: each one's token and the commas at its level.
@@ -143,7 +148,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
     std::size_t commas;
   };
   std::vector<Level> levels;
-  auto place = [&](std::size_t byte) { return " at character " + std::to_string(character_at(byte)); };
+  auto place = [&](std::size_t byte) { return " at character " + std::to_string(wkt_character_at(text, byte)); };
   while (i < text.size()) {
     const char c = text[i];
     const std::size_t start = i;
@@ -151,7 +156,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
       ++i;
     } else if (c == '"') {
       WktToken& t = add(WktToken::Kind::Quoted, start);
-      if (!scan_quoted(text, i, t.text)) {
+      if (!scan_quoted(text, i, t)) {
         tokens.pop_back();
         return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
       }
@@ -177,7 +182,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
       while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
-      add(WktToken::Kind::Word, start).text.assign(text.data() + start, i - start);
+      add(WktToken::Kind::Word, start).text = text.substr(start, i - start);
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
       const std::string_view written = text.substr(start, i - start);
@@ -217,7 +222,7 @@ std::string wkt_found_at(const WktParser& p, std::size_t at) {
     case WktToken::Kind::Close: what = "\"]\""; break;
     case WktToken::Kind::Comma: what = "\",\""; break;
   }
-  return what + " at character " + std::to_string(t.at);
+  return what + " at character " + std::to_string(wkt_character_at(p.text, t.at));
 }
 
 namespace {
@@ -225,11 +230,12 @@ namespace {
 // The node whose bracket is open while its children are read, for messages.
 struct OpenNode {
   std::string_view keyword;
-  std::size_t at;  // character of the keyword
+  std::size_t at;  // byte of the keyword
 };
 
 common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::string_view expected) {
-  const std::string where = std::string(node.keyword) + "[ (opened at character " + std::to_string(node.at) + ")";
+  const std::string where = std::string(node.keyword) + "[ (opened at character " +
+                            std::to_string(wkt_character_at(p.text, node.at)) + ")";
   if (p.position >= p.tokens.size()) {
     return wkt_structure_error("the text ends inside " + where + ", before its \"]\"");
   }
@@ -251,7 +257,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
       return common::Unit{};
     case WktToken::Kind::Quoted:
       ++p.position;
-      children.emplace_back(std::in_place_type<WktText>, std::move(t.text));
+      children.emplace_back(std::in_place_type<WktText>, wkt_unquoted(t));
       return common::Unit{};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
@@ -259,7 +265,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
         return parse_node_into(p, std::get<WktNode>(children.emplace_back(std::in_place_type<WktNode>)));
       }
       ++p.position;
-      children.emplace_back(std::in_place_type<WktWord>, std::move(t.text));
+      children.emplace_back(std::in_place_type<WktWord>, std::string(t.text));
       return common::Unit{};
     default:
       return error_in(p, parent, "a value");
@@ -271,11 +277,10 @@ engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
     return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
   if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
-    return wkt_structure_error("expected \"[\" after " + p.tokens[p.position].text + ", found " +
+    return wkt_structure_error("expected \"[\" after " + std::string(p.tokens[p.position].text) + ", found " +
                                wkt_found_at(p, p.position + 1));
   }
-  // Each token is read once: its text moves into the tree.
-  node.keyword = std::move(p.tokens[p.position].text);
+  node.keyword = p.tokens[p.position].text;
   const OpenNode open{node.keyword, p.tokens[p.position].at};
   const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
@@ -316,43 +321,56 @@ OpResult<WktNode> parse_wkt_node(WktParser& parser) {
   return node;
 }
 
-bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return common::equals_ignore_ascii_case(a, b); }
+OpResult<WktNode> wkt_first_node(std::string_view text) {
+  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
+  WktParser parser(tokens, text);
+  return parse_wkt_node(parser);
+}
 
 namespace {
 
-// Nodes whose values are numbers only (beside a quoted name first and nested nodes). A bare word or a
-// later quoted text there ("abc" as an inverse flattening, "inf" as a false easting) is no number:
-// counted past, it would leave the reader's default (a sphere, a zero) in its place.
-constexpr std::string_view kNumberNodes[] = {
-    "SPHEROID",   "ELLIPSOID",  "PRIMEM",    "PRIMEMERIDIAN", "TOWGS84", "PARAMETER", "UNIT",
-    "ANGLEUNIT",  "LENGTHUNIT", "SCALEUNIT", "BBOX",          "ENSEMBLEACCURACY",
+// What wkt_check_numbers asks of a node, by its keyword.
+struct NumberRules {
+  // Its values are numbers only (beside a quoted name first and nested nodes). A bare word or a later
+  // quoted text there ("abc" as an inverse flattening, "inf" as a false easting) is no number: counted
+  // past, it would leave the reader's default (a sphere, a zero) in its place.
+  bool numbers_only = false;
+  // Its first number is the size of a unit in its SI unit (metre, radian, second, or 1).
+  bool unit = false;
 };
 
-bool holds_numbers_only(std::string_view keyword) {
-  for (std::string_view k : kNumberNodes) {
-    if (wkt_keyword_eq(keyword, k)) return true;
+// The keywords with rules, found by their length first: the check looks at every node of the text, and
+// most keywords have a length no rule has or one or two rules of it.
+NumberRules number_rules(std::string_view keyword) {
+  auto is = [keyword](std::string_view k) { return common::equals_ignore_ascii_case(keyword, k); };
+  switch (keyword.size()) {
+    case 4:
+      if (is("UNIT")) return {true, true};
+      return {is("BBOX"), false};
+    case 6: return {is("PRIMEM"), false};
+    case 7: return {is("TOWGS84"), false};
+    case 8:
+      if (is("TIMEUNIT")) return {false, true};
+      return {is("SPHEROID"), false};
+    case 9:
+      if (is("ANGLEUNIT") || is("SCALEUNIT")) return {true, true};
+      return {is("ELLIPSOID") || is("PARAMETER"), false};
+    case 10: return {is("LENGTHUNIT"), is("LENGTHUNIT")};
+    case 13: return {is("PRIMEMERIDIAN"), false};
+    case 14: return {false, is("PARAMETRICUNIT")};
+    case 16: return {is("ENSEMBLEACCURACY"), false};
+    default: return {};
   }
-  return false;
-}
-
-// Nodes whose first number is the size of a unit in its SI unit (metre, radian, second, or 1).
-constexpr std::string_view kUnitNodes[] = {"UNIT",      "LENGTHUNIT", "ANGLEUNIT",
-                                           "SCALEUNIT", "TIMEUNIT",   "PARAMETRICUNIT"};
-
-bool is_unit_node(std::string_view keyword) {
-  for (std::string_view k : kUnitNodes) {
-    if (wkt_keyword_eq(keyword, k)) return true;
-  }
-  return false;
 }
 
 }  // namespace
 
 engine::OpStatus wkt_check_numbers(const WktNode& node) {
-  const bool numbers_only = holds_numbers_only(node.keyword);
+  const NumberRules rules = number_rules(node.keyword);
+  const bool numbers_only = rules.numbers_only;
   // Every value in the unit is multiplied by its size: a size of 0 turns a false easting into 0 m and a
   // negative one flips it, and neither writes back as a text that reads.
-  if (is_unit_node(node.keyword)) {
+  if (rules.unit) {
     if (const std::optional<double> factor = wkt_first_number(node.children);
         factor.has_value() && !(std::isfinite(*factor) && *factor > 0)) {
       return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " + node.keyword +
@@ -429,7 +447,10 @@ std::vector<double> wkt_child_numbers(const WktChildren& children) {
 }
 
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback) {
-  return wkt_first_text(children).value_or(std::string(fallback));
+  for (const WktValue& v : children) {
+    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
+  }
+  return std::string(fallback);
 }
 
 }  // namespace meridra::crs

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
@@ -19,13 +20,24 @@ namespace meridra::crs {
 struct WktToken {
   enum class Kind : std::uint8_t { Word, Open, Close, Quoted, Number, Comma };
   Kind kind = Kind::Word;
+  // Quoted: whether the text holds doubled quotes, each of which stands for one.
+  bool doubled_quotes = false;
   // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one, at
   // most 2^32 - 1); the tree builder makes room for that many at once.
   std::uint32_t values = 0;
-  std::string text;  // Word: as written; Quoted: doubled quotes collapsed
+  // Word: as written; Quoted: the bytes between the quotes, as written. A view of the text read, which
+  // must outlive the token: a token owns nothing, so the list is written without a copy or an allocation.
+  std::string_view text;
   double number = 0;
-  std::size_t at = 0;  // where the token starts: characters (not bytes) from the start of the text
+  // Where the token starts, in bytes from the start of the text (messages count characters:
+  // wkt_character_at).
+  std::size_t at = 0;
 };
+
+// A quoted token's text with its doubled quotes collapsed.
+std::string wkt_unquoted(const WktToken& token);
+// The characters (not bytes) of the text before the byte: every byte but UTF-8's continuation bytes.
+std::size_t wkt_character_at(std::string_view text, std::size_t byte);
 
 struct WktNode;
 struct WktText {
@@ -49,9 +61,11 @@ using WktChildren = std::vector<WktValue>;
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
-// The tree builder takes the text of each token it reads out of the list.
+// The tree builder over the tokens of a text; the text is there for the places its messages name.
 struct WktParser {
+  WktParser(std::vector<WktToken>& read, std::string_view of) : tokens(read), text(of) {}
   std::vector<WktToken>& tokens;
+  std::string_view text;
   std::size_t position = 0;
   std::size_t depth = 0;
 };
@@ -68,7 +82,7 @@ inline common::Err<engine::OpError> wkt_missing(std::string_view parent, std::st
 }
 
 // Every failure is kind InvalidSyntax naming the character and its place, except digits too large for a
-// double: kind InvalidCrs naming them.
+// double: kind InvalidCrs naming them. The tokens view the text.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // The same into `tokens`, which is cleared first (its room is kept): on failure it holds the tokens before
 // the fault.
@@ -76,12 +90,16 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
 // `position` at the node's keyword; on success it is just past the closing bracket. A failure names the
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
+// The node a text begins with (what follows it is not looked at): tokenize_wkt, then parse_wkt_node.
+engine::OpResult<WktNode> wkt_first_node(std::string_view text);
 
 // What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
 std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
 // Same length and equal bytes after folding ASCII A-Z to a-z.
-bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
+inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
+  return common::equals_ignore_ascii_case(a, b);
+}
 
 // Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
 // shift, parameter, unit, bounding box, ensemble accuracy) holds a bare word, or a quoted text other than

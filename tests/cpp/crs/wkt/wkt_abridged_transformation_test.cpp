@@ -18,10 +18,7 @@ using Xyz = std::array<double, 3>;
 constexpr double kArcSecond = 4.84813681109536e-06;  // radians
 
 WktChildren transformation(const std::string& body) {
-  auto tokens = tokenize_wkt("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
-  EXPECT_TRUE(tokens.ok());
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
+  auto node = wkt_first_node("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
   EXPECT_TRUE(node.ok()) << body;
   return node.ok() ? node->children : WktChildren{};
 }

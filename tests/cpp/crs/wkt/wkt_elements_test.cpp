@@ -12,10 +12,7 @@ namespace {
 
 // The children of the single node a text holds.
 WktChildren children_of(const std::string& text) {
-  auto tokens = tokenize_wkt(text);
-  EXPECT_TRUE(tokens.ok()) << text;
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
+  auto node = wkt_first_node(text);
   EXPECT_TRUE(node.ok()) << text;
   return node.ok() ? node->children : WktChildren{};
 }

@@ -10,12 +10,7 @@
 namespace meridra::crs {
 namespace {
 
-engine::OpResult<WktNode> tree(const std::string& text) {
-  auto tokens = tokenize_wkt(text);
-  if (!tokens.ok()) return common::Err{tokens.error()};
-  WktParser parser{*tokens};
-  return parse_wkt_node(parser);
-}
+engine::OpResult<WktNode> tree(const std::string& text) { return wkt_first_node(text); }
 
 std::string nested(std::size_t levels) {
   std::string text;
@@ -88,7 +83,7 @@ TEST(WktLexer, PlacesCountCharacters) {
       ASSERT_TRUE(tokens.ok());
       ASSERT_EQ(tokens->size(), starts.size());
       for (std::size_t i = 0; i < starts.size(); ++i) {
-        EXPECT_EQ((*tokens)[i].at, characters_before(text, starts[i])) << "token " << i;
+        EXPECT_EQ(wkt_character_at(text, (*tokens)[i].at), characters_before(text, starts[i])) << "token " << i;
       }
       // A refusal names the place in characters too.
       auto refused = tokenize_wkt(text + " #");
@@ -103,7 +98,7 @@ TEST(WktLexer, QuotedTexts) {
   auto tokens = tokenize_wkt("\"say \"\"hi\"\" \xC3\xA9t\xC3\xA9\"");
   ASSERT_TRUE(tokens.ok());
   ASSERT_EQ(tokens->size(), 1u);
-  EXPECT_EQ((*tokens)[0].text, "say \"hi\" \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(wkt_unquoted((*tokens)[0]), "say \"hi\" \xC3\xA9t\xC3\xA9");
   EXPECT_FALSE(tokenize_wkt("\"open").ok());
   EXPECT_FALSE(tokenize_wkt("\"open\"\"").ok());
 }
