@@ -263,35 +263,38 @@ std::string_view key_of_row(const EpsgMethod* method, std::string_view method_na
 
 }  // namespace
 
-std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+namespace {
+
+// The functions of a method by name below with the method's row looked up once (nullptr: a name the
+// table does not have); a method of the table passes its own row and name.
+std::optional<std::string_view> key_for_parameter(const EpsgMethod* method, std::string_view method_name,
+                                                  std::string_view parameter_name) {
   for (const ParameterRow& row : kParameters) {
-    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
-      return key_of_row(epsg_method_by_name(method_name), method_name, row);
-    }
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) return key_of_row(method, method_name, row);
   }
   return std::nullopt;
 }
 
-std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
-  if (auto key = proj_key_for_parameter(method_name, name)) return key;
+std::optional<std::string_view> key_in_method_by_any_name(const EpsgMethod* method, std::string_view method_name,
+                                                          std::string_view name) {
+  if (auto key = key_for_parameter(method, method_name, name)) return key;
   std::string spaced(name);
   for (char& ch : spaced) {
     if (ch == '_') ch = ' ';
   }
-  if (auto key = proj_key_for_parameter(method_name, spaced)) return key;
-  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method_name, *key);
-  if (auto spelled = epsg_parameter_spelled(name)) return proj_key_for_parameter(method_name, *spelled);
+  if (auto key = key_for_parameter(method, method_name, spaced)) return key;
+  if (auto key = proj_parameter_key(name)) return key_in_method(method, method_name, *key);
+  if (auto spelled = epsg_parameter_spelled(name)) return key_for_parameter(method, method_name, *spelled);
   if (auto spelled = parameter_alias_spelled(name)) {
-    return proj_key_in_method(method_name, *proj_parameter_key(*spelled));
+    return key_in_method(method, method_name, *proj_parameter_key(*spelled));
   }
-  if (auto key = parameter_table_key(name)) return proj_key_in_method(method_name, *key);
+  if (auto key = parameter_table_key(name)) return key_in_method(method, method_name, *key);
   return std::nullopt;
 }
 
-std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std::string_view method_name,
+                                                  std::string_view key) {
   const std::string_view wanted = key == "k" ? "k_0" : key;
-  // The method is looked up once: this runs for every parameter of every conversion read.
-  const EpsgMethod* method = epsg_method_by_name(method_name);
   const auto reads_back = [&](const ParameterRow& row) {
     const std::string_view back = key_of_row(method, method_name, row);
     return back == wanted || (wanted == "k_0" && back == "k");
@@ -325,6 +328,33 @@ std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_n
     if (reads_back(row)) return row.parameter;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+  for (const ParameterRow& row : kParameters) {
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
+      return key_of_row(epsg_method_by_name(method_name), method_name, row);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
+  return key_in_method_by_any_name(epsg_method_by_name(method_name), method_name, name);
+}
+
+std::optional<std::string_view> parameter_key_in_method(const EpsgMethod& method, std::string_view name) {
+  return key_in_method_by_any_name(&method, method.name, name);
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+  return parameter_for_key(epsg_method_by_name(method_name), method_name, key);
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(const EpsgMethod& method, std::string_view key) {
+  return parameter_for_key(&method, method.name, key);
 }
 
 std::string_view proj_key_in_method(std::string_view method_name, std::string_view key) {

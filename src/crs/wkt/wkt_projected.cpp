@@ -106,7 +106,7 @@ const EpsgMethod* epsg_method_of(std::string_view name) {
 
 // The PROJ key of a WKT parameter of the method (crs/epsg_projection.hpp, parameter_key_in_method).
 std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
-  return parameter_key_in_method(method.name, name);
+  return parameter_key_in_method(method, name);
 }
 
 // The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by
@@ -163,7 +163,7 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
 // but the CRS does not state (the writers' check that a text reads back refuses the CRS where it matters).
 // A method the parameter table does not hold keeps the name of the key's first parameter.
 std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::string_view key) {
-  if (std::optional<std::string_view> own = epsg_parameter_for_key(method.name, key)) return std::string(*own);
+  if (std::optional<std::string_view> own = epsg_parameter_for_key(method, key)) return std::string(*own);
   if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
   if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
   return std::nullopt;
@@ -512,14 +512,19 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
   }
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
+    // Each parameter's key, looked up once.
+    std::vector<std::optional<std::string_view>> keys;
+    keys.reserve(readings.size());
     std::vector<KeyedValue> values;
     for (const Reading& r : readings) {
-      if (auto key = parameter_key(*epsg, r.name)) values.push_back(KeyedValue{*key, r.value});
+      keys.push_back(parameter_key(*epsg, r.name));
+      if (keys.back().has_value()) values.push_back(KeyedValue{*keys.back(), r.value});
     }
     Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
     if (c.method != "utm") {
-      for (Reading& r : readings) {
-        const std::optional<std::string_view> key = parameter_key(*epsg, r.name);
+      for (std::size_t i = 0; i < readings.size(); ++i) {
+        Reading& r = readings[i];
+        const std::optional<std::string_view>& key = keys[i];
         std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(r.name);
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
