@@ -155,7 +155,7 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   std::size_t texts = 0;
   for (const WktValue& v : node->children) {
     if (const WktText* t = std::get_if<WktText>(&v)) {
-      if (++texts == 2) return Identifier{std::move(*authority), t->text};
+      if (++texts == 2) return Identifier{std::move(*authority), std::string(t->text)};
     }
   }
   return std::nullopt;
@@ -290,7 +290,9 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
     datum.name = wkt_name_or(node->children, "unknown");
     ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
-    if (ellipsoid_node == nullptr) return wkt_missing(node->keyword + " " + common::quoted(datum.name), "ELLIPSOID");
+    if (ellipsoid_node == nullptr) {
+      return wkt_missing(std::string(node->keyword) + " " + common::quoted(datum.name), "ELLIPSOID");
+    }
   } else {
     const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
     if (ensemble == nullptr) return wkt_missing("the geodetic CRS", "DATUM or ENSEMBLE");

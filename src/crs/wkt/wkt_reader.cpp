@@ -261,7 +261,8 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "ENGCRS" || k == "ENGINEERINGCRS" || k == "LOCAL_CS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
-  return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
+  return wkt_structure_error(std::string(node.keyword) +
+                             "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
 }
 
 namespace {
@@ -293,7 +294,8 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
     if (!is_component_keyword(k)) {
       // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
       if (names_a_crs(k)) {
-        return wkt_structure_error(node.keyword + " holds " + child->keyword + "[, which is no CRS the reader knows");
+        return wkt_structure_error(std::string(node.keyword) + " holds " + std::string(child->keyword) +
+                                   "[, which is no CRS the reader knows");
       }
       continue;
     }

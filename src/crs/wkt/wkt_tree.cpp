@@ -22,6 +22,7 @@ namespace {
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The bytes a keyword or bare word goes on with (letters, digits, underscores), looked up in one step.
 constexpr std::array<bool, 256> kWordBytes = [] {
@@ -152,8 +153,10 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
   while (i < text.size()) {
     const char c = text[i];
     const std::size_t start = i;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    if (is_blank(c)) {
+      // Blanks come in runs: the indentation of a text written over several lines.
       ++i;
+      while (i < text.size() && is_blank(text[i])) ++i;
     } else if (c == '"') {
       WktToken& t = add(WktToken::Kind::Quoted, start);
       if (!scan_quoted(text, i, t)) {
@@ -257,7 +260,8 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
       return common::Unit{};
     case WktToken::Kind::Quoted:
       ++p.position;
-      children.emplace_back(std::in_place_type<WktText>, wkt_unquoted(t));
+      children.emplace_back(std::in_place_type<WktText>,
+                            t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(t))) : t.text);
       return common::Unit{};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
@@ -265,7 +269,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
         return parse_node_into(p, std::get<WktNode>(children.emplace_back(std::in_place_type<WktNode>)));
       }
       ++p.position;
-      children.emplace_back(std::in_place_type<WktWord>, std::string(t.text));
+      children.emplace_back(std::in_place_type<WktWord>, t.text);
       return common::Unit{};
     default:
       return error_in(p, parent, "a value");
@@ -321,10 +325,14 @@ OpResult<WktNode> parse_wkt_node(WktParser& parser) {
   return node;
 }
 
-OpResult<WktNode> wkt_first_node(std::string_view text) {
-  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
-  WktParser parser(tokens, text);
-  return parse_wkt_node(parser);
+OpResult<WktDocument> wkt_first_node(std::string_view text) {
+  WktDocument document;
+  document.text = std::make_unique<const std::string>(text);
+  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(*document.text));
+  WktParser parser(tokens, *document.text);
+  MERIDRA_TRY(document.root, parse_wkt_node(parser));
+  document.unquoted = std::move(parser.unquoted);
+  return document;
 }
 
 namespace {
@@ -373,21 +381,23 @@ engine::OpStatus wkt_check_numbers(const WktNode& node) {
   if (rules.unit) {
     if (const std::optional<double> factor = wkt_first_number(node.children);
         factor.has_value() && !(std::isfinite(*factor) && *factor > 0)) {
-      return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " + node.keyword +
-                                              ", found " + common::format_shortest(*factor))};
+      return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " +
+                                              std::string(node.keyword) + ", found " +
+                                              common::format_shortest(*factor))};
     }
   }
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const WktValue& v = node.children[i];
-    auto not_a_number = [&](const std::string& found) -> engine::OpStatus {
-      return common::Err{OpError::invalid_crs("WKT number expected in " + node.keyword + ", found " + found)};
+    auto not_a_number = [&](std::string_view found) -> engine::OpStatus {
+      return common::Err{OpError::invalid_crs("WKT number expected in " + std::string(node.keyword) + ", found " +
+                                              std::string(found))};
     };
     if (const WktWord* word = std::get_if<WktWord>(&v); word != nullptr && numbers_only) {
       return not_a_number(word->text);
     }
     // The first child may be the node's quoted name; a quoted text after it stands where a number does.
     if (const WktText* text = std::get_if<WktText>(&v); text != nullptr && numbers_only && i > 0) {
-      return not_a_number("\"" + text->text + "\"");
+      return not_a_number("\"" + std::string(text->text) + "\"");
     }
     // Nesting is bounded by the tree builder, so the walk is too.
     if (const WktNode* child = std::get_if<WktNode>(&v)) MERIDRA_CHECK(wkt_check_numbers(*child));
@@ -408,7 +418,7 @@ const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list
 
 std::optional<std::string> wkt_first_text(const WktChildren& children) {
   for (const WktValue& v : children) {
-    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
+    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
   }
   return std::nullopt;
 }
@@ -425,7 +435,7 @@ std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n)
 
 std::optional<std::string> wkt_first_word(const WktChildren& children) {
   for (const WktValue& v : children) {
-    if (const WktWord* w = std::get_if<WktWord>(&v)) return w->text;
+    if (const WktWord* w = std::get_if<WktWord>(&v)) return std::string(w->text);
   }
   return std::nullopt;
 }
@@ -448,7 +458,7 @@ std::vector<double> wkt_child_numbers(const WktChildren& children) {
 
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback) {
   for (const WktValue& v : children) {
-    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
+    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
   }
   return std::string(fallback);
 }

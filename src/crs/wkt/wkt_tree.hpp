@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,20 +41,23 @@ std::string wkt_unquoted(const WktToken& token);
 // The characters (not bytes) of the text before the byte: every byte but UTF-8's continuation bytes.
 std::size_t wkt_character_at(std::string_view text, std::size_t byte);
 
+// The tree's words and texts view the text read (a quoted text with doubled quotes views its collapsed
+// copy, which the reading keeps: WktParser::unquoted): a tree is valid while they are, and its reading
+// copies no name and no keyword.
 struct WktNode;
 struct WktText {
-  std::string text;
+  std::string_view text;
 };
 struct WktNumber {
   double value = 0;
 };
 struct WktWord {
-  std::string text;
+  std::string_view text;
 };
 using WktValue = std::variant<WktNode, WktText, WktNumber, WktWord>;
 
 struct WktNode {
-  std::string keyword;  // as written
+  std::string_view keyword;  // as written
   std::vector<WktValue> children;
 };
 
@@ -61,13 +66,26 @@ using WktChildren = std::vector<WktValue>;
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
-// The tree builder over the tokens of a text; the text is there for the places its messages name.
+// The tree builder over the tokens of a text; the text is there for the places its messages name. The
+// trees it builds view the text and its `unquoted` texts: neither may go before them.
 struct WktParser {
   WktParser(std::vector<WktToken>& read, std::string_view of) : tokens(read), text(of) {}
   std::vector<WktToken>& tokens;
   std::string_view text;
   std::size_t position = 0;
   std::size_t depth = 0;
+  // The quoted texts with doubled quotes, collapsed (a list, so that each stays where it is; empty, it
+  // takes no room).
+  std::forward_list<std::string> unquoted;
+};
+
+// A text read into a tree apart from the reading of a CRS, with what the tree views.
+struct WktDocument {
+  // Held apart, so that a document moves without moving what its nodes view (a list's texts stay where
+  // they are when it moves).
+  std::unique_ptr<const std::string> text;
+  std::forward_list<std::string> unquoted;
+  WktNode root;
 };
 
 // The failure of the WKT reader's syntax and structure checks: kind InvalidSyntax, whose message says that
@@ -91,7 +109,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
 // The node a text begins with (what follows it is not looked at): tokenize_wkt, then parse_wkt_node.
-engine::OpResult<WktNode> wkt_first_node(std::string_view text);
+engine::OpResult<WktDocument> wkt_first_node(std::string_view text);
 
 // What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
 std::string wkt_found_at(const WktParser& parser, std::size_t at);

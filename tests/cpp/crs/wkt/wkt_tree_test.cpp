@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <forward_list>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,14 @@
 namespace meridra::crs {
 namespace {
 
-engine::OpResult<WktNode> tree(const std::string& text) { return wkt_first_node(text); }
+// The tree of a text; the documents its nodes view are kept for the rest of the run.
+engine::OpResult<WktNode> tree(const std::string& text) {
+  static std::forward_list<WktDocument> kept;
+  auto document = wkt_first_node(text);
+  if (!document.ok()) return common::Err{document.error()};
+  kept.push_front(std::move(*document));
+  return kept.front().root;
+}
 
 std::string nested(std::size_t levels) {
   std::string text;
