@@ -136,6 +136,32 @@ TEST(WktTree, StructureAndValueKinds) {
   }
 }
 
+// The tree views the text, and a quoted text with doubled quotes its collapsed copy: many such texts in
+// one tree (each copy made while the others are viewed) all read as written, and so do those of a CRS.
+TEST(WktTree, TextsWithDoubledQuotes) {
+  std::string text = "N[";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    // Short copies lie inside their string, long ones apart from it.
+    const std::string n = std::to_string(i) + (i % 2 ? " and a tail past a short string's room" : "");
+    text += (i ? "," : "") + std::string("\"a\"\"") + n + "\"\"\",\"plain " + n + "\"";
+    expected.push_back("a\"" + n + "\"");
+    expected.push_back("plain " + n);
+  }
+  text += "]";
+  auto node = tree(text);
+  ASSERT_TRUE(node.ok());
+  ASSERT_EQ(node->children.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::get<WktText>(node->children[i]).text, expected[i]) << i;
+  }
+  auto crs = parse_wkt(
+      "GEOGCRS[\"g \"\"1\"\"\",DATUM[\"d \"\"2\"\"\",ELLIPSOID[\"e \"\"3\"\"\",6378137,298.257223563]],"
+      "CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],ANGLEUNIT[\"degree\",0.0174532925199433]]");
+  ASSERT_TRUE(crs.ok()) << crs.error().message();
+  EXPECT_EQ(crs->name(), "g \"1\"");
+}
+
 TEST(WktTree, DepthLimit) {
   EXPECT_TRUE(tree(nested(64)).ok());
   EXPECT_FALSE(tree(nested(65)).ok());
