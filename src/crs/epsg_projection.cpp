@@ -1,6 +1,8 @@
 #include "crs/epsg_projection.hpp"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "crs/epsg_method_parameters.hpp"
@@ -292,6 +294,27 @@ std::optional<std::string_view> key_in_method_by_any_name(const EpsgMethod* meth
   return std::nullopt;
 }
 
+// The rows of the parameter table that name the method's own parameters, in the order of its parameters
+// and then of the table: filed once for every method, since each parameter of each conversion read asks.
+std::span<const ParameterRow* const> own_parameter_rows(std::uint32_t method_code) {
+  static const auto* const by_code = [] {
+    auto* rows = new std::unordered_map<std::uint32_t, std::vector<const ParameterRow*>>();
+    for (const EpsgMethod& method : epsg_methods()) {
+      std::vector<const ParameterRow*>& own = (*rows)[method.code];
+      if (!own.empty()) continue;
+      for (std::string_view name : epsg_method_parameters(method.code)) {
+        for (const ParameterRow& row : kParameters) {
+          if (row.parameter == name) own.push_back(&row);
+        }
+      }
+    }
+    return rows;
+  }();
+  const auto found = by_code->find(method_code);
+  if (found == by_code->end()) return {};
+  return found->second;
+}
+
 std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std::string_view method_name,
                                                   std::string_view key) {
   const std::string_view wanted = key == "k" ? "k_0" : key;
@@ -305,10 +328,8 @@ std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std:
   const std::span<const std::string_view> own = method != nullptr ? epsg_method_parameters(method->code)
                                                                   : std::span<const std::string_view>{};
   if (!own.empty()) {
-    for (std::string_view name : own) {
-      for (const ParameterRow& row : kParameters) {
-        if (row.parameter == name && reads_back(row)) return row.parameter;
-      }
+    for (const ParameterRow* row : own_parameter_rows(method->code)) {
+      if (reads_back(*row)) return row->parameter;
     }
     // The oblique Mercator's two-point form, which no EPSG method has, keeps the names of its points.
     if (method->projection.name != "omerc") return std::nullopt;

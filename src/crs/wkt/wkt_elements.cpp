@@ -241,8 +241,12 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   DatumEnsemble ensemble;
   ensemble.name = wkt_name_or(children, "unknown");
   std::vector<EnsembleMember> members;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "MEMBER")) continue;
+  // Room for every child (an ensemble's children are nearly all members), so that the list is not moved
+  // as it grows: an ensemble has tens of them.
+  members.reserve(children.size());
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
     members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
   }
   ensemble.members = EnsembleMembers(std::move(members));
@@ -274,7 +278,8 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_f
   datum.ellipsoid = ellipsoid.ellipsoid;
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
   datum.prime_meridian = read_wkt1_prime_meridian(wkt_find_child(children, {"PRIMEM"}), angular_factor);
-  if (!shift.has_value() && is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
+  // The figure first: the name is searched for four spellings of WGS 84, which costs more.
+  if (!shift.has_value() && is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);
@@ -306,7 +311,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
-  if (is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
+  if (is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);

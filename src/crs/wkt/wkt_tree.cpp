@@ -405,17 +405,6 @@ engine::OpStatus wkt_check_numbers(const WktNode& node) {
   return common::Unit{};
 }
 
-const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
-  for (const WktValue& v : children) {
-    const WktNode* node = std::get_if<WktNode>(&v);
-    if (node == nullptr) continue;
-    for (std::string_view name : names) {
-      if (wkt_keyword_eq(node->keyword, name)) return node;
-    }
-  }
-  return nullptr;
-}
-
 std::optional<std::string> wkt_first_text(const WktChildren& children) {
   for (const WktValue& v : children) {
     if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);

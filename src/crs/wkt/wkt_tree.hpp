@@ -125,7 +125,16 @@ inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
 engine::OpStatus wkt_check_numbers(const WktNode& node);
 
 // The first node child whose keyword is one of the names; later matches are never looked at.
-const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names);
+inline const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    for (std::string_view name : names) {
+      if (wkt_keyword_eq(node->keyword, name)) return node;
+    }
+  }
+  return nullptr;
+}
 std::optional<std::string> wkt_first_text(const WktChildren& children);
 // The n-th (1-based) number child, counting numbers only.
 std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n);
