@@ -1,7 +1,10 @@
 #include "crs/wkt/wkt_reader.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -171,34 +174,56 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
-// The token list of a reading: each thread keeps one for its readings, so that reading a text takes no
-// fresh room of some ten kilobytes for its tokens (a reading inside another, or one of a text of more
-// tokens than are kept, takes a list of its own). The list is emptied when the reading is done.
-class TokenList {
+// The token list of a reading and the room for its tree's values: each thread keeps one of each for its
+// readings, so that reading a text takes no fresh room of some ten kilobytes for its tokens and values (a
+// large allocation, which the allocator pays for by tidying its small free blocks first). A reading inside
+// another, or one of a text of more tokens than are kept, takes its own. The list is emptied when the
+// reading is done; the values must be gone by then.
+class ReadingRoom {
  public:
-  TokenList() : reused_(!busy_), tokens_(reused_ ? kept_ : own_) { busy_ = busy_ || reused_; }
-  TokenList(const TokenList&) = delete;
-  TokenList& operator=(const TokenList&) = delete;
-  ~TokenList() {
+  ReadingRoom() : reused_(!busy_), tokens_(reused_ ? kept_ : own_) { busy_ = busy_ || reused_; }
+  ReadingRoom(const ReadingRoom&) = delete;
+  ReadingRoom& operator=(const ReadingRoom&) = delete;
+  ~ReadingRoom() {
+    arena_.reset();
     tokens_.clear();
     if (!reused_) return;
     if (tokens_.capacity() > kKeptTokens) std::vector<WktToken>().swap(tokens_);
     busy_ = false;
   }
   std::vector<WktToken>& tokens() { return tokens_; }
+  // The arena of the tree built from the tokens read.
+  std::pmr::memory_resource& values() {
+    const std::size_t bytes = wkt_value_room(tokens_.size());
+    if (reused_ && bytes <= wkt_value_room(kKeptTokens)) {
+      if (kept_room_size_ < bytes) {
+        kept_room_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        kept_room_size_ = bytes;
+      }
+      arena_.emplace(kept_room_.get(), kept_room_size_);
+    } else {
+      arena_.emplace(bytes);
+    }
+    return *arena_;
+  }
 
  private:
   // Room for a text of about 64 KiB.
   static constexpr std::size_t kKeptTokens = 16 * 1024;
   static thread_local std::vector<WktToken> kept_;
+  static thread_local std::unique_ptr<std::byte[]> kept_room_;
+  static thread_local std::size_t kept_room_size_;
   static thread_local bool busy_;
   bool reused_;
   std::vector<WktToken> own_;
   std::vector<WktToken>& tokens_;
+  std::optional<std::pmr::monotonic_buffer_resource> arena_;
 };
 
-thread_local std::vector<WktToken> TokenList::kept_;
-thread_local bool TokenList::busy_ = false;
+thread_local std::vector<WktToken> ReadingRoom::kept_;
+thread_local std::unique_ptr<std::byte[]> ReadingRoom::kept_room_;
+thread_local std::size_t ReadingRoom::kept_room_size_ = 0;
+thread_local bool ReadingRoom::busy_ = false;
 
 // ESRI's "PROJCS[...],VERTCS[...]" (or GEOGCS): the compound CRS of the two, "{horizontal} + {vertical}".
 OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
@@ -220,11 +245,11 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   if (common::trim_unicode_whitespace(text).starts_with('+')) {
     return wkt_structure_error("the text begins with \"+\", as a PROJ string does, not with a CRS keyword");
   }
-  TokenList list;
-  std::vector<WktToken>& tokens = list.tokens();
+  ReadingRoom room;
+  std::vector<WktToken>& tokens = room.tokens();
   MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
   if (tokens.empty()) return wkt_structure_error("the text is empty");
-  WktParser parser(tokens, text);
+  WktParser parser(tokens, text, room.values());
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
   OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : wkt_root_to_crs(root);
   if (crs.ok()) {

@@ -266,7 +266,8 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
         // The parent's list is not touched while the child is read, so the child stays where it was made.
-        return parse_node_into(p, std::get<WktNode>(children.emplace_back(std::in_place_type<WktNode>)));
+        return parse_node_into(p, std::get<WktNode>(children.emplace_back(
+                                      std::in_place_type<WktNode>, std::string_view{}, WktChildren(p.arena))));
       }
       ++p.position;
       children.emplace_back(std::in_place_type<WktWord>, t.text);
@@ -320,19 +321,19 @@ engine::OpStatus parse_node_into(WktParser& p, WktNode& node) {
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  WktNode node;
+  WktNode node{{}, WktChildren(parser.arena)};
   MERIDRA_CHECK(parse_node_into(parser, node));
   return node;
 }
 
 OpResult<WktDocument> wkt_first_node(std::string_view text) {
-  WktDocument document;
-  document.text = std::make_unique<const std::string>(text);
-  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(*document.text));
-  WktParser parser(tokens, *document.text);
-  MERIDRA_TRY(document.root, parse_wkt_node(parser));
-  document.unquoted = std::move(parser.unquoted);
-  return document;
+  auto kept = std::make_unique<const std::string>(text);
+  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(*kept));
+  auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(wkt_value_room(tokens.size()));
+  WktParser parser(tokens, *kept, *arena);
+  MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
+  // The root is moved in whole, so that its values stay in the arena that moves with it.
+  return WktDocument{std::move(kept), std::move(parser.unquoted), std::move(arena), std::move(root)};
 }
 
 namespace {

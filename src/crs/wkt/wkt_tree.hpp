@@ -8,6 +8,7 @@
 #include <forward_list>
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,20 +57,25 @@ struct WktWord {
 };
 using WktValue = std::variant<WktNode, WktText, WktNumber, WktWord>;
 
+// A node's values. Those of a tree read from a text are placed in its reading's arena (WktParser::arena),
+// which hands out room with a pointer bump and takes none back until the tree goes: a reading frees
+// nothing node by node, and takes no room at all where the arena's is kept from reading to reading.
+using WktChildren = std::pmr::vector<WktValue>;
+
 struct WktNode {
   std::string_view keyword;  // as written
-  std::vector<WktValue> children;
+  WktChildren children;
 };
-
-using WktChildren = std::vector<WktValue>;
 
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
 // The tree builder over the tokens of a text; the text is there for the places its messages name. The
-// trees it builds view the text and its `unquoted` texts: neither may go before them.
+// trees it builds view the text and its `unquoted` texts and hold their values in the `arena`: none of
+// them may go before the trees.
 struct WktParser {
-  WktParser(std::vector<WktToken>& read, std::string_view of) : tokens(read), text(of) {}
+  WktParser(std::vector<WktToken>& read, std::string_view of, std::pmr::memory_resource& room)
+      : tokens(read), text(of), arena(&room) {}
   std::vector<WktToken>& tokens;
   std::string_view text;
   std::size_t position = 0;
@@ -77,7 +83,11 @@ struct WktParser {
   // The quoted texts with doubled quotes, collapsed (a list, so that each stays where it is; empty, it
   // takes no room).
   std::forward_list<std::string> unquoted;
+  std::pmr::memory_resource* arena;
 };
+
+// The bytes of room for the values that so many tokens can make (a value and a comma each).
+inline std::size_t wkt_value_room(std::size_t tokens) { return (tokens / 2 + 8) * sizeof(WktValue); }
 
 // A text read into a tree apart from the reading of a CRS, with what the tree views.
 struct WktDocument {
@@ -85,6 +95,7 @@ struct WktDocument {
   // they are when it moves).
   std::unique_ptr<const std::string> text;
   std::forward_list<std::string> unquoted;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
   WktNode root;
 };
 
