@@ -131,7 +131,8 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   return tokens;
 }
 
-engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
+// Flattened: the list's growth and the scans are made part of the loop, which runs for every token.
+[[gnu::flatten]] engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
   tokens.clear();
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
@@ -277,7 +278,9 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   }
 }
 
-engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
+// Flattened, as the lexer is: this runs for every node, and its value list's growth and the value reader
+// become part of it.
+[[gnu::flatten]] engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
   if (!token_is(p, p.position, WktToken::Kind::Word)) {
     return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
