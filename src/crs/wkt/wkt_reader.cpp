@@ -225,11 +225,17 @@ thread_local std::unique_ptr<std::byte[]> ReadingRoom::kept_room_;
 thread_local std::size_t ReadingRoom::kept_room_size_ = 0;
 thread_local bool ReadingRoom::busy_ = false;
 
+// wkt_root_to_crs for a root the parser read, whose numbers it has checked node by node as it read them:
+// only where one breaks a rule does the check walk the tree, to name the first in the order it walks.
+OpResult<Crs> read_root(const WktNode& root, const WktParser& parser) {
+  return parser.numbers_in_doubt ? wkt_root_to_crs(root) : wkt_node_to_crs(root);
+}
+
 // ESRI's "PROJCS[...],VERTCS[...]" (or GEOGCS): the compound CRS of the two, "{horizontal} + {vertical}".
 OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
   MERIDRA_TRY(WktNode vertical, wkt_esri_vertical_after(root, parser));
-  MERIDRA_TRY(Crs horizontal_crs, wkt_root_to_crs(root));
-  MERIDRA_TRY(Crs vertical_crs, wkt_root_to_crs(vertical));
+  MERIDRA_TRY(Crs horizontal_crs, read_root(root, parser));
+  MERIDRA_TRY(Crs vertical_crs, read_root(vertical, parser));
   CompoundCrs compound;
   compound.name = horizontal_crs.name() + " + " + vertical_crs.name();
   compound.components.push_back(std::move(horizontal_crs));
@@ -251,7 +257,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   if (tokens.empty()) return wkt_structure_error("the text is empty");
   WktParser parser(tokens, text, room.values());
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
-  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : wkt_root_to_crs(root);
+  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : read_root(root, parser);
   if (crs.ok()) {
     if (std::optional<std::string> angle = angle_beyond_range(*crs)) {
       return common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};

@@ -248,6 +248,7 @@ common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::str
 }
 
 engine::OpStatus parse_node_into(WktParser& p, WktNode& node);
+engine::OpStatus check_numbers(const WktNode& node, bool deep);
 
 // Reads the value at the parser's place onto the end of `children`, made there: a node's values are
 // neither made aside nor moved, however deep the node lies.
@@ -290,6 +291,10 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   }
   node.keyword = p.tokens[p.position].text;
   const OpenNode open{node.keyword, p.tokens[p.position].at};
+  // Once the node's values are read, whether they keep wkt_check_numbers' rules.
+  auto note_numbers = [&p, &node] {
+    if (!p.numbers_in_doubt && !check_numbers(node, false).ok()) p.numbers_in_doubt = true;
+  };
   const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
@@ -303,6 +308,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
     MERIDRA_CHECK(parse_value_into(p, open, node.children));
     if (token_is(p, p.position, WktToken::Kind::Close)) {
       ++p.position;
+      note_numbers();
       return common::Unit{};
     }
     if (!token_is(p, p.position, WktToken::Kind::Comma)) return error_in(p, open, "\",\" or \"]\"");
@@ -375,9 +381,8 @@ NumberRules number_rules(std::string_view keyword) {
   }
 }
 
-}  // namespace
-
-engine::OpStatus wkt_check_numbers(const WktNode& node) {
+// The checks of wkt_check_numbers, on the nodes under the node too when `deep`.
+engine::OpStatus check_numbers(const WktNode& node, bool deep) {
   const NumberRules rules = number_rules(node.keyword);
   const bool numbers_only = rules.numbers_only;
   // Every value in the unit is multiplied by its size: a size of 0 turns a false easting into 0 m and a
@@ -390,6 +395,7 @@ engine::OpStatus wkt_check_numbers(const WktNode& node) {
                                               common::format_shortest(*factor))};
     }
   }
+  if (!numbers_only && !deep) return common::Unit{};
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const WktValue& v = node.children[i];
     auto not_a_number = [&](std::string_view found) -> engine::OpStatus {
@@ -404,10 +410,16 @@ engine::OpStatus wkt_check_numbers(const WktNode& node) {
       return not_a_number("\"" + std::string(text->text) + "\"");
     }
     // Nesting is bounded by the tree builder, so the walk is too.
-    if (const WktNode* child = std::get_if<WktNode>(&v)) MERIDRA_CHECK(wkt_check_numbers(*child));
+    if (const WktNode* child = std::get_if<WktNode>(&v); child != nullptr && deep) {
+      MERIDRA_CHECK(check_numbers(*child, true));
+    }
   }
   return common::Unit{};
 }
+
+}  // namespace
+
+engine::OpStatus wkt_check_numbers(const WktNode& node) { return check_numbers(node, true); }
 
 std::optional<std::string> wkt_first_text(const WktChildren& children) {
   for (const WktValue& v : children) {

@@ -84,6 +84,9 @@ struct WktParser {
   // takes no room).
   std::forward_list<std::string> unquoted;
   std::pmr::memory_resource* arena;
+  // Whether some node read breaks a rule of wkt_check_numbers (each node is checked as its bracket
+  // closes); while none does, the check's walk of the tree finds nothing.
+  bool numbers_in_doubt = false;
 };
 
 // The bytes of room for the values that so many tokens can make (a value and a comma each).
