@@ -224,8 +224,7 @@ OpResult<double> wkt1_geogcs_angular_unit_factor(const WktChildren& children) {
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
   const WktNode* unit = nullptr;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "AXIS")) continue;
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
     unit = wkt_find_child(node->children, {"LENGTHUNIT"});
     if (unit != nullptr) break;
   }

@@ -188,8 +188,7 @@ bool is_krovak_orientation_parameter(std::string_view name) {
 
 // The number of a WKT1 parameter no PROJ key stands for (ESRI's X_Scale and Y_Scale), by its name.
 std::optional<double> raw_parameter(const WktChildren& children, std::string_view name) {
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     if (common::equals_ignore_ascii_case(wkt_name_or(node->children, ""), name)) {
       return wkt_first_number(node->children);
     }
@@ -200,8 +199,8 @@ std::optional<double> raw_parameter(const WktChildren& children, std::string_vie
 // Whether the text states its map axes as easting then northing.
 bool states_east_north(const WktChildren& children) {
   std::vector<std::string> directions;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (wkt_keyword_eq(node->keyword, "AXIS")) directions.push_back(wkt_first_word(node->children).value_or(""));
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
+    directions.push_back(wkt_first_word(node->children).value_or(""));
   }
   return directions.size() == 2 && common::equals_ignore_ascii_case(directions[0], "east") &&
          common::equals_ignore_ascii_case(directions[1], "north");
@@ -310,8 +309,8 @@ OpResult<const EpsgMethod*> with_proj4_extension(const EpsgMethod& method, const
   return epsg_method_by_code(kPseudoMercator);
 }
 
-UnitOfMeasure unit_of_key(std::string_view key) {
-  switch (proj_key_kind(key)) {
+UnitOfMeasure unit_of_kind(ProjKeyKind kind) {
+  switch (kind) {
     case ProjKeyKind::Angle: return unit_degree();
     case ProjKeyKind::Length: return unit_metre();
     case ProjKeyKind::Other: break;
@@ -369,8 +368,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   }
   if (named != nullptr) {
     std::vector<Wkt1Parameter> read;
-    for (const WktNode* node : wkt_child_nodes(children)) {
-      if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
       const std::string name = wkt_name_or(node->children, "");
       if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
       auto key = parameter_key(*named, name);
@@ -379,10 +377,12 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
         return unknown_parameter(name, *projection_name);
       }
       double value = wkt_first_number(node->children).value_or(0.0);
-      if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
-      if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+      const ProjKeyKind kind = proj_key_kind(*key);
+      if (kind == ProjKeyKind::Length) value = value * linear;
+      if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
       // The parameter takes its method's own name for the key once the method is settled.
-      read.push_back(Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_key(*key))});
+      read.push_back(
+          Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_kind(kind))});
     }
     MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
     MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
@@ -413,14 +413,14 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     MERIDRA_TRY(method, keyword_of_unlisted_method(*projection_name));
   }
   std::vector<KeyedValue> values;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const std::string name = wkt_name_or(node->children, "");
     auto key = keyword_method_parameter_key(name);
     if (!key.has_value()) return unknown_parameter(name, *projection_name);
     double value = wkt_first_number(node->children).value_or(0.0);
-    if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
-    if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+    const ProjKeyKind kind = proj_key_kind(*key);
+    if (kind == ProjKeyKind::Length) value = value * linear;
+    if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
     values.push_back(KeyedValue{*key, value});
   }
 
@@ -494,8 +494,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::string_view kind;
   };
   std::vector<Reading> readings;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
     if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
       r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegToRad));

@@ -88,8 +88,7 @@ Crs engineering_crs(const WktChildren& children) {
 // value's sign, and an offset dropped would move every value by it: neither is passed over.
 OpResult<bool> esri_vertical_counts_down(const WktChildren& children) {
   bool down = false;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const std::string name = wkt_name_or(node->children, "");
     const std::optional<double> value = wkt_first_number(node->children);
     if (common::equals_ignore_ascii_case(name, "Direction")) {

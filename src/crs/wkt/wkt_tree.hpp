@@ -155,6 +155,50 @@ std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n)
 inline std::optional<double> wkt_first_number(const WktChildren& children) { return wkt_nth_number(children, 1); }
 std::optional<std::string> wkt_first_word(const WktChildren& children);
 std::vector<const WktNode*> wkt_child_nodes(const WktChildren& children);
+
+// The node children whose keyword is `keyword` (wkt_keyword_eq), in order, as a range of pointers that
+// looks at the children where they are: a loop over a node's PARAMETERs or AXISes makes no list.
+class WktChildrenNamed {
+ public:
+  class Iterator {
+   public:
+    Iterator(const WktValue* at, const WktValue* end, std::string_view keyword)
+        : at_(at), end_(end), keyword_(keyword) {
+      settle();
+    }
+    const WktNode* operator*() const { return std::get_if<WktNode>(at_); }
+    Iterator& operator++() {
+      ++at_;
+      settle();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    // On the next child that is a node of the keyword, or the end.
+    void settle() {
+      for (; at_ != end_; ++at_) {
+        const WktNode* node = std::get_if<WktNode>(at_);
+        if (node != nullptr && wkt_keyword_eq(node->keyword, keyword_)) return;
+      }
+    }
+    const WktValue* at_;
+    const WktValue* end_;
+    std::string_view keyword_;
+  };
+  WktChildrenNamed(const WktChildren& children, std::string_view keyword)
+      : begin_(children.data()), end_(children.data() + children.size()), keyword_(keyword) {}
+  Iterator begin() const { return Iterator(begin_, end_, keyword_); }
+  Iterator end() const { return Iterator(end_, end_, keyword_); }
+
+ private:
+  const WktValue* begin_;
+  const WktValue* end_;
+  std::string_view keyword_;
+};
+inline WktChildrenNamed wkt_children_named(const WktChildren& children, std::string_view keyword) {
+  return WktChildrenNamed(children, keyword);
+}
 std::vector<double> wkt_child_numbers(const WktChildren& children);
 // The node's name: its first text, or the fallback.
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback);
