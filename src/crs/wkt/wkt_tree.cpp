@@ -57,6 +57,7 @@ bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
 
 std::uint64_t eight_bytes(std::string_view text, std::size_t at) {
   std::uint64_t w = 0;
@@ -155,8 +156,9 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
     const char c = text[i];
     const std::size_t start = i;
     if (is_blank(c)) {
-      // Blanks come in runs: the indentation of a text written over several lines.
+      // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
       ++i;
+      while (i + 8 <= text.size() && eight_bytes(text, i) == kEightSpaces) i += 8;
       while (i < text.size() && is_blank(text[i])) ++i;
     } else if (c == '"') {
       WktToken& t = add(WktToken::Kind::Quoted, start);
@@ -360,7 +362,10 @@ struct NumberRules {
 // The keywords with rules, found by their length first: the check looks at every node of the text, and
 // most keywords have a length no rule has or one or two rules of it.
 NumberRules number_rules(std::string_view keyword) {
-  auto is = [keyword](std::string_view k) { return common::equals_ignore_ascii_case(keyword, k); };
+  // The first letters told apart before the whole keyword is compared (the rules' keywords are upper case).
+  auto is = [keyword](std::string_view k) {
+    return common::ascii_upper(keyword.front()) == k.front() && common::equals_ignore_ascii_case(keyword, k);
+  };
   switch (keyword.size()) {
     case 4:
       if (is("UNIT")) return {true, true};
