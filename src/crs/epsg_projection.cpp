@@ -280,11 +280,15 @@ std::optional<std::string_view> key_for_parameter(const EpsgMethod* method, std:
 std::optional<std::string_view> key_in_method_by_any_name(const EpsgMethod* method, std::string_view method_name,
                                                           std::string_view name) {
   if (auto key = key_for_parameter(method, method_name, name)) return key;
-  std::string spaced(name);
-  for (char& ch : spaced) {
-    if (ch == '_') ch = ' ';
+  // The name with blanks for underscores (WKT1's spelling of an EPSG name); one without underscores was
+  // looked up above as it is.
+  if (name.find('_') != std::string_view::npos) {
+    std::string spaced(name);
+    for (char& ch : spaced) {
+      if (ch == '_') ch = ' ';
+    }
+    if (auto key = key_for_parameter(method, method_name, spaced)) return key;
   }
-  if (auto key = key_for_parameter(method, method_name, spaced)) return key;
   if (auto key = proj_parameter_key(name)) return key_in_method(method, method_name, *key);
   if (auto spelled = epsg_parameter_spelled(name)) return key_for_parameter(method, method_name, *spelled);
   if (auto spelled = parameter_alias_spelled(name)) {
