@@ -151,6 +151,8 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
     std::size_t commas;
   };
   std::vector<Level> levels;
+  // Room for the nesting of a usual text at once, not grown one level at a time.
+  levels.reserve(16);
   auto place = [&](std::size_t byte) { return " at character " + std::to_string(wkt_character_at(text, byte)); };
   while (i < text.size()) {
     const char c = text[i];
