@@ -1,6 +1,8 @@
 #include "crs/epsg_projection.hpp"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "crs/epsg_method_parameters.hpp"
@@ -263,35 +265,63 @@ std::string_view key_of_row(const EpsgMethod* method, std::string_view method_na
 
 }  // namespace
 
-std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+namespace {
+
+// The functions of a method by name below with the method's row looked up once (nullptr: a name the
+// table does not have); a method of the table passes its own row and name.
+std::optional<std::string_view> key_for_parameter(const EpsgMethod* method, std::string_view method_name,
+                                                  std::string_view parameter_name) {
   for (const ParameterRow& row : kParameters) {
-    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
-      return key_of_row(epsg_method_by_name(method_name), method_name, row);
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) return key_of_row(method, method_name, row);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> key_in_method_by_any_name(const EpsgMethod* method, std::string_view method_name,
+                                                          std::string_view name) {
+  if (auto key = key_for_parameter(method, method_name, name)) return key;
+  // The name with blanks for underscores (WKT1's spelling of an EPSG name); one without underscores was
+  // looked up above as it is.
+  if (name.find('_') != std::string_view::npos) {
+    std::string spaced(name);
+    for (char& ch : spaced) {
+      if (ch == '_') ch = ' ';
     }
+    if (auto key = key_for_parameter(method, method_name, spaced)) return key;
   }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
-  if (auto key = proj_key_for_parameter(method_name, name)) return key;
-  std::string spaced(name);
-  for (char& ch : spaced) {
-    if (ch == '_') ch = ' ';
-  }
-  if (auto key = proj_key_for_parameter(method_name, spaced)) return key;
-  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method_name, *key);
-  if (auto spelled = epsg_parameter_spelled(name)) return proj_key_for_parameter(method_name, *spelled);
+  if (auto key = proj_parameter_key(name)) return key_in_method(method, method_name, *key);
+  if (auto spelled = epsg_parameter_spelled(name)) return key_for_parameter(method, method_name, *spelled);
   if (auto spelled = parameter_alias_spelled(name)) {
-    return proj_key_in_method(method_name, *proj_parameter_key(*spelled));
+    return key_in_method(method, method_name, *proj_parameter_key(*spelled));
   }
-  if (auto key = parameter_table_key(name)) return proj_key_in_method(method_name, *key);
+  if (auto key = parameter_table_key(name)) return key_in_method(method, method_name, *key);
   return std::nullopt;
 }
 
-std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+// The rows of the parameter table that name the method's own parameters, in the order of its parameters
+// and then of the table: filed once for every method, since each parameter of each conversion read asks.
+std::span<const ParameterRow* const> own_parameter_rows(std::uint32_t method_code) {
+  static const auto* const by_code = [] {
+    auto* rows = new std::unordered_map<std::uint32_t, std::vector<const ParameterRow*>>();
+    for (const EpsgMethod& method : epsg_methods()) {
+      std::vector<const ParameterRow*>& own = (*rows)[method.code];
+      if (!own.empty()) continue;
+      for (std::string_view name : epsg_method_parameters(method.code)) {
+        for (const ParameterRow& row : kParameters) {
+          if (row.parameter == name) own.push_back(&row);
+        }
+      }
+    }
+    return rows;
+  }();
+  const auto found = by_code->find(method_code);
+  if (found == by_code->end()) return {};
+  return found->second;
+}
+
+std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std::string_view method_name,
+                                                  std::string_view key) {
   const std::string_view wanted = key == "k" ? "k_0" : key;
-  // The method is looked up once: this runs for every parameter of every conversion read.
-  const EpsgMethod* method = epsg_method_by_name(method_name);
   const auto reads_back = [&](const ParameterRow& row) {
     const std::string_view back = key_of_row(method, method_name, row);
     return back == wanted || (wanted == "k_0" && back == "k");
@@ -302,10 +332,8 @@ std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_n
   const std::span<const std::string_view> own = method != nullptr ? epsg_method_parameters(method->code)
                                                                   : std::span<const std::string_view>{};
   if (!own.empty()) {
-    for (std::string_view name : own) {
-      for (const ParameterRow& row : kParameters) {
-        if (row.parameter == name && reads_back(row)) return row.parameter;
-      }
+    for (const ParameterRow* row : own_parameter_rows(method->code)) {
+      if (reads_back(*row)) return row->parameter;
     }
     // The oblique Mercator's two-point form, which no EPSG method has, keeps the names of its points.
     if (method->projection.name != "omerc") return std::nullopt;
@@ -325,6 +353,33 @@ std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_n
     if (reads_back(row)) return row.parameter;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+  for (const ParameterRow& row : kParameters) {
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
+      return key_of_row(epsg_method_by_name(method_name), method_name, row);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
+  return key_in_method_by_any_name(epsg_method_by_name(method_name), method_name, name);
+}
+
+std::optional<std::string_view> parameter_key_in_method(const EpsgMethod& method, std::string_view name) {
+  return key_in_method_by_any_name(&method, method.name, name);
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+  return parameter_for_key(epsg_method_by_name(method_name), method_name, key);
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(const EpsgMethod& method, std::string_view key) {
+  return parameter_for_key(&method, method.name, key);
 }
 
 std::string_view proj_key_in_method(std::string_view method_name, std::string_view key) {

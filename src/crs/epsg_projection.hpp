@@ -51,10 +51,14 @@ std::optional<std::string_view> proj_key_for_parameter(std::string_view method_n
 // longitude_of_center, PROJ's lonc), else any of these in other case, with blanks, underscores or neither
 // ("Central Meridian", "centralMeridian"), else the PROJ key itself; none for a name no table knows.
 std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name);
+// The same for a method of the table, without looking it up by its name.
+std::optional<std::string_view> parameter_key_in_method(const EpsgMethod& method, std::string_view name);
 // The EPSG name under which the method states a PROJ key: the name the name tables give the key, else the
 // first of the parameter table's, that the method reads back as that key (the scale's k and k_0 are one);
 // none when no parameter stands for the key in the method.
 std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key);
+// The same for a method of the table, without looking it up by its name.
+std::optional<std::string_view> epsg_parameter_for_key(const EpsgMethod& method, std::string_view key);
 // The key the method's projection reads for a quantity named by its usual key (the WKT1 names give
 // those): a first standard parallel is the latitude of true scale ("lat_ts") of the methods that have
 // one; the longitude of a centre is "lonc" for the oblique Mercator and "lon_0" for every other

@@ -13,9 +13,7 @@ namespace {
 
 std::vector<const WktNode*> axis_nodes(const WktChildren& children) {
   std::vector<const WktNode*> out;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (wkt_keyword_eq(node->keyword, "AXIS")) out.push_back(node);
-  }
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) out.push_back(node);
   return out;
 }
 

@@ -155,7 +155,7 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   std::size_t texts = 0;
   for (const WktValue& v : node->children) {
     if (const WktText* t = std::get_if<WktText>(&v)) {
-      if (++texts == 2) return Identifier{std::move(*authority), t->text};
+      if (++texts == 2) return Identifier{std::move(*authority), std::string(t->text)};
     }
   }
   return std::nullopt;
@@ -224,8 +224,7 @@ OpResult<double> wkt1_geogcs_angular_unit_factor(const WktChildren& children) {
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
   const WktNode* unit = nullptr;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "AXIS")) continue;
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
     unit = wkt_find_child(node->children, {"LENGTHUNIT"});
     if (unit != nullptr) break;
   }
@@ -241,8 +240,12 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   DatumEnsemble ensemble;
   ensemble.name = wkt_name_or(children, "unknown");
   std::vector<EnsembleMember> members;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "MEMBER")) continue;
+  // Room for every child (an ensemble's children are nearly all members), so that the list is not moved
+  // as it grows: an ensemble has tens of them.
+  members.reserve(children.size());
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
     members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
   }
   ensemble.members = EnsembleMembers(std::move(members));
@@ -274,7 +277,8 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_f
   datum.ellipsoid = ellipsoid.ellipsoid;
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
   datum.prime_meridian = read_wkt1_prime_meridian(wkt_find_child(children, {"PRIMEM"}), angular_factor);
-  if (!shift.has_value() && is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
+  // The figure first: the name is searched for four spellings of WGS 84, which costs more.
+  if (!shift.has_value() && is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);
@@ -290,7 +294,9 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
     datum.name = wkt_name_or(node->children, "unknown");
     ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
-    if (ellipsoid_node == nullptr) return wkt_missing(node->keyword + " " + common::quoted(datum.name), "ELLIPSOID");
+    if (ellipsoid_node == nullptr) {
+      return wkt_missing(std::string(node->keyword) + " " + common::quoted(datum.name), "ELLIPSOID");
+    }
   } else {
     const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
     if (ensemble == nullptr) return wkt_missing("the geodetic CRS", "DATUM or ENSEMBLE");
@@ -304,7 +310,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
-  if (is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
+  if (is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);

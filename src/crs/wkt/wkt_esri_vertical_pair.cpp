@@ -24,7 +24,7 @@ bool esri_vertical_follows(const WktNode& root, const WktParser& p) {
 }
 
 common::Err<engine::OpError> text_after(const WktNode& crs, const WktParser& p) {
-  return wkt_structure_error("the text goes on after the CRS " + crs.keyword + "[...] is complete: " +
+  return wkt_structure_error("the text goes on after the CRS " + std::string(crs.keyword) + "[...] is complete: " +
                              wkt_found_at(p, p.position) +
                              "; a text holds one CRS (ESRI's \"PROJCS[...],VERTCS[...]\" and "
                              "\"GEOGCS[...],VERTCS[...]\" are read as the compound CRS of the two)");

@@ -26,7 +26,7 @@ std::optional<std::string> proj4_extension(const WktChildren& projcs) {
       if (!name.has_value()) {
         name = text->text;
       } else if (common::equals_ignore_ascii_case(*name, "PROJ4")) {
-        return text->text;
+        return std::string(text->text);
       }
     }
   }

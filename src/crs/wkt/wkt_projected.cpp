@@ -106,7 +106,7 @@ const EpsgMethod* epsg_method_of(std::string_view name) {
 
 // The PROJ key of a WKT parameter of the method (crs/epsg_projection.hpp, parameter_key_in_method).
 std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
-  return parameter_key_in_method(method.name, name);
+  return parameter_key_in_method(method, name);
 }
 
 // The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by
@@ -163,7 +163,7 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
 // but the CRS does not state (the writers' check that a text reads back refuses the CRS where it matters).
 // A method the parameter table does not hold keeps the name of the key's first parameter.
 std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::string_view key) {
-  if (std::optional<std::string_view> own = epsg_parameter_for_key(method.name, key)) return std::string(*own);
+  if (std::optional<std::string_view> own = epsg_parameter_for_key(method, key)) return std::string(*own);
   if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
   if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
   return std::nullopt;
@@ -188,8 +188,7 @@ bool is_krovak_orientation_parameter(std::string_view name) {
 
 // The number of a WKT1 parameter no PROJ key stands for (ESRI's X_Scale and Y_Scale), by its name.
 std::optional<double> raw_parameter(const WktChildren& children, std::string_view name) {
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     if (common::equals_ignore_ascii_case(wkt_name_or(node->children, ""), name)) {
       return wkt_first_number(node->children);
     }
@@ -200,8 +199,8 @@ std::optional<double> raw_parameter(const WktChildren& children, std::string_vie
 // Whether the text states its map axes as easting then northing.
 bool states_east_north(const WktChildren& children) {
   std::vector<std::string> directions;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (wkt_keyword_eq(node->keyword, "AXIS")) directions.push_back(wkt_first_word(node->children).value_or(""));
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
+    directions.push_back(wkt_first_word(node->children).value_or(""));
   }
   return directions.size() == 2 && common::equals_ignore_ascii_case(directions[0], "east") &&
          common::equals_ignore_ascii_case(directions[1], "north");
@@ -310,8 +309,8 @@ OpResult<const EpsgMethod*> with_proj4_extension(const EpsgMethod& method, const
   return epsg_method_by_code(kPseudoMercator);
 }
 
-UnitOfMeasure unit_of_key(std::string_view key) {
-  switch (proj_key_kind(key)) {
+UnitOfMeasure unit_of_kind(ProjKeyKind kind) {
+  switch (kind) {
     case ProjKeyKind::Angle: return unit_degree();
     case ProjKeyKind::Length: return unit_metre();
     case ProjKeyKind::Other: break;
@@ -369,8 +368,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   }
   if (named != nullptr) {
     std::vector<Wkt1Parameter> read;
-    for (const WktNode* node : wkt_child_nodes(children)) {
-      if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
       const std::string name = wkt_name_or(node->children, "");
       if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
       auto key = parameter_key(*named, name);
@@ -379,10 +377,12 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
         return unknown_parameter(name, *projection_name);
       }
       double value = wkt_first_number(node->children).value_or(0.0);
-      if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
-      if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+      const ProjKeyKind kind = proj_key_kind(*key);
+      if (kind == ProjKeyKind::Length) value = value * linear;
+      if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
       // The parameter takes its method's own name for the key once the method is settled.
-      read.push_back(Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_key(*key))});
+      read.push_back(
+          Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_kind(kind))});
     }
     MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
     MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
@@ -413,14 +413,14 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     MERIDRA_TRY(method, keyword_of_unlisted_method(*projection_name));
   }
   std::vector<KeyedValue> values;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const std::string name = wkt_name_or(node->children, "");
     auto key = keyword_method_parameter_key(name);
     if (!key.has_value()) return unknown_parameter(name, *projection_name);
     double value = wkt_first_number(node->children).value_or(0.0);
-    if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
-    if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+    const ProjKeyKind kind = proj_key_kind(*key);
+    if (kind == ProjKeyKind::Length) value = value * linear;
+    if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
     values.push_back(KeyedValue{*key, value});
   }
 
@@ -494,8 +494,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::string_view kind;
   };
   std::vector<Reading> readings;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
     if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
       r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegToRad));
@@ -512,14 +511,19 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
   }
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
+    // Each parameter's key, looked up once.
+    std::vector<std::optional<std::string_view>> keys;
+    keys.reserve(readings.size());
     std::vector<KeyedValue> values;
     for (const Reading& r : readings) {
-      if (auto key = parameter_key(*epsg, r.name)) values.push_back(KeyedValue{*key, r.value});
+      keys.push_back(parameter_key(*epsg, r.name));
+      if (keys.back().has_value()) values.push_back(KeyedValue{*keys.back(), r.value});
     }
     Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
     if (c.method != "utm") {
-      for (Reading& r : readings) {
-        const std::optional<std::string_view> key = parameter_key(*epsg, r.name);
+      for (std::size_t i = 0; i < readings.size(); ++i) {
+        Reading& r = readings[i];
+        const std::optional<std::string_view>& key = keys[i];
         std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(r.name);
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));

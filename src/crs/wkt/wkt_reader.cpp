@@ -1,7 +1,10 @@
 #include "crs/wkt/wkt_reader.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,8 +88,7 @@ Crs engineering_crs(const WktChildren& children) {
 // value's sign, and an offset dropped would move every value by it: neither is passed over.
 OpResult<bool> esri_vertical_counts_down(const WktChildren& children) {
   bool down = false;
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const std::string name = wkt_name_or(node->children, "");
     const std::optional<double> value = wkt_first_number(node->children);
     if (common::equals_ignore_ascii_case(name, "Direction")) {
@@ -171,40 +173,68 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
-// The token list of a reading: each thread keeps one for its readings, so that reading a text takes no
-// fresh room of some ten kilobytes for its tokens (a reading inside another, or one of a text of more
-// tokens than are kept, takes a list of its own). The list is emptied when the reading is done.
-class TokenList {
+// The token list of a reading and the room for its tree's values: each thread keeps one of each for its
+// readings, so that reading a text takes no fresh room of some ten kilobytes for its tokens and values (a
+// large allocation, which the allocator pays for by tidying its small free blocks first). A reading inside
+// another, or one of a text of more tokens than are kept, takes its own. The list is emptied when the
+// reading is done; the values must be gone by then.
+class ReadingRoom {
  public:
-  TokenList() : reused_(!busy_), tokens_(reused_ ? kept_ : own_) { busy_ = busy_ || reused_; }
-  TokenList(const TokenList&) = delete;
-  TokenList& operator=(const TokenList&) = delete;
-  ~TokenList() {
+  ReadingRoom() : reused_(!busy_), tokens_(reused_ ? kept_ : own_) { busy_ = busy_ || reused_; }
+  ReadingRoom(const ReadingRoom&) = delete;
+  ReadingRoom& operator=(const ReadingRoom&) = delete;
+  ~ReadingRoom() {
+    arena_.reset();
     tokens_.clear();
     if (!reused_) return;
     if (tokens_.capacity() > kKeptTokens) std::vector<WktToken>().swap(tokens_);
     busy_ = false;
   }
   std::vector<WktToken>& tokens() { return tokens_; }
+  // The arena of the tree built from the tokens read.
+  std::pmr::memory_resource& values() {
+    const std::size_t bytes = wkt_value_room(tokens_.size());
+    if (reused_ && bytes <= wkt_value_room(kKeptTokens)) {
+      if (kept_room_size_ < bytes) {
+        kept_room_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        kept_room_size_ = bytes;
+      }
+      arena_.emplace(kept_room_.get(), kept_room_size_);
+    } else {
+      arena_.emplace(bytes);
+    }
+    return *arena_;
+  }
 
  private:
   // Room for a text of about 64 KiB.
   static constexpr std::size_t kKeptTokens = 16 * 1024;
   static thread_local std::vector<WktToken> kept_;
+  static thread_local std::unique_ptr<std::byte[]> kept_room_;
+  static thread_local std::size_t kept_room_size_;
   static thread_local bool busy_;
   bool reused_;
   std::vector<WktToken> own_;
   std::vector<WktToken>& tokens_;
+  std::optional<std::pmr::monotonic_buffer_resource> arena_;
 };
 
-thread_local std::vector<WktToken> TokenList::kept_;
-thread_local bool TokenList::busy_ = false;
+thread_local std::vector<WktToken> ReadingRoom::kept_;
+thread_local std::unique_ptr<std::byte[]> ReadingRoom::kept_room_;
+thread_local std::size_t ReadingRoom::kept_room_size_ = 0;
+thread_local bool ReadingRoom::busy_ = false;
+
+// wkt_root_to_crs for a root the parser read, whose numbers it has checked node by node as it read them:
+// only where one breaks a rule does the check walk the tree, to name the first in the order it walks.
+OpResult<Crs> read_root(const WktNode& root, const WktParser& parser) {
+  return parser.numbers_in_doubt ? wkt_root_to_crs(root) : wkt_node_to_crs(root);
+}
 
 // ESRI's "PROJCS[...],VERTCS[...]" (or GEOGCS): the compound CRS of the two, "{horizontal} + {vertical}".
 OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
   MERIDRA_TRY(WktNode vertical, wkt_esri_vertical_after(root, parser));
-  MERIDRA_TRY(Crs horizontal_crs, wkt_root_to_crs(root));
-  MERIDRA_TRY(Crs vertical_crs, wkt_root_to_crs(vertical));
+  MERIDRA_TRY(Crs horizontal_crs, read_root(root, parser));
+  MERIDRA_TRY(Crs vertical_crs, read_root(vertical, parser));
   CompoundCrs compound;
   compound.name = horizontal_crs.name() + " + " + vertical_crs.name();
   compound.components.push_back(std::move(horizontal_crs));
@@ -220,13 +250,13 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   if (common::trim_unicode_whitespace(text).starts_with('+')) {
     return wkt_structure_error("the text begins with \"+\", as a PROJ string does, not with a CRS keyword");
   }
-  TokenList list;
-  std::vector<WktToken>& tokens = list.tokens();
+  ReadingRoom room;
+  std::vector<WktToken>& tokens = room.tokens();
   MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
   if (tokens.empty()) return wkt_structure_error("the text is empty");
-  WktParser parser{tokens};
+  WktParser parser(tokens, text, room.values());
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
-  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : wkt_root_to_crs(root);
+  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : read_root(root, parser);
   if (crs.ok()) {
     if (std::optional<std::string> angle = angle_beyond_range(*crs)) {
       return common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};
@@ -261,7 +291,8 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "ENGCRS" || k == "ENGINEERINGCRS" || k == "LOCAL_CS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
-  return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
+  return wkt_structure_error(std::string(node.keyword) +
+                             "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
 }
 
 namespace {
@@ -293,7 +324,8 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
     if (!is_component_keyword(k)) {
       // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
       if (names_a_crs(k)) {
-        return wkt_structure_error(node.keyword + " holds " + child->keyword + "[, which is no CRS the reader knows");
+        return wkt_structure_error(std::string(node.keyword) + " holds " + std::string(child->keyword) +
+                                   "[, which is no CRS the reader knows");
       }
       continue;
     }

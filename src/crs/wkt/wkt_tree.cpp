@@ -22,6 +22,7 @@ namespace {
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The bytes a keyword or bare word goes on with (letters, digits, underscores), looked up in one step.
 constexpr std::array<bool, 256> kWordBytes = [] {
@@ -33,10 +34,10 @@ constexpr std::array<bool, 256> kWordBytes = [] {
   return bytes;
 }();
 
-// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote. Bytes are
-// copied unchanged, so UTF-8 inside quotes survives as it is.
-bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
-  ++i;
+// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote, and the token
+// views the bytes between (unchanged, so UTF-8 inside quotes survives as it is).
+bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
+  const std::size_t start = ++i;
   for (;;) {
     // The bytes up to the next quote, at once: a name is tens of bytes long.
     const std::size_t quote = text.find('"', i);
@@ -44,18 +45,19 @@ bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
       i = text.size();
       return false;
     }
-    out.append(text.substr(i, quote - i));
     i = quote + 1;
     if (i < text.size() && text[i] == '"') {
-      out.push_back('"');
+      token.doubled_quotes = true;
       ++i;
       continue;
     }
+    token.text = text.substr(start, quote - start);
     return true;
   }
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
 
 std::uint64_t eight_bytes(std::string_view text, std::size_t at) {
   std::uint64_t w = 0;
@@ -108,33 +110,39 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
+std::string wkt_unquoted(const WktToken& token) {
+  if (!token.doubled_quotes) return std::string(token.text);
+  std::string out;
+  out.reserve(token.text.size());
+  for (std::size_t i = 0; i < token.text.size(); ++i) {
+    out.push_back(token.text[i]);
+    // Within the token every quote is the first of a pair.
+    if (token.text[i] == '"') ++i;
+  }
+  return out;
+}
+
+std::size_t wkt_character_at(std::string_view text, std::size_t byte) {
+  return all_ascii(text.substr(0, byte)) ? byte : characters_in(text, 0, byte);
+}
+
 OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   std::vector<WktToken> tokens;
   MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
   return tokens;
 }
 
-engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
+// Flattened: the list's growth and the scans are made part of the loop, which runs for every token.
+[[gnu::flatten]] engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
   tokens.clear();
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
   std::size_t i = 0;
-  // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one, so in a text
-  // of ASCII only (as nearly every CRS text is) they are its bytes.
-  const bool ascii = all_ascii(text);
-  std::size_t chars = 0;
-  std::size_t counted = 0;
-  auto character_at = [&](std::size_t byte) {
-    if (ascii) return byte;
-    chars += characters_in(text, counted, byte);
-    counted = byte;
-    return chars;
-  };
   // A token is made in its place in the list, not made aside and moved in.
   auto add = [&](WktToken::Kind kind, std::size_t start) -> WktToken& {
     WktToken& t = tokens.emplace_back();
     t.kind = kind;
-    t.at = character_at(start);
+    t.at = start;
     return t;
   };
   // The brackets open so far, innermost last: each one's token and the commas at its level.
@@ -143,15 +151,20 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
     std::size_t commas;
   };
   std::vector<Level> levels;
-  auto place = [&](std::size_t byte) { return " at character " + std::to_string(character_at(byte)); };
+  // Room for the nesting of a usual text at once, not grown one level at a time.
+  levels.reserve(16);
+  auto place = [&](std::size_t byte) { return " at character " + std::to_string(wkt_character_at(text, byte)); };
   while (i < text.size()) {
     const char c = text[i];
     const std::size_t start = i;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    if (is_blank(c)) {
+      // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
       ++i;
+      while (i + 8 <= text.size() && eight_bytes(text, i) == kEightSpaces) i += 8;
+      while (i < text.size() && is_blank(text[i])) ++i;
     } else if (c == '"') {
       WktToken& t = add(WktToken::Kind::Quoted, start);
-      if (!scan_quoted(text, i, t.text)) {
+      if (!scan_quoted(text, i, t)) {
         tokens.pop_back();
         return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
       }
@@ -177,7 +190,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
       while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
-      add(WktToken::Kind::Word, start).text.assign(text.data() + start, i - start);
+      add(WktToken::Kind::Word, start).text = text.substr(start, i - start);
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
       const std::string_view written = text.substr(start, i - start);
@@ -217,7 +230,7 @@ std::string wkt_found_at(const WktParser& p, std::size_t at) {
     case WktToken::Kind::Close: what = "\"]\""; break;
     case WktToken::Kind::Comma: what = "\",\""; break;
   }
-  return what + " at character " + std::to_string(t.at);
+  return what + " at character " + std::to_string(wkt_character_at(p.text, t.at));
 }
 
 namespace {
@@ -225,11 +238,12 @@ namespace {
 // The node whose bracket is open while its children are read, for messages.
 struct OpenNode {
   std::string_view keyword;
-  std::size_t at;  // character of the keyword
+  std::size_t at;  // byte of the keyword
 };
 
 common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::string_view expected) {
-  const std::string where = std::string(node.keyword) + "[ (opened at character " + std::to_string(node.at) + ")";
+  const std::string where = std::string(node.keyword) + "[ (opened at character " +
+                            std::to_string(wkt_character_at(p.text, node.at)) + ")";
   if (p.position >= p.tokens.size()) {
     return wkt_structure_error("the text ends inside " + where + ", before its \"]\"");
   }
@@ -238,6 +252,7 @@ common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::str
 }
 
 engine::OpStatus parse_node_into(WktParser& p, WktNode& node);
+engine::OpStatus check_numbers(const WktNode& node, bool deep);
 
 // Reads the value at the parser's place onto the end of `children`, made there: a node's values are
 // neither made aside nor moved, however deep the node lies.
@@ -251,32 +266,39 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
       return common::Unit{};
     case WktToken::Kind::Quoted:
       ++p.position;
-      children.emplace_back(std::in_place_type<WktText>, std::move(t.text));
+      children.emplace_back(std::in_place_type<WktText>,
+                            t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(t))) : t.text);
       return common::Unit{};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
         // The parent's list is not touched while the child is read, so the child stays where it was made.
-        return parse_node_into(p, std::get<WktNode>(children.emplace_back(std::in_place_type<WktNode>)));
+        return parse_node_into(p, std::get<WktNode>(children.emplace_back(
+                                      std::in_place_type<WktNode>, std::string_view{}, WktChildren(p.arena))));
       }
       ++p.position;
-      children.emplace_back(std::in_place_type<WktWord>, std::move(t.text));
+      children.emplace_back(std::in_place_type<WktWord>, t.text);
       return common::Unit{};
     default:
       return error_in(p, parent, "a value");
   }
 }
 
-engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
+// Flattened, as the lexer is: this runs for every node, and its value list's growth and the value reader
+// become part of it.
+[[gnu::flatten]] engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
   if (!token_is(p, p.position, WktToken::Kind::Word)) {
     return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
   if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
-    return wkt_structure_error("expected \"[\" after " + p.tokens[p.position].text + ", found " +
+    return wkt_structure_error("expected \"[\" after " + std::string(p.tokens[p.position].text) + ", found " +
                                wkt_found_at(p, p.position + 1));
   }
-  // Each token is read once: its text moves into the tree.
-  node.keyword = std::move(p.tokens[p.position].text);
+  node.keyword = p.tokens[p.position].text;
   const OpenNode open{node.keyword, p.tokens[p.position].at};
+  // Once the node's values are read, whether they keep wkt_check_numbers' rules.
+  auto note_numbers = [&p, &node] {
+    if (!p.numbers_in_doubt && !check_numbers(node, false).ok()) p.numbers_in_doubt = true;
+  };
   const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
@@ -290,6 +312,7 @@ engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
     MERIDRA_CHECK(parse_value_into(p, open, node.children));
     if (token_is(p, p.position, WktToken::Kind::Close)) {
       ++p.position;
+      note_numbers();
       return common::Unit{};
     }
     if (!token_is(p, p.position, WktToken::Kind::Comma)) return error_in(p, open, "\",\" or \"]\"");
@@ -311,86 +334,103 @@ engine::OpStatus parse_node_into(WktParser& p, WktNode& node) {
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  WktNode node;
+  WktNode node{{}, WktChildren(parser.arena)};
   MERIDRA_CHECK(parse_node_into(parser, node));
   return node;
 }
 
-bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return common::equals_ignore_ascii_case(a, b); }
+OpResult<WktDocument> wkt_first_node(std::string_view text) {
+  auto kept = std::make_unique<const std::string>(text);
+  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(*kept));
+  auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(wkt_value_room(tokens.size()));
+  WktParser parser(tokens, *kept, *arena);
+  MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
+  // The root is moved in whole, so that its values stay in the arena that moves with it.
+  return WktDocument{std::move(kept), std::move(parser.unquoted), std::move(arena), std::move(root)};
+}
 
 namespace {
 
-// Nodes whose values are numbers only (beside a quoted name first and nested nodes). A bare word or a
-// later quoted text there ("abc" as an inverse flattening, "inf" as a false easting) is no number:
-// counted past, it would leave the reader's default (a sphere, a zero) in its place.
-constexpr std::string_view kNumberNodes[] = {
-    "SPHEROID",   "ELLIPSOID",  "PRIMEM",    "PRIMEMERIDIAN", "TOWGS84", "PARAMETER", "UNIT",
-    "ANGLEUNIT",  "LENGTHUNIT", "SCALEUNIT", "BBOX",          "ENSEMBLEACCURACY",
+// What wkt_check_numbers asks of a node, by its keyword.
+struct NumberRules {
+  // Its values are numbers only (beside a quoted name first and nested nodes). A bare word or a later
+  // quoted text there ("abc" as an inverse flattening, "inf" as a false easting) is no number: counted
+  // past, it would leave the reader's default (a sphere, a zero) in its place.
+  bool numbers_only = false;
+  // Its first number is the size of a unit in its SI unit (metre, radian, second, or 1).
+  bool unit = false;
 };
 
-bool holds_numbers_only(std::string_view keyword) {
-  for (std::string_view k : kNumberNodes) {
-    if (wkt_keyword_eq(keyword, k)) return true;
+// The keywords with rules, found by their length first: the check looks at every node of the text, and
+// most keywords have a length no rule has or one or two rules of it.
+NumberRules number_rules(std::string_view keyword) {
+  // The first letters told apart before the whole keyword is compared (the rules' keywords are upper case).
+  auto is = [keyword](std::string_view k) {
+    return common::ascii_upper(keyword.front()) == k.front() && common::equals_ignore_ascii_case(keyword, k);
+  };
+  switch (keyword.size()) {
+    case 4:
+      if (is("UNIT")) return {true, true};
+      return {is("BBOX"), false};
+    case 6: return {is("PRIMEM"), false};
+    case 7: return {is("TOWGS84"), false};
+    case 8:
+      if (is("TIMEUNIT")) return {false, true};
+      return {is("SPHEROID"), false};
+    case 9:
+      if (is("ANGLEUNIT") || is("SCALEUNIT")) return {true, true};
+      return {is("ELLIPSOID") || is("PARAMETER"), false};
+    case 10: return {is("LENGTHUNIT"), is("LENGTHUNIT")};
+    case 13: return {is("PRIMEMERIDIAN"), false};
+    case 14: return {false, is("PARAMETRICUNIT")};
+    case 16: return {is("ENSEMBLEACCURACY"), false};
+    default: return {};
   }
-  return false;
 }
 
-// Nodes whose first number is the size of a unit in its SI unit (metre, radian, second, or 1).
-constexpr std::string_view kUnitNodes[] = {"UNIT",      "LENGTHUNIT", "ANGLEUNIT",
-                                           "SCALEUNIT", "TIMEUNIT",   "PARAMETRICUNIT"};
-
-bool is_unit_node(std::string_view keyword) {
-  for (std::string_view k : kUnitNodes) {
-    if (wkt_keyword_eq(keyword, k)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-engine::OpStatus wkt_check_numbers(const WktNode& node) {
-  const bool numbers_only = holds_numbers_only(node.keyword);
+// The checks of wkt_check_numbers, on the nodes under the node too when `deep`.
+engine::OpStatus check_numbers(const WktNode& node, bool deep) {
+  const NumberRules rules = number_rules(node.keyword);
+  const bool numbers_only = rules.numbers_only;
   // Every value in the unit is multiplied by its size: a size of 0 turns a false easting into 0 m and a
   // negative one flips it, and neither writes back as a text that reads.
-  if (is_unit_node(node.keyword)) {
+  if (rules.unit) {
     if (const std::optional<double> factor = wkt_first_number(node.children);
         factor.has_value() && !(std::isfinite(*factor) && *factor > 0)) {
-      return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " + node.keyword +
-                                              ", found " + common::format_shortest(*factor))};
+      return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " +
+                                              std::string(node.keyword) + ", found " +
+                                              common::format_shortest(*factor))};
     }
   }
+  if (!numbers_only && !deep) return common::Unit{};
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const WktValue& v = node.children[i];
-    auto not_a_number = [&](const std::string& found) -> engine::OpStatus {
-      return common::Err{OpError::invalid_crs("WKT number expected in " + node.keyword + ", found " + found)};
+    auto not_a_number = [&](std::string_view found) -> engine::OpStatus {
+      return common::Err{OpError::invalid_crs("WKT number expected in " + std::string(node.keyword) + ", found " +
+                                              std::string(found))};
     };
     if (const WktWord* word = std::get_if<WktWord>(&v); word != nullptr && numbers_only) {
       return not_a_number(word->text);
     }
     // The first child may be the node's quoted name; a quoted text after it stands where a number does.
     if (const WktText* text = std::get_if<WktText>(&v); text != nullptr && numbers_only && i > 0) {
-      return not_a_number("\"" + text->text + "\"");
+      return not_a_number("\"" + std::string(text->text) + "\"");
     }
     // Nesting is bounded by the tree builder, so the walk is too.
-    if (const WktNode* child = std::get_if<WktNode>(&v)) MERIDRA_CHECK(wkt_check_numbers(*child));
+    if (const WktNode* child = std::get_if<WktNode>(&v); child != nullptr && deep) {
+      MERIDRA_CHECK(check_numbers(*child, true));
+    }
   }
   return common::Unit{};
 }
 
-const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
-  for (const WktValue& v : children) {
-    const WktNode* node = std::get_if<WktNode>(&v);
-    if (node == nullptr) continue;
-    for (std::string_view name : names) {
-      if (wkt_keyword_eq(node->keyword, name)) return node;
-    }
-  }
-  return nullptr;
-}
+}  // namespace
+
+engine::OpStatus wkt_check_numbers(const WktNode& node) { return check_numbers(node, true); }
 
 std::optional<std::string> wkt_first_text(const WktChildren& children) {
   for (const WktValue& v : children) {
-    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
+    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
   }
   return std::nullopt;
 }
@@ -407,7 +447,7 @@ std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n)
 
 std::optional<std::string> wkt_first_word(const WktChildren& children) {
   for (const WktValue& v : children) {
-    if (const WktWord* w = std::get_if<WktWord>(&v)) return w->text;
+    if (const WktWord* w = std::get_if<WktWord>(&v)) return std::string(w->text);
   }
   return std::nullopt;
 }
@@ -429,7 +469,10 @@ std::vector<double> wkt_child_numbers(const WktChildren& children) {
 }
 
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback) {
-  return wkt_first_text(children).value_or(std::string(fallback));
+  for (const WktValue& v : children) {
+    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
+  }
+  return std::string(fallback);
 }
 
 }  // namespace meridra::crs

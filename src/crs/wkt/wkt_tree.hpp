@@ -5,13 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <initializer_list>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
@@ -19,41 +23,83 @@ namespace meridra::crs {
 struct WktToken {
   enum class Kind : std::uint8_t { Word, Open, Close, Quoted, Number, Comma };
   Kind kind = Kind::Word;
+  // Quoted: whether the text holds doubled quotes, each of which stands for one.
+  bool doubled_quotes = false;
   // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one, at
   // most 2^32 - 1); the tree builder makes room for that many at once.
   std::uint32_t values = 0;
-  std::string text;  // Word: as written; Quoted: doubled quotes collapsed
+  // Word: as written; Quoted: the bytes between the quotes, as written. A view of the text read, which
+  // must outlive the token: a token owns nothing, so the list is written without a copy or an allocation.
+  std::string_view text;
   double number = 0;
-  std::size_t at = 0;  // where the token starts: characters (not bytes) from the start of the text
+  // Where the token starts, in bytes from the start of the text (messages count characters:
+  // wkt_character_at).
+  std::size_t at = 0;
 };
 
+// A quoted token's text with its doubled quotes collapsed.
+std::string wkt_unquoted(const WktToken& token);
+// The characters (not bytes) of the text before the byte: every byte but UTF-8's continuation bytes.
+std::size_t wkt_character_at(std::string_view text, std::size_t byte);
+
+// The tree's words and texts view the text read (a quoted text with doubled quotes views its collapsed
+// copy, which the reading keeps: WktParser::unquoted): a tree is valid while they are, and its reading
+// copies no name and no keyword.
 struct WktNode;
 struct WktText {
-  std::string text;
+  std::string_view text;
 };
 struct WktNumber {
   double value = 0;
 };
 struct WktWord {
-  std::string text;
+  std::string_view text;
 };
 using WktValue = std::variant<WktNode, WktText, WktNumber, WktWord>;
 
-struct WktNode {
-  std::string keyword;  // as written
-  std::vector<WktValue> children;
-};
+// A node's values. Those of a tree read from a text are placed in its reading's arena (WktParser::arena),
+// which hands out room with a pointer bump and takes none back until the tree goes: a reading frees
+// nothing node by node, and takes no room at all where the arena's is kept from reading to reading.
+using WktChildren = std::pmr::vector<WktValue>;
 
-using WktChildren = std::vector<WktValue>;
+struct WktNode {
+  std::string_view keyword;  // as written
+  WktChildren children;
+};
 
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
-// The tree builder takes the text of each token it reads out of the list.
+// The tree builder over the tokens of a text; the text is there for the places its messages name. The
+// trees it builds view the text and its `unquoted` texts and hold their values in the `arena`: none of
+// them may go before the trees.
 struct WktParser {
+  WktParser(std::vector<WktToken>& read, std::string_view of, std::pmr::memory_resource& room)
+      : tokens(read), text(of), arena(&room) {}
   std::vector<WktToken>& tokens;
+  std::string_view text;
   std::size_t position = 0;
   std::size_t depth = 0;
+  // The quoted texts with doubled quotes, collapsed (a list, so that each stays where it is; empty, it
+  // takes no room).
+  std::forward_list<std::string> unquoted;
+  std::pmr::memory_resource* arena;
+  // Whether some node read breaks a rule of wkt_check_numbers (each node is checked as its bracket
+  // closes); while none does, the check's walk of the tree finds nothing.
+  bool numbers_in_doubt = false;
+};
+
+// The bytes of room for the values that so many tokens can make (a value and a comma each).
+inline std::size_t wkt_value_room(std::size_t tokens) { return (tokens / 2 + 8) * sizeof(WktValue); }
+
+// A text read into a tree apart from the reading of a CRS, with what the tree views.
+struct WktDocument {
+  // Held apart, so that a document moves without moving what its nodes view (a list's texts stay where
+  // they are when it moves).
+  std::unique_ptr<const std::string> text;
+  std::forward_list<std::string> unquoted;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
+  WktNode root;
 };
 
 // The failure of the WKT reader's syntax and structure checks: kind InvalidSyntax, whose message says that
@@ -68,7 +114,7 @@ inline common::Err<engine::OpError> wkt_missing(std::string_view parent, std::st
 }
 
 // Every failure is kind InvalidSyntax naming the character and its place, except digits too large for a
-// double: kind InvalidCrs naming them.
+// double: kind InvalidCrs naming them. The tokens view the text.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // The same into `tokens`, which is cleared first (its room is kept): on failure it holds the tokens before
 // the fault.
@@ -76,12 +122,16 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
 // `position` at the node's keyword; on success it is just past the closing bracket. A failure names the
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
+// The node a text begins with (what follows it is not looked at): tokenize_wkt, then parse_wkt_node.
+engine::OpResult<WktDocument> wkt_first_node(std::string_view text);
 
 // What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
 std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
 // Same length and equal bytes after folding ASCII A-Z to a-z.
-bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
+inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
+  return common::equals_ignore_ascii_case(a, b);
+}
 
 // Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
 // shift, parameter, unit, bounding box, ensemble accuracy) holds a bare word, or a quoted text other than
@@ -89,13 +139,66 @@ bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
 engine::OpStatus wkt_check_numbers(const WktNode& node);
 
 // The first node child whose keyword is one of the names; later matches are never looked at.
-const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names);
+inline const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    for (std::string_view name : names) {
+      if (wkt_keyword_eq(node->keyword, name)) return node;
+    }
+  }
+  return nullptr;
+}
 std::optional<std::string> wkt_first_text(const WktChildren& children);
 // The n-th (1-based) number child, counting numbers only.
 std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n);
 inline std::optional<double> wkt_first_number(const WktChildren& children) { return wkt_nth_number(children, 1); }
 std::optional<std::string> wkt_first_word(const WktChildren& children);
 std::vector<const WktNode*> wkt_child_nodes(const WktChildren& children);
+
+// The node children whose keyword is `keyword` (wkt_keyword_eq), in order, as a range of pointers that
+// looks at the children where they are: a loop over a node's PARAMETERs or AXISes makes no list.
+class WktChildrenNamed {
+ public:
+  class Iterator {
+   public:
+    Iterator(const WktValue* at, const WktValue* end, std::string_view keyword)
+        : at_(at), end_(end), keyword_(keyword) {
+      settle();
+    }
+    const WktNode* operator*() const { return std::get_if<WktNode>(at_); }
+    Iterator& operator++() {
+      ++at_;
+      settle();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    // On the next child that is a node of the keyword, or the end.
+    void settle() {
+      for (; at_ != end_; ++at_) {
+        const WktNode* node = std::get_if<WktNode>(at_);
+        if (node != nullptr && wkt_keyword_eq(node->keyword, keyword_)) return;
+      }
+    }
+    const WktValue* at_;
+    const WktValue* end_;
+    std::string_view keyword_;
+  };
+  WktChildrenNamed(const WktChildren& children, std::string_view keyword)
+      : begin_(children.data()), end_(children.data() + children.size()), keyword_(keyword) {}
+  Iterator begin() const { return Iterator(begin_, end_, keyword_); }
+  Iterator end() const { return Iterator(end_, end_, keyword_); }
+
+ private:
+  const WktValue* begin_;
+  const WktValue* end_;
+  std::string_view keyword_;
+};
+inline WktChildrenNamed wkt_children_named(const WktChildren& children, std::string_view keyword) {
+  return WktChildrenNamed(children, keyword);
+}
 std::vector<double> wkt_child_numbers(const WktChildren& children);
 // The node's name: its first text, or the fallback.
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <forward_list>
 #include <optional>
 #include <string>
 
@@ -17,13 +18,14 @@ using Xyz = std::array<double, 3>;
 
 constexpr double kArcSecond = 4.84813681109536e-06;  // radians
 
+// The transformation's children; the documents they view are kept for the rest of the run.
 WktChildren transformation(const std::string& body) {
-  auto tokens = tokenize_wkt("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
-  EXPECT_TRUE(tokens.ok());
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
-  EXPECT_TRUE(node.ok()) << body;
-  return node.ok() ? node->children : WktChildren{};
+  static std::forward_list<WktDocument> kept;
+  auto document = wkt_first_node("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
+  EXPECT_TRUE(document.ok()) << body;
+  if (!document.ok()) return WktChildren{};
+  kept.push_front(std::move(*document));
+  return kept.front().root.children;
 }
 
 engine::OpResult<std::optional<Towgs84>> read(const std::string& body) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <forward_list>
 #include <string>
 
 #include "crs/units.hpp"
@@ -10,14 +11,14 @@
 namespace meridra::crs {
 namespace {
 
-// The children of the single node a text holds.
+// The children of the single node a text holds; the documents they view are kept for the rest of the run.
 WktChildren children_of(const std::string& text) {
-  auto tokens = tokenize_wkt(text);
-  EXPECT_TRUE(tokens.ok()) << text;
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
-  EXPECT_TRUE(node.ok()) << text;
-  return node.ok() ? node->children : WktChildren{};
+  static std::forward_list<WktDocument> kept;
+  auto document = wkt_first_node(text);
+  EXPECT_TRUE(document.ok()) << text;
+  if (!document.ok()) return WktChildren{};
+  kept.push_front(std::move(*document));
+  return kept.front().root.children;
 }
 
 // A GEOGCS's datum, its PRIMEM in the GEOGCS's own angular unit.

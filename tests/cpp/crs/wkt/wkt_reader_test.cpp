@@ -294,6 +294,18 @@ TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {
        "Invalid CRS definition: WKT unit size must be a finite number above 0 in LENGTHUNIT, found -0"},
       {"TIMECRS[\"t\",TDATUM[\"d\"],CS[TemporalMeasure,1],AXIS[\"time\",future],TIMEUNIT[\"day\",0]]",
        "Invalid CRS definition: WKT unit size must be a finite number above 0 in TIMEUNIT, found 0"},
+      // Of two faults the first met walking the tree from its root is named: a unit's size before the nodes
+      // within it, which are read (and closed) first; the horizontal CRS of ESRI's pair before its vertical.
+      {projcs(tm_params(9, 0), "UNIT[\"metre\",0,AUTHORITY[\"EPSG\",x]]"),
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in UNIT, found 0"},
+      {projcs(tm_params(9, 0), "UNIT[\"metre\",1,PRIMEM[\"p\",east]]"),
+       "Invalid CRS definition: WKT number expected in PRIMEM, found east"},
+      {projcs(tm_params(9, 0), "UNIT[\"metre\",0]") +
+           ",VERTCS[\"v\",VDATUM[\"d\"],PARAMETER[\"Vertical_Shift\",abc],UNIT[\"Meter\",1.0]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in UNIT, found 0"},
+      {projcs(tm_params(9, 0)) +
+           ",VERTCS[\"v\",VDATUM[\"d\"],PARAMETER[\"Vertical_Shift\",abc],UNIT[\"Meter\",1.0]]",
+       "Invalid CRS definition: WKT number expected in PARAMETER, found abc"},
       // A unit without a size keeps its default, and a tiny size is still a size.
       {projcs(tm_params(9, 0), "UNIT[\"metre\"]"), nullptr},
       {projcs(tm_params(9, 0), "UNIT[\"metre\",1e-300]"), nullptr},

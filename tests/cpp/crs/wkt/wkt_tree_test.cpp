@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <forward_list>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 namespace meridra::crs {
 namespace {
 
+// The tree of a text; the documents its nodes view are kept for the rest of the run.
 engine::OpResult<WktNode> tree(const std::string& text) {
-  auto tokens = tokenize_wkt(text);
-  if (!tokens.ok()) return common::Err{tokens.error()};
-  WktParser parser{*tokens};
-  return parse_wkt_node(parser);
+  static std::forward_list<WktDocument> kept;
+  auto document = wkt_first_node(text);
+  if (!document.ok()) return common::Err{document.error()};
+  kept.push_front(std::move(*document));
+  return kept.front().root;
 }
 
 std::string nested(std::size_t levels) {
@@ -88,7 +91,7 @@ TEST(WktLexer, PlacesCountCharacters) {
       ASSERT_TRUE(tokens.ok());
       ASSERT_EQ(tokens->size(), starts.size());
       for (std::size_t i = 0; i < starts.size(); ++i) {
-        EXPECT_EQ((*tokens)[i].at, characters_before(text, starts[i])) << "token " << i;
+        EXPECT_EQ(wkt_character_at(text, (*tokens)[i].at), characters_before(text, starts[i])) << "token " << i;
       }
       // A refusal names the place in characters too.
       auto refused = tokenize_wkt(text + " #");
@@ -103,7 +106,7 @@ TEST(WktLexer, QuotedTexts) {
   auto tokens = tokenize_wkt("\"say \"\"hi\"\" \xC3\xA9t\xC3\xA9\"");
   ASSERT_TRUE(tokens.ok());
   ASSERT_EQ(tokens->size(), 1u);
-  EXPECT_EQ((*tokens)[0].text, "say \"hi\" \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(wkt_unquoted((*tokens)[0]), "say \"hi\" \xC3\xA9t\xC3\xA9");
   EXPECT_FALSE(tokenize_wkt("\"open").ok());
   EXPECT_FALSE(tokenize_wkt("\"open\"\"").ok());
 }
@@ -131,6 +134,32 @@ TEST(WktTree, StructureAndValueKinds) {
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
   }
+}
+
+// The tree views the text, and a quoted text with doubled quotes its collapsed copy: many such texts in
+// one tree (each copy made while the others are viewed) all read as written, and so do those of a CRS.
+TEST(WktTree, TextsWithDoubledQuotes) {
+  std::string text = "N[";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    // Short copies lie inside their string, long ones apart from it.
+    const std::string n = std::to_string(i) + (i % 2 ? " and a tail past a short string's room" : "");
+    text += (i ? "," : "") + std::string("\"a\"\"") + n + "\"\"\",\"plain " + n + "\"";
+    expected.push_back("a\"" + n + "\"");
+    expected.push_back("plain " + n);
+  }
+  text += "]";
+  auto node = tree(text);
+  ASSERT_TRUE(node.ok());
+  ASSERT_EQ(node->children.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::get<WktText>(node->children[i]).text, expected[i]) << i;
+  }
+  auto crs = parse_wkt(
+      "GEOGCRS[\"g \"\"1\"\"\",DATUM[\"d \"\"2\"\"\",ELLIPSOID[\"e \"\"3\"\"\",6378137,298.257223563]],"
+      "CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],ANGLEUNIT[\"degree\",0.0174532925199433]]");
+  ASSERT_TRUE(crs.ok()) << crs.error().message();
+  EXPECT_EQ(crs->name(), "g \"1\"");
 }
 
 TEST(WktTree, DepthLimit) {
