@@ -66,7 +66,7 @@ bool same_longitude(double x, double y) {
 }
 
 SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
-  engine::OpResult<SqlRows> rows = db.read_whole(sql);
+  engine::OpResult<SqlRows> rows = db.read_list(sql);
   return rows.ok() ? std::move(rows).value() : SqlRows{};
 }
 
@@ -120,6 +120,8 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
   std::set<std::string> ensembles;  // datum codes
+  // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
+  std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
   bool names_read = false;
   DatumNames names;  // of the datums with a figure
@@ -149,6 +151,7 @@ struct IdentificationIndex::Parts {
   std::unordered_set<std::string> geographic_details_read;
 
   void read_figures(const CrsDatabase& db);
+  const std::unordered_map<std::string, std::string>& datums_of_geodetic(const CrsDatabase& db);
   void read_names(const CrsDatabase& db);
   const DatumNames& read_vertical_names(const CrsDatabase& db);
   void read_projected(const CrsDatabase& db);
@@ -205,6 +208,12 @@ void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
   }
 }
 
+const std::unordered_map<std::string, std::string>& IdentificationIndex::Parts::datums_of_geodetic(
+    const CrsDatabase& db) {
+  if (!geodetic_datums) geodetic_datums = datums_of_geodetic_crss(db);
+  return *geodetic_datums;
+}
+
 void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
   if (names_read) return;
   names_read = true;
@@ -216,7 +225,7 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
   }
   // ESRI's name of a datum is one of its names: ESRI's words are often not the dataset's ("D_Australian_1966"
   // is "Australian Geodetic Datum 1966"), and no rule of the name key turns one into the other.
-  const std::unordered_map<std::string, std::string> datum_of_crs = datums_of_geodetic_crss(db);
+  const std::unordered_map<std::string, std::string>& datum_of_crs = datums_of_geodetic(db);
   for (const crs::EsriGeographicName& row : crs::esri_geographic_names()) {
     auto datum = datum_of_crs.find(std::to_string(row.code));
     if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
@@ -260,7 +269,7 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
   if (projected_read) return;
   projected_read = true;
   read_figures(db);
-  const std::unordered_map<std::string, std::string> datum_of = datums_of_geodetic_crss(db);
+  const std::unordered_map<std::string, std::string>& datum_of = datums_of_geodetic(db);
   const SqlRows rows = whole_list(db, kProjected);
   projected.reserve(rows.size());
   for (const SqlRow& r : rows) {
