@@ -54,9 +54,21 @@ std::string conversions_sql() { return "SELECT " + std::string(kConversionColumn
 // text and back, far below any difference between two grids.
 constexpr double kMetres = 0.01;
 constexpr double kDegrees = 1e-6;
-// One conversion read through its key costs about a fifth of what reading every conversion costs per
-// row: past this many, the whole list is read instead.
-constexpr std::size_t kConversionSeeks = 400;
+// A conversion sought through its key, in a list of codes, costs about two and a half times a row of the
+// whole list (some 2800 rows): past this many sought, the whole list is read instead. The projected CRSs
+// of most figures (WGS 84's some 450 conversions) are then read by code, those of GRS 1980 (some 1400)
+// with the whole list.
+constexpr std::size_t kConversionSeeks = 1000;
+// Conversions sought through their key are asked in lists of this many codes, one text the engine compiles
+// once.
+constexpr std::size_t kConversionsPerStatement = 64;
+
+// Whether the code is the decimal text of a whole number as a code stored as an integer reads back: such
+// codes are sought as a list bound as integers, and each row found names its code as it was asked.
+bool plain_number(const std::string& code) {
+  return !code.empty() && code.size() <= 18 && (code.size() == 1 || code.front() != '0') &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
@@ -157,6 +169,7 @@ struct IdentificationIndex::Parts {
   void read_projected(const CrsDatabase& db);
   void read_pseudo_mercators(const CrsDatabase& db);
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
+  void read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes);
   bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
   bool under_key(const ProjectedEntry& e, const ProjectedKey& key) const;
   std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
@@ -319,14 +332,7 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
         if (auto code = column_text(r, 0)) conversions[*code] = placing_parameters(r, units);
       }
     } else {
-      for (const std::string& code : missing) {
-        engine::OpResult<SqlRows> rows =
-            db.query(authority_code_rows_sql(kConversionColumns, "conversion_table", "EPSG", code));
-        if (!rows.ok()) continue;  // looked for again next time
-        ++conversions_sought;
-        conversions[code] =
-            rows->empty() ? std::nullopt : std::optional<PlacingParameters>(placing_parameters(rows->front(), units));
-      }
+      read_conversions_by_code(db, missing);
     }
   }
   for (ProjectedEntry* e : entries) {
@@ -339,6 +345,40 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
       figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing, e->key->longitude,
                                         static_cast<std::size_t>(e - projected.data()));
     }
+  }
+}
+
+// Reads the EPSG conversions of these codes through their key: a code without a row is kept as none, one
+// whose statement failed is looked for again next time.
+void IdentificationIndex::Parts::read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes) {
+  std::vector<std::string> listed;
+  for (const std::string& code : codes) {
+    if (!plain_number(code)) {
+      engine::OpResult<SqlRows> rows =
+          db.query(authority_code_rows_sql(kConversionColumns, "conversion_table", "EPSG", code));
+      if (!rows.ok()) continue;
+      ++conversions_sought;
+      conversions[code] =
+          rows->empty() ? std::nullopt : std::optional<PlacingParameters>(placing_parameters(rows->front(), units));
+      continue;
+    }
+    listed.push_back(code);
+  }
+  for (std::size_t at = 0; at < listed.size(); at += kConversionsPerStatement) {
+    const std::vector<std::string> part(listed.begin() + static_cast<std::ptrdiff_t>(at),
+                                        listed.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(at + kConversionsPerStatement, listed.size())));
+    BoundSql sql;
+    sql << "SELECT " << kConversionColumns << " FROM conversion_table WHERE auth_name=";
+    sql.bind("EPSG") << " AND ";
+    sql.code_in("code", part);
+    engine::OpResult<SqlRows> rows = db.query(sql);
+    if (!rows.ok()) continue;
+    conversions_sought += part.size();
+    for (const SqlRow& r : *rows) {
+      if (auto code = column_text(r, 0)) conversions[*code] = placing_parameters(r, units);
+    }
+    for (const std::string& code : part) conversions.try_emplace(code, std::nullopt);
   }
 }
 
