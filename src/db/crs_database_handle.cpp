@@ -28,12 +28,16 @@ class CompatQuerySource final : public QuerySource {
 
   // The rows of the compatibility layer's query, without its rows of named columns: each value is made
   // once, straight into the row, and a column's declared type is looked at once, not at every value.
-  engine::OpResult<SqlRows> read_list(std::string_view sql) override {
+  engine::OpResult<SqlRows> read_list(std::string_view sql, std::span<const strellum::SqlValue> params) override {
     const common::Err<engine::OpError> failed{engine::OpError(engine::OpErrorKind::Other)};
-    auto rewritten = strellum::rewrite_placeholders(sql, {});
+    auto rewritten = strellum::rewrite_placeholders(sql, params);
     if (!rewritten.ok()) return failed;
     auto statement = strellum::prepare(connection_.connection(), rewritten->sql);
     if (!statement.ok()) return failed;
+    if (!rewritten->params.empty() &&
+        !strellum::bind_parameters(*statement, strellum::PositionalParams(std::move(rewritten->params))).ok()) {
+      return failed;
+    }
     const std::vector<strellum::ColumnInfo> info = strellum::column_info(*statement);
     std::vector<std::optional<std::string_view>> typed(info.size());  // none for a plain column
     for (std::size_t i = 0; i < info.size(); ++i) {

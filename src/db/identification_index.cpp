@@ -372,7 +372,7 @@ void IdentificationIndex::Parts::read_conversions_by_code(const CrsDatabase& db,
     sql << "SELECT " << kConversionColumns << " FROM conversion_table WHERE auth_name=";
     sql.bind("EPSG") << " AND ";
     sql.code_in("code", part);
-    engine::OpResult<SqlRows> rows = db.query(sql);
+    engine::OpResult<SqlRows> rows = db.read_list(sql);
     if (!rows.ok()) continue;
     conversions_sought += part.size();
     for (const SqlRow& r : *rows) {

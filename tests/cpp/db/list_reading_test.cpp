@@ -1,10 +1,11 @@
-// A whole list read by the handle's shorter way (CrsDatabase::read_list) gives the rows the plain query
-// gives, value for value and kind for kind: on every list the identification index is built from, and on
-// a small table with a column of each declared type whose values the compatibility layer reads by that
-// type (dates, times, timestamps, UUIDs) beside plain ones.
+// A list read by the handle's shorter way (CrsDatabase::read_list) gives the rows the plain query gives,
+// value for value and kind for kind: on every whole list the identification index is built from, and on a
+// small table with a column of each declared type whose values the compatibility layer reads by that type
+// (dates, times, timestamps, UUIDs) beside plain ones, with bound values and without.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db/crs_database.hpp"
 #include "db/identification_index.hpp"
@@ -13,8 +14,9 @@
 namespace meridra::db {
 namespace {
 
-void expect_same_rows(const CrsDatabase& db, const std::string& sql) {
-  engine::OpResult<SqlRows> plain = db.read_whole(sql), listed = db.read_list(sql);
+void expect_same_rows(const CrsDatabase& db, const std::string& sql,
+                      const std::vector<strellum::SqlValue>& params = {}) {
+  engine::OpResult<SqlRows> plain = db.query(sql, params), listed = db.read_list(sql, params);
   ASSERT_TRUE(plain.ok()) << sql;
   ASSERT_TRUE(listed.ok()) << sql;
   ASSERT_EQ(listed->size(), plain->size()) << sql;
@@ -43,6 +45,12 @@ TEST(ListReading, ColumnsOfEveryDeclaredTypeReadAsTheQueryDoes) {
   });
   expect_same_rows(*db, "SELECT * FROM t");
   expect_same_rows(*db, "SELECT s, n + 1, d, upper(s), u FROM t");
+  // Bound values, as a list of codes is asked.
+  using strellum::SqlValue;
+  namespace sv = strellum::sql_value;
+  expect_same_rows(*db, "SELECT d, n, s FROM t WHERE n IN ($1, $2) OR s = $3",
+                   {SqlValue{sv::I64{5}}, SqlValue{sv::I64{6}}, SqlValue{sv::Text{"word"}}});
+  EXPECT_FALSE(db->read_list("SELECT n FROM t WHERE n = $2", std::vector<SqlValue>{SqlValue{sv::I64{5}}}).ok());
   // A text the engine refuses fails both ways alike.
   EXPECT_FALSE(db->read_list("SELECT nothing FROM nowhere").ok());
 }
