@@ -6,6 +6,8 @@
 
 #include "db/embedded_image.hpp"
 #include "sql/compat/image_database.hpp"
+#include "sql/compat/placeholders.hpp"
+#include "sql/compat/typed_value.hpp"
 
 namespace meridra::db {
 namespace {
@@ -24,7 +26,53 @@ class CompatQuerySource final : public QuerySource {
     return out;
   }
 
+  // The rows of the compatibility layer's query, without its rows of named columns: each value is made
+  // once, straight into the row, and a column's declared type is looked at once, not at every value.
+  engine::OpResult<SqlRows> read_list(std::string_view sql, std::span<const strellum::SqlValue> params) override {
+    const common::Err<engine::OpError> failed{engine::OpError(engine::OpErrorKind::Other)};
+    auto rewritten = strellum::rewrite_placeholders(sql, params);
+    if (!rewritten.ok()) return failed;
+    auto statement = strellum::prepare(connection_.connection(), rewritten->sql);
+    if (!statement.ok()) return failed;
+    if (!rewritten->params.empty() &&
+        !strellum::bind_parameters(*statement, strellum::PositionalParams(std::move(rewritten->params))).ok()) {
+      return failed;
+    }
+    const std::vector<strellum::ColumnInfo> info = strellum::column_info(*statement);
+    std::vector<std::optional<std::string_view>> typed(info.size());  // none for a plain column
+    for (std::size_t i = 0; i < info.size(); ++i) {
+      if (info[i].decl_type && !strellum::plain_declared_type(*info[i].decl_type)) typed[i] = *info[i].decl_type;
+    }
+    SqlRows out;
+    for (;;) {
+      auto row = strellum::next_row(*statement);
+      if (!row.ok()) return failed;
+      if (!*row) break;
+      SqlRow& values = out.emplace_back();
+      values.reserve((*row)->size());
+      for (std::size_t i = 0; i < (*row)->size(); ++i) {
+        strellum::WrapperValue v = (*row)->value(i);
+        values.push_back(i < typed.size() && typed[i] ? strellum::typed_value(std::move(v), typed[i])
+                                                       : plain_value(std::move(v)));
+      }
+    }
+    return out;
+  }
+
  private:
+  // What typed_value makes of a value of a column of no date, time or UUID type.
+  static strellum::SqlValue plain_value(strellum::WrapperValue v) {
+    using namespace strellum::sql_value;
+    switch (v.kind()) {
+      case strellum::WrapperValue::Kind::Integer: return strellum::SqlValue{I64{v.as_integer()}};
+      case strellum::WrapperValue::Kind::Real: return strellum::SqlValue{F64{v.as_real()}};
+      case strellum::WrapperValue::Kind::Text: return strellum::SqlValue{Text{v.as_text()}};
+      case strellum::WrapperValue::Kind::Blob: return strellum::SqlValue{Blob{v.as_blob()}};
+      case strellum::WrapperValue::Kind::Null: break;
+    }
+    return strellum::SqlValue{Null{}};
+  }
+
   strellum::CompatConnection connection_;
 };
 

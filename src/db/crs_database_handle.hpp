@@ -59,6 +59,12 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // Every row of a statement that reads a whole list to build something kept elsewhere (the
   // identification index); the handle keeps nothing of it.
   engine::OpResult<SqlRows> read_whole(std::string_view sql) const { return source_->query(sql, {}); }
+  // The rows of a statement, read by the source's shorter way for a list of many rows
+  // (QuerySource::read_list); the handle keeps nothing of them either.
+  engine::OpResult<SqlRows> read_list(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const {
+    return source_->read_list(sql, params);
+  }
+  engine::OpResult<SqlRows> read_list(const BoundSql& bound) const { return read_list(bound.sql, bound.params); }
   // The one object of type T kept for the image the handle reads, made by T's default constructor when
   // first asked: on the embedded image one per process, shared by every handle (T must then be safe to
   // use from many threads); on any other image one per handle. What is built over the image (the

@@ -54,9 +54,21 @@ std::string conversions_sql() { return "SELECT " + std::string(kConversionColumn
 // text and back, far below any difference between two grids.
 constexpr double kMetres = 0.01;
 constexpr double kDegrees = 1e-6;
-// One conversion read through its key costs about a fifth of what reading every conversion costs per
-// row: past this many, the whole list is read instead.
-constexpr std::size_t kConversionSeeks = 400;
+// A conversion sought through its key, in a list of codes, costs about two and a half times a row of the
+// whole list (some 2800 rows): past this many sought, the whole list is read instead. The projected CRSs
+// of most figures (WGS 84's some 450 conversions) are then read by code, those of GRS 1980 (some 1400)
+// with the whole list.
+constexpr std::size_t kConversionSeeks = 1000;
+// Conversions sought through their key are asked in lists of this many codes, one text the engine compiles
+// once.
+constexpr std::size_t kConversionsPerStatement = 64;
+
+// Whether the code is the decimal text of a whole number as a code stored as an integer reads back: such
+// codes are sought as a list bound as integers, and each row found names its code as it was asked.
+bool plain_number(const std::string& code) {
+  return !code.empty() && code.size() <= 18 && (code.size() == 1 || code.front() != '0') &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
@@ -66,7 +78,7 @@ bool same_longitude(double x, double y) {
 }
 
 SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
-  engine::OpResult<SqlRows> rows = db.read_whole(sql);
+  engine::OpResult<SqlRows> rows = db.read_list(sql);
   return rows.ok() ? std::move(rows).value() : SqlRows{};
 }
 
@@ -120,6 +132,8 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
   std::set<std::string> ensembles;  // datum codes
+  // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
+  std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
   bool names_read = false;
   DatumNames names;  // of the datums with a figure
@@ -149,11 +163,13 @@ struct IdentificationIndex::Parts {
   std::unordered_set<std::string> geographic_details_read;
 
   void read_figures(const CrsDatabase& db);
+  const std::unordered_map<std::string, std::string>& datums_of_geodetic(const CrsDatabase& db);
   void read_names(const CrsDatabase& db);
   const DatumNames& read_vertical_names(const CrsDatabase& db);
   void read_projected(const CrsDatabase& db);
   void read_pseudo_mercators(const CrsDatabase& db);
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
+  void read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes);
   bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
   bool under_key(const ProjectedEntry& e, const ProjectedKey& key) const;
   std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
@@ -205,6 +221,12 @@ void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
   }
 }
 
+const std::unordered_map<std::string, std::string>& IdentificationIndex::Parts::datums_of_geodetic(
+    const CrsDatabase& db) {
+  if (!geodetic_datums) geodetic_datums = datums_of_geodetic_crss(db);
+  return *geodetic_datums;
+}
+
 void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
   if (names_read) return;
   names_read = true;
@@ -216,7 +238,7 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
   }
   // ESRI's name of a datum is one of its names: ESRI's words are often not the dataset's ("D_Australian_1966"
   // is "Australian Geodetic Datum 1966"), and no rule of the name key turns one into the other.
-  const std::unordered_map<std::string, std::string> datum_of_crs = datums_of_geodetic_crss(db);
+  const std::unordered_map<std::string, std::string>& datum_of_crs = datums_of_geodetic(db);
   for (const crs::EsriGeographicName& row : crs::esri_geographic_names()) {
     auto datum = datum_of_crs.find(std::to_string(row.code));
     if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
@@ -260,7 +282,7 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
   if (projected_read) return;
   projected_read = true;
   read_figures(db);
-  const std::unordered_map<std::string, std::string> datum_of = datums_of_geodetic_crss(db);
+  const std::unordered_map<std::string, std::string>& datum_of = datums_of_geodetic(db);
   const SqlRows rows = whole_list(db, kProjected);
   projected.reserve(rows.size());
   for (const SqlRow& r : rows) {
@@ -310,14 +332,7 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
         if (auto code = column_text(r, 0)) conversions[*code] = placing_parameters(r, units);
       }
     } else {
-      for (const std::string& code : missing) {
-        engine::OpResult<SqlRows> rows =
-            db.query(authority_code_rows_sql(kConversionColumns, "conversion_table", "EPSG", code));
-        if (!rows.ok()) continue;  // looked for again next time
-        ++conversions_sought;
-        conversions[code] =
-            rows->empty() ? std::nullopt : std::optional<PlacingParameters>(placing_parameters(rows->front(), units));
-      }
+      read_conversions_by_code(db, missing);
     }
   }
   for (ProjectedEntry* e : entries) {
@@ -330,6 +345,40 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
       figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing, e->key->longitude,
                                         static_cast<std::size_t>(e - projected.data()));
     }
+  }
+}
+
+// Reads the EPSG conversions of these codes through their key: a code without a row is kept as none, one
+// whose statement failed is looked for again next time.
+void IdentificationIndex::Parts::read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes) {
+  std::vector<std::string> listed;
+  for (const std::string& code : codes) {
+    if (!plain_number(code)) {
+      engine::OpResult<SqlRows> rows =
+          db.query(authority_code_rows_sql(kConversionColumns, "conversion_table", "EPSG", code));
+      if (!rows.ok()) continue;
+      ++conversions_sought;
+      conversions[code] =
+          rows->empty() ? std::nullopt : std::optional<PlacingParameters>(placing_parameters(rows->front(), units));
+      continue;
+    }
+    listed.push_back(code);
+  }
+  for (std::size_t at = 0; at < listed.size(); at += kConversionsPerStatement) {
+    const std::vector<std::string> part(listed.begin() + static_cast<std::ptrdiff_t>(at),
+                                        listed.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(at + kConversionsPerStatement, listed.size())));
+    BoundSql sql;
+    sql << "SELECT " << kConversionColumns << " FROM conversion_table WHERE auth_name=";
+    sql.bind("EPSG") << " AND ";
+    sql.code_in("code", part);
+    engine::OpResult<SqlRows> rows = db.read_list(sql);
+    if (!rows.ok()) continue;
+    conversions_sought += part.size();
+    for (const SqlRow& r : *rows) {
+      if (auto code = column_text(r, 0)) conversions[*code] = placing_parameters(r, units);
+    }
+    for (const std::string& code : part) conversions.try_emplace(code, std::nullopt);
   }
 }
 

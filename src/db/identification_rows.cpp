@@ -1,8 +1,10 @@
 #include "db/identification_rows.hpp"
 
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <system_error>
 
 #include "common/numbers.hpp"
 #include "crs/epsg_projection.hpp"
@@ -22,10 +24,10 @@ namespace {
 
 // The parameters that place a projected grid, by EPSG code: the false easting and northing (at the
 // natural origin, the false origin or the projection centre) and the longitude the projection turns on.
-constexpr const char* kEastings[] = {"8806", "8826", "8816"};
-constexpr const char* kNorthings[] = {"8807", "8827", "8817"};
-constexpr const char* kLongitudes[] = {"8802", "8822", "8812", "8833"};
-constexpr const char* kStandardParallels[] = {"8832"};
+constexpr std::int64_t kEastings[] = {8806, 8826, 8816};
+constexpr std::int64_t kNorthings[] = {8807, 8827, 8817};
+constexpr std::int64_t kLongitudes[] = {8802, 8822, 8812, 8833};
+constexpr std::int64_t kStandardParallels[] = {8832};
 constexpr const char* kBelgianLambert = "9803";
 constexpr std::size_t kSlots = 7;
 
@@ -35,21 +37,33 @@ const crs::EpsgMethod* method_of(const std::string& code) {
   return crs::epsg_method_by_code(static_cast<std::uint32_t>(*n));
 }
 
-struct Slot {
-  std::optional<std::string> code, unit;
-  std::optional<double> value;
-};
+// Whether the column reads as the code's decimal text (column_text(row, index) == that text), without
+// making a text of an integer column: a whole list of conversions compares some twenty parameter codes in
+// every row.
+bool column_is(const SqlRow& row, std::size_t index, std::int64_t code) {
+  if (index >= row.size()) return false;
+  const strellum::SqlValue& v = row[index];
+  if (v.is<strellum::sql_value::I64>()) return v.as<strellum::sql_value::I64>().value == code;
+  if (!v.is<strellum::sql_value::Text>()) return false;
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, code);
+  return error == std::errc() &&
+         v.as<strellum::sql_value::Text>().value == std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
 
-// The first of the parameters named by `codes` that the slots hold, in metres or degrees; none when none
-// is there or the first one found has no number.
+// The first of the parameters named by `codes` that the row's slots hold, in metres or degrees; none when
+// none is there or the first one found has no number.
 template <std::size_t N>
-std::optional<double> parameter(const std::array<Slot, kSlots>& slots, const char* const (&codes)[N], bool angle,
+std::optional<double> parameter(const SqlRow& row, const std::int64_t (&codes)[N], bool angle,
                                 const UnitTable& units) {
-  for (const char* wanted : codes) {
-    for (const Slot& s : slots) {
-      if (s.code != wanted) continue;
-      if (!s.value) return std::nullopt;
-      return angle ? units.degrees(*s.value, s.unit) : units.metres(*s.value, s.unit);
+  for (const std::int64_t wanted : codes) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      const std::size_t at = 2 + 3 * i;
+      if (!column_is(row, at, wanted)) continue;
+      const std::optional<double> value = column_number(row, at + 1);
+      if (!value) return std::nullopt;
+      const std::optional<std::string> unit = column_text(row, at + 2);
+      return angle ? units.degrees(*value, unit) : units.metres(*value, unit);
     }
   }
   return std::nullopt;
@@ -80,17 +94,12 @@ double UnitTable::degrees(double value, const std::optional<std::string>& unit) 
 }
 
 PlacingParameters placing_parameters(const SqlRow& row, const UnitTable& units) {
-  std::array<Slot, kSlots> slots;
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    const std::size_t at = 2 + 3 * i;
-    slots[i] = Slot{column_text(row, at), column_text(row, at + 2), column_number(row, at + 1)};
-  }
   PlacingParameters out;
   out.method_code = column_text(row, 1).value_or("");
-  out.false_easting = parameter(slots, kEastings, false, units);
-  out.false_northing = parameter(slots, kNorthings, false, units);
-  out.longitude = parameter(slots, kLongitudes, true, units);
-  out.standard_parallel = parameter(slots, kStandardParallels, true, units);
+  out.false_easting = parameter(row, kEastings, false, units);
+  out.false_northing = parameter(row, kNorthings, false, units);
+  out.longitude = parameter(row, kLongitudes, true, units);
+  out.standard_parallel = parameter(row, kStandardParallels, true, units);
   return out;
 }
 

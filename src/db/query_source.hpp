@@ -16,6 +16,11 @@ class QuerySource {
   virtual ~QuerySource() = default;
   // `params` bind to $1, $2 ... in order.
   virtual engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params) = 0;
+  // The rows query gives, for a list of many rows read once to build something kept (the identification
+  // index): a source may read them by a shorter way that makes the same values.
+  virtual engine::OpResult<SqlRows> read_list(std::string_view sql, std::span<const strellum::SqlValue> params) {
+    return query(sql, params);
+  }
 };
 
 }  // namespace meridra::db

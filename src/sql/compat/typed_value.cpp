@@ -182,6 +182,10 @@ std::optional<Uint128> parse_uuid_text(std::string_view text) {
   return uuid_number(*u);
 }
 
+bool plain_declared_type(std::optional<std::string_view> declared_type) {
+  return classify(declared_type, true) == TypeClass::None;
+}
+
 SqlValue typed_value(WrapperValue value, std::optional<std::string_view> declared_type) {
   using namespace sql_value;
   switch (value.kind()) {

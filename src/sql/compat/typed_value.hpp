@@ -16,6 +16,9 @@ namespace strellum {
 // and a text that does not parse stays Text; a 16-byte blob in a UUID column becomes Uuid (big-endian).
 // Everything else keeps its plain kind. Never fails.
 SqlValue typed_value(WrapperValue value, std::optional<std::string_view> declared_type);
+// Whether typed_value keeps every value of a column of that declared type in its plain kind (none of the
+// prefixes above): a reader of many rows decides it once per column instead of once per value.
+bool plain_declared_type(std::optional<std::string_view> declared_type);
 
 // "YYYY-MM-DDTHH:MM:SS[.f]" or with a blank instead of "T": microseconds since 1970-01-01 00:00:00
 // (digits below the microsecond dropped).

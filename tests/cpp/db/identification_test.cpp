@@ -286,6 +286,39 @@ TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
   EXPECT_GT(found, keys / 2);
 }
 
+// The conversions of a figure sought by code, in lists, place the projected CRSs as the whole list does:
+// under the key of every projected CRS on WGS 84's figure, an index that first read the conversions of
+// that figure by code finds what an index that first read every conversion (for GRS 1980's figure, whose
+// CRSs are too many to seek) finds, in the same order.
+TEST(Identification, ConversionsSoughtByCodeFindWhatTheWholeListFinds) {
+  auto key_of = [](const std::string& code) -> std::optional<crs::ProjectedKey> {
+    auto crs = crs_record_by_code(embedded(), "EPSG", code);
+    if (!crs.ok() || crs->as_projected() == nullptr) return std::nullopt;
+    return crs::projected_key(*crs->as_projected());
+  };
+  const std::optional<crs::ProjectedKey> wgs84 = key_of("32633"), grs80 = key_of("25832");
+  ASSERT_TRUE(wgs84.has_value() && grs80.has_value());
+  IdentificationIndex by_code, whole;
+  auto codes = [](const std::vector<crs::CrsCandidate>& found) {
+    std::vector<std::string> out;
+    for (const crs::CrsCandidate& c : found) out.push_back(c.code);
+    return out;
+  };
+  EXPECT_FALSE(whole.projected_like(embedded(), *grs80).empty());
+  std::size_t keys = 0, found = 0;
+  for (const SqlRow& row : testing::embedded_rows("SELECT code FROM projected_crs ORDER BY code")) {
+    const std::string code = testing::row_text(row, 0);
+    const std::optional<crs::ProjectedKey> key = key_of(code);
+    if (!key || !crs::figures_agree(key->figure, wgs84->figure)) continue;
+    const std::vector<std::string> sought = codes(by_code.projected_like(embedded(), *key));
+    EXPECT_EQ(sought, codes(whole.projected_like(embedded(), *key))) << code;
+    ++keys;
+    found += sought.size();
+  }
+  EXPECT_GT(keys, 400u);
+  EXPECT_GE(found, keys);
+}
+
 // The vertical datums by the keys of their names and aliases: ESRI's spelling, the dataset's alias, the year
 // in full, an ensemble's name without " ensemble" (which a member's alias shares: DVR90 is the ensemble).
 TEST(Identification, VerticalDatumsByName) {
