@@ -12,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crs/identifier.hpp"
 
 namespace meridra::crs {
 
+// A member as it is given to a list (owning its name).
 struct EnsembleMember {
   std::string name;
   std::optional<Identifier> identifier;
@@ -26,32 +28,56 @@ struct EnsembleMember {
 
 class EnsembleMembers {
  public:
-  using const_iterator = std::vector<EnsembleMember>::const_iterator;
+  // A member as the list holds it: its name views the list's one buffer of names, so that a list of sixty
+  // members is a few allocations rather than one for each name. Valid while a copy of the list lives.
+  struct Entry {
+    std::string_view name;
+    std::optional<Identifier> identifier;
+    bool operator==(const Entry&) const = default;
+  };
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  // Makes a list from names viewed elsewhere (a text being read): each name is copied once, into the
+  // list's buffer, when it is added.
+  class Builder {
+   public:
+    explicit Builder(std::size_t expected_members);
+    void add(std::string_view name, std::optional<Identifier> identifier);
+    EnsembleMembers finish() &&;
+
+   private:
+    std::string names_;
+    std::vector<std::size_t> ends_;  // where each member's name ends in names_
+    std::vector<std::optional<Identifier>> identifiers_;
+  };
 
   EnsembleMembers() = default;
   EnsembleMembers(std::initializer_list<EnsembleMember> members);  // NOLINT: a list of members is one
-  explicit EnsembleMembers(std::vector<EnsembleMember> members);
+  explicit EnsembleMembers(const std::vector<EnsembleMember>& members);
 
   const_iterator begin() const noexcept { return list().begin(); }
   const_iterator end() const noexcept { return list().end(); }
   std::size_t size() const noexcept { return list().size(); }
   bool empty() const noexcept { return list().empty(); }
   // requires: i < size() (front: not empty).
-  const EnsembleMember& operator[](std::size_t i) const { return list()[i]; }
-  const EnsembleMember& front() const { return list().front(); }
+  const Entry& operator[](std::size_t i) const { return list()[i]; }
+  const Entry& front() const { return list().front(); }
 
-  // A list with one member more, copied from this one: build a long list as a vector and hand it over
-  // whole instead.
-  void push_back(EnsembleMember member);
+  // A list with one member more, copied from this one: build a long list with a Builder instead.
+  void push_back(const EnsembleMember& member);
   void clear() noexcept { members_.reset(); }
 
   bool operator==(const EnsembleMembers& other) const noexcept;
 
  private:
-  const std::vector<EnsembleMember>& list() const noexcept;
+  struct Storage {
+    std::string names;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Entry>& list() const noexcept;
   // Never written after it is made: a count of holders of one would not say that no other thread still
   // reads it (the count of a copy dropped on another thread is read without ordering its reads before).
-  std::shared_ptr<const std::vector<EnsembleMember>> members_;  // none: no members
+  std::shared_ptr<const Storage> members_;  // none: no members
 };
 
 }  // namespace meridra::crs

@@ -408,12 +408,11 @@ std::optional<crs::Usage> extent_by_code(const CrsDatabase& db, std::string_view
 crs::DatumEnsemble datum_record_from_ensemble(DatumEnsembleRecord e) {
   crs::DatumEnsemble out;
   out.name = std::move(e.name);
-  std::vector<crs::EnsembleMember> members;
-  members.reserve(e.members.size());
+  crs::EnsembleMembers::Builder members(e.members.size());
   for (EnsembleMemberRecord& m : e.members) {
-    members.push_back({std::move(m.name), crs::Identifier{std::move(m.member_auth_name), std::move(m.member_code)}});
+    members.add(m.name, crs::Identifier{std::move(m.member_auth_name), std::move(m.member_code)});
   }
-  out.members = crs::EnsembleMembers(std::move(members));
+  out.members = std::move(members).finish();
   if (e.ellipsoid) {
     const EllipsoidRecord& el = *e.ellipsoid;
     out.ellipsoid_name = el.name;

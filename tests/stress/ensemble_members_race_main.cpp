@@ -12,14 +12,13 @@
 #include "crs/ensemble_members.hpp"
 
 int main() {
-  using meridra::crs::EnsembleMember;
   using meridra::crs::EnsembleMembers;
   for (int round = 0; round < 50; ++round) {
     EnsembleMembers kept = {{"m1", std::nullopt}, {"m2", std::nullopt}};
     std::atomic<bool> dropped{false};
     std::size_t seen = 0;
     std::thread reader([copy = kept, &dropped, &seen]() mutable {
-      for (const EnsembleMember& m : copy) seen += m.name.size();
+      for (const EnsembleMembers::Entry& m : copy) seen += m.name.size();
       copy = EnsembleMembers();
       dropped.store(true, std::memory_order_relaxed);
     });

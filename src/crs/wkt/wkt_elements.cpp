@@ -239,16 +239,15 @@ WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
 OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   DatumEnsemble ensemble;
   ensemble.name = wkt_name_or(children, "unknown");
-  std::vector<EnsembleMember> members;
-  // Room for every child (an ensemble's children are nearly all members), so that the list is not moved
-  // as it grows: an ensemble has tens of them.
-  members.reserve(children.size());
+  // Room for every child (an ensemble's children are nearly all members): an ensemble has tens of them,
+  // whose names go into one buffer as they are read.
+  EnsembleMembers::Builder members(children.size());
   for (const WktValue& v : children) {
     const WktNode* node = std::get_if<WktNode>(&v);
     if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
-    members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
+    members.add(wkt_name_view_or(node->children, "unknown"), wkt_identifier(node->children));
   }
-  ensemble.members = EnsembleMembers(std::move(members));
+  ensemble.members = std::move(members).finish();
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {
     ensemble.ellipsoid_name = wkt_name_or(ellipsoid->children, "unknown");
     auto a = wkt_first_number(ellipsoid->children);

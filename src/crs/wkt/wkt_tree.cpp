@@ -469,10 +469,14 @@ std::vector<double> wkt_child_numbers(const WktChildren& children) {
 }
 
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback) {
+  return std::string(wkt_name_view_or(children, fallback));
+}
+
+std::string_view wkt_name_view_or(const WktChildren& children, std::string_view fallback) {
   for (const WktValue& v : children) {
-    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
+    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
   }
-  return std::string(fallback);
+  return fallback;
 }
 
 }  // namespace meridra::crs

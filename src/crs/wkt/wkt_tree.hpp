@@ -202,5 +202,7 @@ inline WktChildrenNamed wkt_children_named(const WktChildren& children, std::str
 std::vector<double> wkt_child_numbers(const WktChildren& children);
 // The node's name: its first text, or the fallback.
 std::string wkt_name_or(const WktChildren& children, std::string_view fallback);
+// The same, viewing the tree (or the fallback): valid while they are.
+std::string_view wkt_name_view_or(const WktChildren& children, std::string_view fallback);
 
 }  // namespace meridra::crs

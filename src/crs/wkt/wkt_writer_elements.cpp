@@ -85,7 +85,7 @@ std::string inverse_flattening_text(const engine::Ellipsoid& e) {
 
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {
   std::vector<std::string> children;
-  for (const EnsembleMember& m : ensemble.members)
+  for (const EnsembleMembers::Entry& m : ensemble.members)
     children.push_back(wkt_node(depth + 1, "MEMBER", wkt_quoted(m.name), {}));
   if (ensemble.ellipsoid_name.has_value()) {
     children.push_back(wkt_node(depth + 1, "ELLIPSOID",

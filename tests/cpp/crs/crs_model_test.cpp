@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "crs/crs.hpp"
 #include "crs_fixtures.hpp"
@@ -234,8 +239,8 @@ TEST(EnsembleMembersTest, ACopyKeepsItsMembersWhateverTheOthersDo) {
   const EnsembleMembers& kept = original.as_geodetic()->datum.ensemble->members;
   const EnsembleMembers& grown = copy.as_geodetic()->datum.ensemble->members;
   ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0], (EnsembleMember{"m1", Identifier{"EPSG", "1"}}));
-  EXPECT_EQ(kept[1], (EnsembleMember{"m2", std::nullopt}));
+  EXPECT_EQ(kept[0], (EnsembleMembers::Entry{"m1", Identifier{"EPSG", "1"}}));
+  EXPECT_EQ(kept[1], (EnsembleMembers::Entry{"m2", std::nullopt}));
   ASSERT_EQ(grown.size(), 3u);
   EXPECT_EQ(grown[2].name, "m3");
   EXPECT_EQ(copy_of_copy.as_geodetic()->datum.ensemble->members, kept);
@@ -252,6 +257,40 @@ TEST(EnsembleMembersTest, ACopyKeepsItsMembersWhateverTheOthersDo) {
   EXPECT_NE(separate, kept);
   EXPECT_EQ(EnsembleMembers{}, copy_of_copy.as_geodetic()->datum.ensemble->members);
   EXPECT_NE(EnsembleMembers{}, kept);
+}
+
+// A list made from names viewed elsewhere holds its own copy of them: the text they were read from may go
+// (or be written over) at once, whether the names fit in a string's own room or not, and copies of the list
+// outlive the one they were copied from.
+TEST(EnsembleMembersTest, AListKeepsTheNamesItWasMadeFrom) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "b"},
+      {"European Terrestrial Reference Frame 1989", "x", "ETRS89-ALB [CORS]", ""},
+      std::vector<std::string>(70, "Reseau Geodesique Francais 1993 v2b")};
+  for (std::size_t expected : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
+    for (const std::vector<std::string>& names : cases) {
+      std::optional<EnsembleMembers> copy;
+      {
+        std::string text;
+        for (const std::string& n : names) text += n;
+        EnsembleMembers::Builder builder(expected);
+        std::size_t at = 0;
+        for (const std::string& n : names) {
+          builder.add(std::string_view(text).substr(at, n.size()), Identifier{"EPSG", n});
+          at += n.size();
+        }
+        const EnsembleMembers made = std::move(builder).finish();
+        std::fill(text.begin(), text.end(), '#');
+        copy = made;
+      }
+      ASSERT_EQ(copy->size(), names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ((*copy)[i].name, names[i]) << expected << " " << i;
+        EXPECT_EQ((*copy)[i].identifier, (Identifier{"EPSG", names[i]}));
+      }
+    }
+  }
+  EXPECT_TRUE(EnsembleMembers::Builder(4).finish().empty());
 }
 
 }  // namespace
