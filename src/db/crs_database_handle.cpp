@@ -52,27 +52,13 @@ class CompatQuerySource final : public QuerySource {
       values.reserve((*row)->size());
       for (std::size_t i = 0; i < (*row)->size(); ++i) {
         strellum::WrapperValue v = (*row)->value(i);
-        values.push_back(i < typed.size() && typed[i] ? strellum::typed_value(std::move(v), typed[i])
-                                                       : plain_value(std::move(v)));
+        values.push_back(strellum::typed_value(std::move(v), i < typed.size() ? typed[i] : std::nullopt));
       }
     }
     return out;
   }
 
  private:
-  // What typed_value makes of a value of a column of no date, time or UUID type.
-  static strellum::SqlValue plain_value(strellum::WrapperValue v) {
-    using namespace strellum::sql_value;
-    switch (v.kind()) {
-      case strellum::WrapperValue::Kind::Integer: return strellum::SqlValue{I64{v.as_integer()}};
-      case strellum::WrapperValue::Kind::Real: return strellum::SqlValue{F64{v.as_real()}};
-      case strellum::WrapperValue::Kind::Text: return strellum::SqlValue{Text{v.as_text()}};
-      case strellum::WrapperValue::Kind::Blob: return strellum::SqlValue{Blob{v.as_blob()}};
-      case strellum::WrapperValue::Kind::Null: break;
-    }
-    return strellum::SqlValue{Null{}};
-  }
-
   strellum::CompatConnection connection_;
 };
 
