@@ -1,6 +1,7 @@
 #include "crs/wkt/wkt_elements.hpp"
 
 #include <cmath>
+#include <variant>
 #include <vector>
 
 #include "common/ascii_case.hpp"
@@ -245,7 +246,10 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   for (const WktValue& v : children) {
     const WktNode* node = std::get_if<WktNode>(&v);
     if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
-    members.add(wkt_name_view_or(node->children, "unknown"), wkt_identifier(node->children));
+    // A member of a name alone (as most texts list them) has no identifier to look for.
+    const bool name_alone = node->children.size() == 1 && std::holds_alternative<WktText>(node->children.front());
+    members.add(wkt_name_view_or(node->children, "unknown"),
+                name_alone ? std::nullopt : wkt_identifier(node->children));
   }
   ensemble.members = std::move(members).finish();
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {

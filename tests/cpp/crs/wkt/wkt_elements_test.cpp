@@ -162,11 +162,18 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
 TEST(WktElements, EnsembleIdentifierUsage) {
   auto ensemble = wkt2_geodetic_datum(children_of(
       "GEOGCRS[\"g\",ENSEMBLE[\"World Geodetic System 1984 ensemble\",MEMBER[\"a\",ID[\"EPSG\",1166]],MEMBER[\"b\"],"
+      "MEMBER[ID[\"EPSG\",1152]],MEMBER[\"d\",ID[\"EPSG\",1153]],"
       "ELLIPSOID[\"WGS 84\",6378137,298.257223563],ENSEMBLEACCURACY[2.0]]]"));
   ASSERT_TRUE(ensemble.ok());
   ASSERT_TRUE(ensemble->ensemble.has_value());
-  EXPECT_EQ(ensemble->ensemble->members.size(), 2u);
-  EXPECT_EQ(ensemble->ensemble->members[0].identifier, (Identifier{"EPSG", "1166"}));
+  // Each member keeps its own identifier, a member of a name alone has none, and one of an identifier
+  // alone is "unknown" by name.
+  const EnsembleMembers& members = ensemble->ensemble->members;
+  ASSERT_EQ(members.size(), 4u);
+  EXPECT_EQ(members[0], (EnsembleMembers::Entry{"a", Identifier{"EPSG", "1166"}}));
+  EXPECT_EQ(members[1], (EnsembleMembers::Entry{"b", std::nullopt}));
+  EXPECT_EQ(members[2], (EnsembleMembers::Entry{"unknown", Identifier{"EPSG", "1152"}}));
+  EXPECT_EQ(members[3], (EnsembleMembers::Entry{"d", Identifier{"EPSG", "1153"}}));
   EXPECT_EQ(ensemble->ensemble->accuracy, 2);
   EXPECT_EQ(ensemble->datum_keyword, "WGS84");
   EXPECT_FALSE(wkt2_geodetic_datum(children_of("GEOGCRS[\"g\",ENSEMBLE[\"e\",ELLIPSOID[\"s\"]]]")).ok());
