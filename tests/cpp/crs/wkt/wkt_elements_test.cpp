@@ -5,7 +5,9 @@
 #include <forward_list>
 #include <string>
 
+#include "common/numbers.hpp"
 #include "crs/units.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
@@ -157,6 +159,35 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
   auto wkt1 = geogcs_datum(("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"Clarke 1866\",6378206.4,294.97]]]"));
   ASSERT_TRUE(wkt1.ok());
   EXPECT_EQ(wkt1->ellipsoid_keyword, std::nullopt);
+}
+
+// A datum whose ellipsoid is named by a keyword of the engine's table takes the keyword where its figure is
+// the table's, for every row of the table, and not where its semi-major axis is a millimetre off.
+TEST(WktElements, EveryTableFigureTakesItsKeyword) {
+  std::size_t read = 0;
+  for (const engine::EllipsoidDef& def : engine::ellipsoid_table()) {
+    const engine::OpResult<engine::Ellipsoid> named = engine::Ellipsoid::named(def.name);
+    ASSERT_TRUE(named.ok()) << def.name;
+    const double rf = named->es == 0 ? 0 : named->defining_rf();
+    for (const double off : {0.0, 0.001}) {
+      const std::string text = "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"" + std::string(def.name) + "\"," +
+                               common::format_shortest(named->a + off) + "," + common::format_shortest(rf) + "]]]";
+      const engine::OpResult<GeodeticDatum> datum = wkt2_geodetic_datum(children_of(text));
+      ASSERT_TRUE(datum.ok()) << text;
+      if (off != 0) {
+        EXPECT_EQ(datum->ellipsoid_keyword, std::nullopt) << text;
+        continue;
+      }
+      ASSERT_TRUE(datum->ellipsoid_keyword.has_value()) << text;
+      // The keyword taken (the name, or the table's alias of it) stands for the figure the text states.
+      const engine::OpResult<engine::Ellipsoid> kept = engine::Ellipsoid::named(*datum->ellipsoid_keyword);
+      ASSERT_TRUE(kept.ok()) << text;
+      EXPECT_NEAR(kept->a, named->a, 1e-4) << text;
+      EXPECT_NEAR(kept->es, named->es, 1e-11) << text;
+      ++read;
+    }
+  }
+  EXPECT_GE(read, 40u);
 }
 
 TEST(WktElements, EnsembleIdentifierUsage) {
