@@ -9,13 +9,12 @@ EnsembleMembers::Builder::Builder(std::size_t expected_members) {
   // Names of realizations run to some forty bytes.
   names_.reserve(expected_members * 40);
   ends_.reserve(expected_members);
-  identifiers_.reserve(expected_members);
 }
 
 void EnsembleMembers::Builder::add(std::string_view name, std::optional<Identifier> identifier) {
   names_.append(name);
   ends_.push_back(names_.size());
-  identifiers_.push_back(std::move(identifier));
+  if (identifier.has_value()) identified_.emplace_back(ends_.size() - 1, std::move(*identifier));
 }
 
 EnsembleMembers EnsembleMembers::Builder::finish() && {
@@ -28,9 +27,10 @@ EnsembleMembers EnsembleMembers::Builder::finish() && {
   std::size_t begin = 0;
   for (std::size_t i = 0; i < ends_.size(); ++i) {
     const std::string_view name = std::string_view(storage->names).substr(begin, ends_[i] - begin);
-    storage->entries.push_back(Entry{name, std::move(identifiers_[i])});
+    storage->entries.push_back(Entry{name, std::nullopt});
     begin = ends_[i];
   }
+  for (auto& [at, identifier] : identified_) storage->entries[at].identifier = std::move(identifier);
   out.members_ = std::move(storage);
   return out;
 }

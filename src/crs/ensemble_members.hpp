@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crs/identifier.hpp"
@@ -48,7 +49,9 @@ class EnsembleMembers {
    private:
     std::string names_;
     std::vector<std::size_t> ends_;  // where each member's name ends in names_
-    std::vector<std::optional<Identifier>> identifiers_;
+    // The identifiers given, with the place of their member: a text names its members' identifiers all
+    // or none, and a list read without them keeps no room for them.
+    std::vector<std::pair<std::size_t, Identifier>> identified_;
   };
 
   EnsembleMembers() = default;

@@ -1,6 +1,10 @@
 #include "crs/wkt/wkt_elements.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/ascii_case.hpp"
@@ -11,6 +15,7 @@
 #include "crs/wkt/wkt_text.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/dms.hpp"
+#include "engine/core/ellipsoid.hpp"
 
 namespace meridra::crs {
 
@@ -79,8 +84,26 @@ std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
 // axes within 0.1 mm and the eccentricities squared within 1e-11 (the semi-minor axes within about 0.03
 // mm). Texts round the defining numbers in their last digits; a figure further off is another figure.
 bool is_builtin_figure(const Ellipsoid& stated, std::string_view keyword) {
-  const OpResult<Ellipsoid> named = Ellipsoid::named(keyword);
-  return named.ok() && std::fabs(named->a - stated.a) <= 1e-4 && std::fabs(named->es - stated.es) <= 1e-11;
+  // The figure of each keyword, made once for the process: every datum read asks after one or two, and
+  // making one reads the table's text and derives each of its constants.
+  struct Figure {
+    std::string_view keyword;
+    std::optional<std::pair<double, double>> a_es;
+  };
+  static const std::vector<Figure> kFigures = [] {
+    std::vector<Figure> out;
+    for (const engine::EllipsoidDef& def : engine::ellipsoid_table()) {
+      const OpResult<Ellipsoid> named = Ellipsoid::named(def.name);
+      out.push_back({def.name, named.ok() ? std::optional(std::pair(named->a, named->es)) : std::nullopt});
+    }
+    return out;
+  }();
+  // The first of the name, as Ellipsoid::named finds it.
+  const auto figure =
+      std::find_if(kFigures.begin(), kFigures.end(), [&](const Figure& f) { return f.keyword == keyword; });
+  if (figure == kFigures.end() || !figure->a_es.has_value()) return false;
+  const auto [a, es] = *figure->a_es;
+  return std::fabs(a - stated.a) <= 1e-4 && std::fabs(es - stated.es) <= 1e-11;
 }
 
 // Only names the engine knows become keywords: a PROJ text written from the datum must read back, and an
@@ -245,7 +268,10 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   for (const WktValue& v : children) {
     const WktNode* node = std::get_if<WktNode>(&v);
     if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
-    members.add(wkt_name_view_or(node->children, "unknown"), wkt_identifier(node->children));
+    // A member of a name alone (as most texts list them) has no identifier to look for.
+    const bool name_alone = node->children.size() == 1 && std::holds_alternative<WktText>(node->children.front());
+    members.add(wkt_name_view_or(node->children, "unknown"),
+                name_alone ? std::nullopt : wkt_identifier(node->children));
   }
   ensemble.members = std::move(members).finish();
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {

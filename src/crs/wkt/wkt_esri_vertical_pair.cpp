@@ -19,7 +19,7 @@ bool esri_vertical_follows(const WktNode& root, const WktParser& p) {
   const std::string k = common::to_ascii_upper(root.keyword);
   if (k != "PROJCS" && k != "GEOGCS") return false;
   return token_is(p, p.position, WktToken::Kind::Comma) && token_is(p, p.position + 1, WktToken::Kind::Word) &&
-         wkt_keyword_eq(p.tokens[p.position + 1].text, "VERTCS") &&
+         wkt_keyword_eq(wkt_token_text(p.text, p.tokens[p.position + 1]), "VERTCS") &&
          token_is(p, p.position + 2, WktToken::Kind::Open);
 }
 

@@ -51,7 +51,7 @@ bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
       ++i;
       continue;
     }
-    token.text = text.substr(start, quote - start);
+    token.length = static_cast<std::uint32_t>(quote - start);
     return true;
   }
 }
@@ -110,14 +110,15 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-std::string wkt_unquoted(const WktToken& token) {
-  if (!token.doubled_quotes) return std::string(token.text);
+std::string wkt_unquoted(std::string_view text, const WktToken& token) {
+  const std::string_view written = wkt_token_text(text, token);
+  if (!token.doubled_quotes) return std::string(written);
   std::string out;
-  out.reserve(token.text.size());
-  for (std::size_t i = 0; i < token.text.size(); ++i) {
-    out.push_back(token.text[i]);
+  out.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    out.push_back(written[i]);
     // Within the token every quote is the first of a pair.
-    if (token.text[i] == '"') ++i;
+    if (written[i] == '"') ++i;
   }
   return out;
 }
@@ -135,6 +136,11 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
 // Flattened: the list's growth and the scans are made part of the loop, which runs for every token.
 [[gnu::flatten]] engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
   tokens.clear();
+  // A token's place is kept in 32 bits.
+  if (text.size() > UINT32_MAX) {
+    return common::Err{OpError::invalid_crs("WKT: the text is " + std::to_string(text.size()) +
+                                            " bytes long, more than a CRS text can be (4 GiB)")};
+  }
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
   std::size_t i = 0;
@@ -142,7 +148,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   auto add = [&](WktToken::Kind kind, std::size_t start) -> WktToken& {
     WktToken& t = tokens.emplace_back();
     t.kind = kind;
-    t.at = start;
+    t.at = static_cast<std::uint32_t>(start);
     return t;
   };
   // The brackets open so far, innermost last: each one's token and the commas at its level.
@@ -190,7 +196,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
       while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
-      add(WktToken::Kind::Word, start).text = text.substr(start, i - start);
+      add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(i - start);
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
       const std::string_view written = text.substr(start, i - start);
@@ -223,7 +229,7 @@ std::string wkt_found_at(const WktParser& p, std::size_t at) {
   const WktToken& t = p.tokens[at];
   std::string what;
   switch (t.kind) {
-    case WktToken::Kind::Word: what = t.text; break;
+    case WktToken::Kind::Word: what = wkt_token_text(p.text, t); break;
     case WktToken::Kind::Quoted: what = "a quoted text"; break;
     case WktToken::Kind::Number: what = "a number"; break;
     case WktToken::Kind::Open: what = "\"[\""; break;
@@ -267,7 +273,8 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
     case WktToken::Kind::Quoted:
       ++p.position;
       children.emplace_back(std::in_place_type<WktText>,
-                            t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(t))) : t.text);
+                            t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(p.text, t)))
+                                             : wkt_token_text(p.text, t));
       return common::Unit{};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
@@ -276,7 +283,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
                                       std::in_place_type<WktNode>, std::string_view{}, WktChildren(p.arena))));
       }
       ++p.position;
-      children.emplace_back(std::in_place_type<WktWord>, t.text);
+      children.emplace_back(std::in_place_type<WktWord>, wkt_token_text(p.text, t));
       return common::Unit{};
     default:
       return error_in(p, parent, "a value");
@@ -290,10 +297,11 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
     return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
   if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
-    return wkt_structure_error("expected \"[\" after " + std::string(p.tokens[p.position].text) + ", found " +
+    return wkt_structure_error("expected \"[\" after " + std::string(wkt_token_text(p.text, p.tokens[p.position])) +
+                               ", found " +
                                wkt_found_at(p, p.position + 1));
   }
-  node.keyword = p.tokens[p.position].text;
+  node.keyword = wkt_token_text(p.text, p.tokens[p.position]);
   const OpenNode open{node.keyword, p.tokens[p.position].at};
   // Once the node's values are read, whether they keep wkt_check_numbers' rules.
   auto note_numbers = [&p, &node] {
@@ -388,6 +396,13 @@ NumberRules number_rules(std::string_view keyword) {
   }
 }
 
+// The refusal of a word or quoted text where a number belongs. Out of line: the tree builder, which checks
+// each node as it closes, makes it only for a text that breaks the rule.
+[[gnu::noinline]] engine::OpStatus number_expected(std::string_view keyword, std::string_view found, bool quoted) {
+  const std::string shown = quoted ? "\"" + std::string(found) + "\"" : std::string(found);
+  return common::Err{OpError::invalid_crs("WKT number expected in " + std::string(keyword) + ", found " + shown)};
+}
+
 // The checks of wkt_check_numbers, on the nodes under the node too when `deep`.
 engine::OpStatus check_numbers(const WktNode& node, bool deep) {
   const NumberRules rules = number_rules(node.keyword);
@@ -405,16 +420,12 @@ engine::OpStatus check_numbers(const WktNode& node, bool deep) {
   if (!numbers_only && !deep) return common::Unit{};
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const WktValue& v = node.children[i];
-    auto not_a_number = [&](std::string_view found) -> engine::OpStatus {
-      return common::Err{OpError::invalid_crs("WKT number expected in " + std::string(node.keyword) + ", found " +
-                                              std::string(found))};
-    };
     if (const WktWord* word = std::get_if<WktWord>(&v); word != nullptr && numbers_only) {
-      return not_a_number(word->text);
+      return number_expected(node.keyword, word->text, false);
     }
     // The first child may be the node's quoted name; a quoted text after it stands where a number does.
     if (const WktText* text = std::get_if<WktText>(&v); text != nullptr && numbers_only && i > 0) {
-      return not_a_number("\"" + std::string(text->text) + "\"");
+      return number_expected(node.keyword, text->text, true);
     }
     // Nesting is bounded by the tree builder, so the walk is too.
     if (const WktNode* child = std::get_if<WktNode>(&v); child != nullptr && deep) {

@@ -20,25 +20,35 @@
 
 namespace meridra::crs {
 
+// A token owns nothing and holds no view: its text is found in the text read by its place and length
+// (wkt_token_text). Sixteen bytes, so that the list of a long text (an ensemble lists some sixty members, five
+// tokens each) is a few kilobytes to write and read back, not tens.
 struct WktToken {
   enum class Kind : std::uint8_t { Word, Open, Close, Quoted, Number, Comma };
   Kind kind = Kind::Word;
   // Quoted: whether the text holds doubled quotes, each of which stands for one.
   bool doubled_quotes = false;
-  // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one, at
-  // most 2^32 - 1); the tree builder makes room for that many at once.
-  std::uint32_t values = 0;
-  // Word: as written; Quoted: the bytes between the quotes, as written. A view of the text read, which
-  // must outlive the token: a token owns nothing, so the list is written without a copy or an allocation.
-  std::string_view text;
-  double number = 0;
   // Where the token starts, in bytes from the start of the text (messages count characters:
-  // wkt_character_at).
-  std::size_t at = 0;
+  // wkt_character_at). The lexer refuses a text of 2^32 bytes or more.
+  std::uint32_t at = 0;
+  union {
+    // Word: its length in bytes; Quoted: the length of the bytes between its quotes.
+    std::uint32_t length = 0;
+    // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one, at
+    // most 2^32 - 1); the tree builder makes room for that many at once.
+    std::uint32_t values;
+    // Number: its value.
+    double number;
+  };
 };
 
+// A word as written, or the bytes between a quoted text's quotes as written: a view of `text`, the text
+// the token was read from.
+inline std::string_view wkt_token_text(std::string_view text, const WktToken& token) {
+  return text.substr(token.kind == WktToken::Kind::Quoted ? token.at + 1 : token.at, token.length);
+}
 // A quoted token's text with its doubled quotes collapsed.
-std::string wkt_unquoted(const WktToken& token);
+std::string wkt_unquoted(std::string_view text, const WktToken& token);
 // The characters (not bytes) of the text before the byte: every byte but UTF-8's continuation bytes.
 std::size_t wkt_character_at(std::string_view text, std::size_t byte);
 

@@ -267,26 +267,34 @@ TEST(EnsembleMembersTest, AListKeepsTheNamesItWasMadeFrom) {
       {"a", "b"},
       {"European Terrestrial Reference Frame 1989", "x", "ETRS89-ALB [CORS]", ""},
       std::vector<std::string>(70, "Reseau Geodesique Francais 1993 v2b")};
+  // Identifiers on every member, on every other one (each stays with its own member), or on none.
+  const auto identified = [](std::size_t every, std::size_t i) { return every != 0 && i % every == 0; };
   for (std::size_t expected : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
-    for (const std::vector<std::string>& names : cases) {
-      std::optional<EnsembleMembers> copy;
-      {
-        std::string text;
-        for (const std::string& n : names) text += n;
-        EnsembleMembers::Builder builder(expected);
-        std::size_t at = 0;
-        for (const std::string& n : names) {
-          builder.add(std::string_view(text).substr(at, n.size()), Identifier{"EPSG", n});
-          at += n.size();
+    for (std::size_t every : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+      for (const std::vector<std::string>& names : cases) {
+        std::optional<EnsembleMembers> copy;
+        {
+          std::string text;
+          for (const std::string& n : names) text += n;
+          EnsembleMembers::Builder builder(expected);
+          std::size_t at = 0;
+          for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::optional<Identifier> id =
+                identified(every, i) ? std::optional(Identifier{"EPSG", names[i] + std::to_string(i)}) : std::nullopt;
+            builder.add(std::string_view(text).substr(at, names[i].size()), id);
+            at += names[i].size();
+          }
+          const EnsembleMembers made = std::move(builder).finish();
+          std::fill(text.begin(), text.end(), '#');
+          copy = made;
         }
-        const EnsembleMembers made = std::move(builder).finish();
-        std::fill(text.begin(), text.end(), '#');
-        copy = made;
-      }
-      ASSERT_EQ(copy->size(), names.size());
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ((*copy)[i].name, names[i]) << expected << " " << i;
-        EXPECT_EQ((*copy)[i].identifier, (Identifier{"EPSG", names[i]}));
+        ASSERT_EQ(copy->size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          EXPECT_EQ((*copy)[i].name, names[i]) << expected << " " << i;
+          const std::optional<Identifier> id =
+              identified(every, i) ? std::optional(Identifier{"EPSG", names[i] + std::to_string(i)}) : std::nullopt;
+          EXPECT_EQ((*copy)[i].identifier, id) << every << " " << i;
+        }
       }
     }
   }

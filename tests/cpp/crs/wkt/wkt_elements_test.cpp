@@ -5,7 +5,9 @@
 #include <forward_list>
 #include <string>
 
+#include "common/numbers.hpp"
 #include "crs/units.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
@@ -159,14 +161,50 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
   EXPECT_EQ(wkt1->ellipsoid_keyword, std::nullopt);
 }
 
+// A datum whose ellipsoid is named by a keyword of the engine's table takes the keyword where its figure is
+// the table's, for every row of the table, and not where its semi-major axis is a millimetre off.
+TEST(WktElements, EveryTableFigureTakesItsKeyword) {
+  std::size_t read = 0;
+  for (const engine::EllipsoidDef& def : engine::ellipsoid_table()) {
+    const engine::OpResult<engine::Ellipsoid> named = engine::Ellipsoid::named(def.name);
+    ASSERT_TRUE(named.ok()) << def.name;
+    const double rf = named->es == 0 ? 0 : named->defining_rf();
+    for (const double off : {0.0, 0.001}) {
+      const std::string text = "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"" + std::string(def.name) + "\"," +
+                               common::format_shortest(named->a + off) + "," + common::format_shortest(rf) + "]]]";
+      const engine::OpResult<GeodeticDatum> datum = wkt2_geodetic_datum(children_of(text));
+      ASSERT_TRUE(datum.ok()) << text;
+      if (off != 0) {
+        EXPECT_EQ(datum->ellipsoid_keyword, std::nullopt) << text;
+        continue;
+      }
+      ASSERT_TRUE(datum->ellipsoid_keyword.has_value()) << text;
+      // The keyword taken (the name, or the table's alias of it) stands for the figure the text states.
+      const engine::OpResult<engine::Ellipsoid> kept = engine::Ellipsoid::named(*datum->ellipsoid_keyword);
+      ASSERT_TRUE(kept.ok()) << text;
+      EXPECT_NEAR(kept->a, named->a, 1e-4) << text;
+      EXPECT_NEAR(kept->es, named->es, 1e-11) << text;
+      ++read;
+    }
+  }
+  EXPECT_GE(read, 40u);
+}
+
 TEST(WktElements, EnsembleIdentifierUsage) {
   auto ensemble = wkt2_geodetic_datum(children_of(
       "GEOGCRS[\"g\",ENSEMBLE[\"World Geodetic System 1984 ensemble\",MEMBER[\"a\",ID[\"EPSG\",1166]],MEMBER[\"b\"],"
+      "MEMBER[ID[\"EPSG\",1152]],MEMBER[\"d\",ID[\"EPSG\",1153]],"
       "ELLIPSOID[\"WGS 84\",6378137,298.257223563],ENSEMBLEACCURACY[2.0]]]"));
   ASSERT_TRUE(ensemble.ok());
   ASSERT_TRUE(ensemble->ensemble.has_value());
-  EXPECT_EQ(ensemble->ensemble->members.size(), 2u);
-  EXPECT_EQ(ensemble->ensemble->members[0].identifier, (Identifier{"EPSG", "1166"}));
+  // Each member keeps its own identifier, a member of a name alone has none, and one of an identifier
+  // alone is "unknown" by name.
+  const EnsembleMembers& members = ensemble->ensemble->members;
+  ASSERT_EQ(members.size(), 4u);
+  EXPECT_EQ(members[0], (EnsembleMembers::Entry{"a", Identifier{"EPSG", "1166"}}));
+  EXPECT_EQ(members[1], (EnsembleMembers::Entry{"b", std::nullopt}));
+  EXPECT_EQ(members[2], (EnsembleMembers::Entry{"unknown", Identifier{"EPSG", "1152"}}));
+  EXPECT_EQ(members[3], (EnsembleMembers::Entry{"d", Identifier{"EPSG", "1153"}}));
   EXPECT_EQ(ensemble->ensemble->accuracy, 2);
   EXPECT_EQ(ensemble->datum_keyword, "WGS84");
   EXPECT_FALSE(wkt2_geodetic_datum(children_of("GEOGCRS[\"g\",ENSEMBLE[\"e\",ELLIPSOID[\"s\"]]]")).ok());

@@ -102,11 +102,31 @@ TEST(WktLexer, PlacesCountCharacters) {
   }
 }
 
+// Each token's text is found in the text by its place and length: words, quoted texts (between the quotes,
+// doubled quotes as written) and numbers after texts of every length.
+TEST(WktLexer, TokenTextsAreFoundInTheText) {
+  const std::vector<std::string> names = {"", "a", "\xC3\xA9t\xC3\xA9", "say \"\"hi\"\"", std::string(300, 'n')};
+  for (const std::string& name : names) {
+    const std::string text = "KEY_1[\"" + name + "\" , -2.5e3,Word2 ]";
+    SCOPED_TRACE(text);
+    auto tokens = tokenize_wkt(text);
+    ASSERT_TRUE(tokens.ok());
+    ASSERT_EQ(tokens->size(), 8u);
+    EXPECT_EQ(wkt_token_text(text, (*tokens)[0]), "KEY_1");
+    EXPECT_EQ((*tokens)[1].values, 3u);
+    EXPECT_EQ((*tokens)[2].kind, WktToken::Kind::Quoted);
+    EXPECT_EQ(wkt_token_text(text, (*tokens)[2]), name);
+    EXPECT_EQ((*tokens)[4].number, -2500);
+    EXPECT_EQ(wkt_token_text(text, (*tokens)[6]), "Word2");
+    EXPECT_EQ((*tokens)[6].at, text.size() - 7);
+  }
+}
+
 TEST(WktLexer, QuotedTexts) {
   auto tokens = tokenize_wkt("\"say \"\"hi\"\" \xC3\xA9t\xC3\xA9\"");
   ASSERT_TRUE(tokens.ok());
   ASSERT_EQ(tokens->size(), 1u);
-  EXPECT_EQ(wkt_unquoted((*tokens)[0]), "say \"hi\" \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(wkt_unquoted("\"say \"\"hi\"\" \xC3\xA9t\xC3\xA9\"", (*tokens)[0]), "say \"hi\" \xC3\xA9t\xC3\xA9");
   EXPECT_FALSE(tokenize_wkt("\"open").ok());
   EXPECT_FALSE(tokenize_wkt("\"open\"\"").ok());
 }
