@@ -160,15 +160,21 @@ ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
                                          ? engine::param_value_f64(*zone_param->value)
                                          : std::nullopt;
   if (!zone.has_value() || !std::isfinite(*zone)) return crs;
-  std::vector<ProjParam> out = {{"lat_0", "0"},
-                                {"lon_0", common::format_shortest(6.0 * *zone - 183.0)},
-                                {"k_0", common::format_shortest(kUtmScale)},
-                                {"x_0", common::format_shortest(kUtmFalseEasting)},
-                                {"y_0", first_proj_param(params, "south") != nullptr
-                                            ? common::format_shortest(kUtmFalseNorthingSouth)
-                                            : "0"}};
-  for (const ProjParam& p : crs.conversion.proj_params) {
-    if (p.key != "zone" && p.key != "south") out.push_back(p);
+  // The zone's constants are written once for the process, each as format_shortest writes it.
+  static const std::string scale = common::format_shortest(kUtmScale);
+  static const std::string false_easting = common::format_shortest(kUtmFalseEasting);
+  static const std::string false_northing_south = common::format_shortest(kUtmFalseNorthingSouth);
+  const bool south = first_proj_param(params, "south") != nullptr;
+  std::vector<ProjParam> out;
+  out.reserve(params.size() + 4);
+  out.push_back({"lat_0", "0"});
+  out.push_back({"lon_0", common::format_shortest(6.0 * *zone - 183.0)});
+  out.push_back({"k_0", scale});
+  out.push_back({"x_0", false_easting});
+  out.push_back({"y_0", south ? false_northing_south : "0"});
+  // The CRS is this function's own copy: its other parameters move over.
+  for (ProjParam& p : crs.conversion.proj_params) {
+    if (p.key != "zone" && p.key != "south") out.push_back(std::move(p));
   }
   crs.conversion.method = "tmerc";
   crs.conversion.proj_params = std::move(out);
