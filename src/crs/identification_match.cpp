@@ -56,7 +56,9 @@ ProjectedCrs compared_form(const ProjectedCrs& crs) {
   out.base.datum.towgs84 = crs.base.datum.towgs84;
   out.conversion = crs.conversion;
   out.coordinate_system = crs.coordinate_system;
-  return on_map_figure(as_transverse_mercator(std::move(out)));
+  make_transverse_mercator(out);
+  put_on_map_figure(out);
+  return out;
 }
 
 bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y) {

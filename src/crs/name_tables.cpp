@@ -1,11 +1,6 @@
 #include "crs/name_tables.hpp"
 
-#include <algorithm>
-#include <array>
-#include <functional>
 #include <span>
-#include <string>
-#include <unordered_map>
 
 #include "common/ascii_case.hpp"
 #include "crs/epsg_methods.hpp"
@@ -274,43 +269,11 @@ std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
   return std::nullopt;
 }
 
-namespace {
-
-constexpr std::size_t longest_alias() {
-  std::size_t n = 0;
-  for (const AliasRow& row : PARAMETER_ALIASES) n = std::max(n, row.name.size());
-  return n;
-}
-constexpr std::size_t kLongestAlias = longest_alias();
-
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-// The PROJ keys by the alias names in lower case, the first row of a name kept (the one a walk of the rows
-// finds first): a name is looked up once for each parameter of every conversion read or compared, and a
-// walk compares it with every row before the ones that name few parameters.
-const std::unordered_map<std::string, std::string_view, TextHash, std::equal_to<>>& aliases_by_lower_name() {
-  static const std::unordered_map<std::string, std::string_view, TextHash, std::equal_to<>> by_name = [] {
-    std::unordered_map<std::string, std::string_view, TextHash, std::equal_to<>> out;
-    for (const AliasRow& row : PARAMETER_ALIASES) out.try_emplace(common::to_ascii_lower(row.name), row.proj);
-    return out;
-  }();
-  return by_name;
-}
-
-}  // namespace
-
 std::optional<std::string_view> proj_parameter_key(std::string_view name) {
-  // A name longer than every alias names none; a shorter one is lowered on the stack.
-  if (name.size() > kLongestAlias) return std::nullopt;
-  std::array<char, kLongestAlias> lower;
-  for (std::size_t i = 0; i < name.size(); ++i) lower[i] = common::ascii_lower(name[i]);
-  const auto& by_name = aliases_by_lower_name();
-  const auto found = by_name.find(std::string_view(lower.data(), name.size()));
-  if (found == by_name.end()) return std::nullopt;
-  return found->second;
+  for (const AliasRow& row : PARAMETER_ALIASES) {
+    if (common::equals_ignore_ascii_case(row.name, name)) return row.proj;
+  }
+  return std::nullopt;
 }
 
 std::string parameter_name_key(std::string_view name) {

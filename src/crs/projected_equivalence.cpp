@@ -152,14 +152,19 @@ bool covered_both_ways(const Readings& a, const Readings& b, ParameterTolerance 
 }  // namespace
 
 ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
-  if (crs.conversion.method != "utm") return crs;
+  make_transverse_mercator(crs);
+  return crs;
+}
+
+void make_transverse_mercator(ProjectedCrs& crs) {
+  if (crs.conversion.method != "utm") return;
   const std::vector<ProjParam>& params = crs.conversion.proj_params;
   // Zones are 6 degrees wide from 180 W.
   const ProjParam* zone_param = first_proj_param(params, "zone");
   const std::optional<double> zone = zone_param != nullptr && zone_param->value.has_value()
                                          ? engine::param_value_f64(*zone_param->value)
                                          : std::nullopt;
-  if (!zone.has_value() || !std::isfinite(*zone)) return crs;
+  if (!zone.has_value() || !std::isfinite(*zone)) return;
   // The zone's constants are written once for the process, each as format_shortest writes it.
   static const std::string scale = common::format_shortest(kUtmScale);
   static const std::string false_easting = common::format_shortest(kUtmFalseEasting);
@@ -172,13 +177,12 @@ ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
   out.push_back({"k_0", scale});
   out.push_back({"x_0", false_easting});
   out.push_back({"y_0", south ? false_northing_south : "0"});
-  // The CRS is this function's own copy: its other parameters move over.
+  // The CRS's other parameters move over to the list that replaces theirs.
   for (ProjParam& p : crs.conversion.proj_params) {
     if (p.key != "zone" && p.key != "south") out.push_back(std::move(p));
   }
   crs.conversion.method = "tmerc";
   crs.conversion.proj_params = std::move(out);
-  return crs;
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
@@ -234,10 +238,14 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {
-  if (!projects_on_semi_major_sphere(crs.conversion)) return crs;
+  put_on_map_figure(crs);
+  return crs;
+}
+
+void put_on_map_figure(ProjectedCrs& crs) {
+  if (!projects_on_semi_major_sphere(crs.conversion)) return;
   const double a = crs.base.datum.ellipsoid.a;
   if (auto sphere = engine::Ellipsoid::from_a_b(a, a); sphere.ok()) crs.base.datum.ellipsoid = *sphere;
-  return crs;
 }
 
 }  // namespace meridra::crs

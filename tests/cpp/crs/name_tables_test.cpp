@@ -65,8 +65,6 @@ TEST(ParameterNameLookups, AcceptedSpellingsAndTheirKeys) {
       {"Latitude of standard parallel", "lat_ts"},
       {"", std::nullopt},
       {"false easting ", std::nullopt},
-      // Longer than every alias by one character: no alias, and nothing read past the name.
-      {"Latitude of 2nd standard parallel ", std::nullopt},
       {"lat_0", std::nullopt},
   };
   for (const auto& [input, expected] : cases) {
