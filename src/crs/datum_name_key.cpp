@@ -24,14 +24,18 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A year of the 1900s that stands alone or ends the word ("1989", "etrs1989") as the dataset's
 // abbreviations write it ("89", "etrs89"). Years of the 2000s stay whole: the dataset writes them so
-// ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900. The word is the end of `key` from `start`.
-void drop_short_year(std::string& key, std::size_t start) {
-  const std::size_t n = key.size() - start;
-  const char* word = key.data() + start;
+// ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900. The word is key[start, end); returns its
+// new end.
+std::size_t drop_short_year(char* key, std::size_t start, std::size_t end) {
+  const std::size_t n = end - start;
+  const char* word = key + start;
   if (n >= 4 && word[n - 4] == '1' && word[n - 3] == '9' && digit(word[n - 2]) && digit(word[n - 1]) &&
       (n == 4 || !digit(word[n - 5]))) {
-    key.erase(key.size() - 4, 2);
+    key[end - 4] = key[end - 2];
+    key[end - 3] = key[end - 1];
+    return end - 2;
   }
+  return end;
 }
 
 }  // namespace
@@ -39,27 +43,25 @@ void drop_short_year(std::string& key, std::size_t start) {
 std::string datum_name_key(std::string_view name) {
   // ESRI writes every datum name as "D_" and the name's words joined by "_".
   if (name.size() > 2 && name.substr(0, 2) == "D_") name.remove_prefix(2);
-  // Each word is written to the key as it is read, and taken back where it is one the key leaves out.
-  std::string key;
-  key.reserve(name.size());
-  std::size_t start = 0;  // of the word being read, in `key`
+  // Each word is written to the key as it is read, and taken back where it is one the key leaves out. The
+  // key is never longer than the name: it is written into room for the name, then cut to its length.
+  std::string key(name.size(), '\0');
+  char* out = key.data();
+  std::size_t start = 0, end = 0;  // of the word being read, in `key`
   auto end_word = [&] {
-    const std::string_view word(key.data() + start, key.size() - start);
-    if (word == "datum" || word == "ensemble") {
-      key.resize(start);
-    } else {
-      drop_short_year(key, start);
-    }
-    start = key.size();
+    const std::string_view word(out + start, end - start);
+    end = word == "datum" || word == "ensemble" ? start : drop_short_year(out, start, end);
+    start = end;
   };
   for (char c : name) {
     if (word_break(c)) {
       end_word();
     } else if (!dropped(c)) {
-      key.push_back(common::ascii_lower(c));
+      out[end++] = common::ascii_lower(c);
     }
   }
   end_word();
+  key.resize(end);
   return key;
 }
 
