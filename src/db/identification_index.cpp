@@ -539,9 +539,17 @@ std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const C
     const bool whole = crs::figures_agree(group.figure, key.figure);
     if (!whole && !(sphere && crs::figures_agree(spherical, key.figure))) continue;
     p.read_group(db, group, !whole);
-    for (std::size_t i : group.cells.near(key.false_easting, key.false_northing, key.longitude)) {
+    // The CRSs of the cells are sifted where the cells' list holds them, which is then the list found
+    // where it is the first: the one group of a figure that is not a sphere.
+    std::vector<std::size_t> near = group.cells.near(key.false_easting, key.false_northing, key.longitude);
+    std::erase_if(near, [&](std::size_t i) {
       const ProjectedEntry& e = p.projected[i];
-      if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(i);
+      return !(p.on_figure(e, key.figure, sphere) && p.under_key(e, key));
+    });
+    if (found.empty()) {
+      found = std::move(near);
+    } else {
+      found.insert(found.end(), near.begin(), near.end());
     }
   }
   std::sort(found.begin(), found.end());
