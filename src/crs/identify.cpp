@@ -97,8 +97,10 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   IdentificationForm form(crs, false);
   const FoundUnderKey found(form, lookup);
   if (found.size() == 0) return std::nullopt;
-  // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does.
-  const EsriGeographicName* esri = esri_geographic_named(crs.name());
+  // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does. The
+  // code it stands for is a geographic CRS's, which no projected candidate has: the dataset's codes are
+  // unique across its kinds of object.
+  const EsriGeographicName* esri = crs.kind() != CrsKind::Projected ? esri_geographic_named(crs.name()) : nullptr;
   const std::string esri_code = esri != nullptr ? std::to_string(esri->code) : "";
   const auto same_name = [&](const CrsCandidate& c) {
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
