@@ -99,6 +99,13 @@ engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params) {
   return engine::ParamList(std::move(entries));
 }
 
+const ProjParam* first_proj_param(const std::vector<ProjParam>& proj_params, std::string_view key) noexcept {
+  for (const ProjParam& p : proj_params) {
+    if (p.key == key) return &p;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Calls visit(key, value) for each entry of the conversion's step, "proj" first; a null value is a bare key,

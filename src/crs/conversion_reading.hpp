@@ -26,6 +26,9 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
 
 // The PROJ view as the engine's parameter list.
 engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params);
+// The entry of the PROJ view that proj_param_list's look-ups of the key find (the first with it), read
+// where it is; null when none has the key.
+const ProjParam* first_proj_param(const std::vector<ProjParam>& proj_params, std::string_view key) noexcept;
 
 // The projection step of the conversion: "+proj=", the keyword it runs (the Mercator on the semi-major
 // sphere for the Pseudo-Mercator) and its PROJ parameters, as the list a step's text of them reads as.

@@ -124,8 +124,9 @@ class DatabaseLookup {
   // records most datum shifts between geographic 2D CRSs. None by default.
   virtual std::optional<std::string> geographic_2d_code(const std::string& /*crs_code*/) { return std::nullopt; }
   // The projected CRSs of the database whose key is this one within rounding (1 cm, 1e-6 degree, and the
-  // figure's own tolerances), any method: the few that identification then compares whole. None by default.
-  virtual std::vector<CrsCandidate> projected_crs_like(const ProjectedKey& /*key*/) { return {}; }
+  // figure's own tolerances), any method: the few that identification then compares whole, as the index
+  // keeps them. None by default.
+  virtual std::vector<SharedCrsCandidate> projected_crs_like(const ProjectedKey& /*key*/) { return {}; }
   // The geocentric CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geocentric_crs_like(const FigureKey& /*figure*/) { return {}; }
   // The vertical or compound CRSs of the database of this name (ASCII case aside). None by default.

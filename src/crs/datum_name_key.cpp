@@ -24,13 +24,18 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A year of the 1900s that stands alone or ends the word ("1989", "etrs1989") as the dataset's
 // abbreviations write it ("89", "etrs89"). Years of the 2000s stay whole: the dataset writes them so
-// ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900.
-void drop_short_year(std::string& word) {
-  const std::size_t n = word.size();
-  if (n >= 4 && word.compare(n - 4, 2, "19") == 0 && digit(word[n - 2]) && digit(word[n - 1]) &&
+// ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900. The word is key[start, end); returns its
+// new end.
+std::size_t drop_short_year(char* key, std::size_t start, std::size_t end) {
+  const std::size_t n = end - start;
+  const char* word = key + start;
+  if (n >= 4 && word[n - 4] == '1' && word[n - 3] == '9' && digit(word[n - 2]) && digit(word[n - 1]) &&
       (n == 4 || !digit(word[n - 5]))) {
-    word.erase(n - 4, 2);
+    key[end - 4] = key[end - 2];
+    key[end - 3] = key[end - 1];
+    return end - 2;
   }
+  return end;
 }
 
 }  // namespace
@@ -38,25 +43,25 @@ void drop_short_year(std::string& word) {
 std::string datum_name_key(std::string_view name) {
   // ESRI writes every datum name as "D_" and the name's words joined by "_".
   if (name.size() > 2 && name.substr(0, 2) == "D_") name.remove_prefix(2);
-  std::string key;
-  key.reserve(name.size());
-  std::string word;
-  word.reserve(name.size());
+  // Each word is written to the key as it is read, and taken back where it is one the key leaves out. The
+  // key is never longer than the name: it is written into room for the name, then cut to its length.
+  std::string key(name.size(), '\0');
+  char* out = key.data();
+  std::size_t start = 0, end = 0;  // of the word being read, in `key`
   auto end_word = [&] {
-    if (!word.empty() && word != std::string_view("datum") && word != std::string_view("ensemble")) {
-      drop_short_year(word);
-      key += word;
-    }
-    word.clear();
+    const std::string_view word(out + start, end - start);
+    end = word == "datum" || word == "ensemble" ? start : drop_short_year(out, start, end);
+    start = end;
   };
   for (char c : name) {
     if (word_break(c)) {
       end_word();
     } else if (!dropped(c)) {
-      word += common::ascii_lower(c);
+      out[end++] = common::ascii_lower(c);
     }
   }
   end_word();
+  key.resize(end);
   return key;
 }
 

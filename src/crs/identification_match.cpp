@@ -9,7 +9,7 @@
 #include "crs/datum_name_key.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
-#include "engine/core/param_list.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -56,7 +56,9 @@ ProjectedCrs compared_form(const ProjectedCrs& crs) {
   out.base.datum.towgs84 = crs.base.datum.towgs84;
   out.conversion = crs.conversion;
   out.coordinate_system = crs.coordinate_system;
-  return on_map_figure(as_transverse_mercator(std::move(out)));
+  make_transverse_mercator(out);
+  put_on_map_figure(out);
+  return out;
 }
 
 bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y) {
@@ -87,15 +89,18 @@ namespace {
 std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
   ProjectedKey key;
   key.figure = figure_key(compared.base.datum);
-  const engine::ParamList params = proj_param_list(compared.conversion.proj_params);
+  const std::vector<ProjParam>& params = compared.conversion.proj_params;
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
-  // turned about their centre.
-  auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {
-    if (!params.has(k)) return 0.0;
-    return angle ? params.get_angle(k) : params.get_f64(k);
+  // turned about their centre. Each is read where the CRS holds it, as the operation's list reads it.
+  auto number_or_zero = [&](const ProjParam* p, bool angle) -> std::optional<double> {
+    if (p == nullptr) return 0.0;
+    if (!p->value.has_value()) return std::nullopt;
+    return angle ? engine::param_value_angle(*p->value) : engine::param_value_f64(*p->value);
   };
-  const std::optional<double> x = number_or_zero("x_0", false), y = number_or_zero("y_0", false);
-  const std::optional<double> lon = number_or_zero(params.has("lon_0") ? "lon_0" : "lonc", true);
+  const ProjParam* lon_0 = first_proj_param(params, "lon_0");
+  const std::optional<double> x = number_or_zero(first_proj_param(params, "x_0"), false);
+  const std::optional<double> y = number_or_zero(first_proj_param(params, "y_0"), false);
+  const std::optional<double> lon = number_or_zero(lon_0 != nullptr ? lon_0 : first_proj_param(params, "lonc"), true);
   if (!x || !y || !lon) return std::nullopt;
   key.false_easting = *x;
   key.false_northing = *y;

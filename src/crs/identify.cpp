@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -34,20 +35,29 @@ bool named_alike(const std::string& known, const std::string& candidate) {
   return !known.empty() && known != "unknown" && common::equals_ignore_ascii_case(known, candidate);
 }
 
-// The database CRSs of the CRS's kind under its key: those the search cannot tell apart from it yet.
-std::vector<CrsCandidate> found_under_key(const IdentificationForm& form, DatabaseLookup& lookup) {
-  const Crs& crs = form.crs();
-  if (crs.kind() == CrsKind::Projected) {
-    if (form.key().has_value()) return lookup.projected_crs_like(*form.key());
-    return {};
+// The database CRSs of the CRS's kind under its key: those the search cannot tell apart from it yet. The
+// projected ones are the index's own, handed out uncopied; the others are the search's list.
+class FoundUnderKey {
+ public:
+  FoundUnderKey(const IdentificationForm& form, DatabaseLookup& lookup) {
+    const Crs& crs = form.crs();
+    if (crs.kind() == CrsKind::Projected) {
+      if (form.key().has_value()) kept_ = lookup.projected_crs_like(*form.key());
+    } else if (crs.kind() == CrsKind::Geocentric) {
+      listed_ = lookup.geocentric_crs_like(figure_key(crs.as_geodetic()->datum));
+    } else if (crs.kind() == CrsKind::Geographic) {
+      const GeodeticCrs& g = *crs.as_geodetic();
+      listed_ = lookup.geographic_crs_like(figure_key(g.datum), g.coordinate_system.axes.size() == 3);
+    }
   }
-  if (crs.kind() == CrsKind::Geocentric) return lookup.geocentric_crs_like(figure_key(crs.as_geodetic()->datum));
-  if (crs.kind() == CrsKind::Geographic) {
-    const GeodeticCrs& g = *crs.as_geodetic();
-    return lookup.geographic_crs_like(figure_key(g.datum), g.coordinate_system.axes.size() == 3);
-  }
-  return {};
-}
+  // One of the two lists is empty.
+  std::size_t size() const noexcept { return kept_.size() + listed_.size(); }
+  const CrsCandidate& operator[](std::size_t i) const { return kept_.empty() ? listed_[i] : *kept_[i]; }
+
+ private:
+  std::vector<SharedCrsCandidate> kept_;
+  std::vector<CrsCandidate> listed_;
+};
 
 // The direction of the CRS's first axis, as the database candidates give theirs.
 std::string first_axis(const Crs& crs) {
@@ -64,6 +74,19 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
   return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
 }
 
+// A candidate's place in the order of preference. Its yes-or-no criteria are bits of one number, the first
+// criterion the highest, so that the sort compares them at once; then the wider area of use, the shorter
+// and the lower code. `index` is the candidate's place in the list found and decides nothing.
+constexpr unsigned kOtherName = 8, kOtherDatum = 4, kDeprecated = 2, kOtherAxis = 1;
+struct Rank {
+  unsigned flags;
+  double minus_area;
+  std::size_t code_size;
+  std::string_view code;
+  std::size_t index;
+  auto operator<=>(const Rank&) const = default;
+};
+
 // The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
 // on a datum the text names, a current one, the one whose dataset axis order is the CRS's (of a UTM zone in
 // easting, northing order and the same zone in northing, easting order), the one of the widest area of use,
@@ -72,10 +95,12 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
 // that cannot reach it are never built.
 std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   IdentificationForm form(crs, false);
-  std::vector<CrsCandidate> found = found_under_key(form, lookup);
-  if (found.empty()) return std::nullopt;
-  // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does.
-  const EsriGeographicName* esri = esri_geographic_named(crs.name());
+  const FoundUnderKey found(form, lookup);
+  if (found.size() == 0) return std::nullopt;
+  // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does. The
+  // code it stands for is a geographic CRS's, which no projected candidate has: the dataset's codes are
+  // unique across its kinds of object.
+  const EsriGeographicName* esri = crs.kind() != CrsKind::Projected ? esri_geographic_named(crs.name()) : nullptr;
   const std::string esri_code = esri != nullptr ? std::to_string(esri->code) : "";
   const auto same_name = [&](const CrsCandidate& c) {
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
@@ -90,28 +115,28 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
-  using Rank = std::tuple<bool, bool, bool, bool, double, std::size_t, std::string_view>;
-  std::vector<std::pair<Rank, std::size_t>> ranks;
+  std::vector<Rank> ranks;
   ranks.reserve(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    ranks.emplace_back(Rank{!same_name(c), !named.contains(c.datum_code), c.deprecated,
-                            c.first_axis != axis, -c.area, c.code.size(), c.code},
-                       i);
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | (named.contains(c.datum_code) ? 0u : kOtherDatum) |
+                           (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
+    ranks.push_back(Rank{flags, -c.area, c.code.size(), c.code, i});
   }
   std::sort(ranks.begin(), ranks.end());
-  const bool key_on_one_datum = std::all_of(found.begin(), found.end(), [&](const CrsCandidate& c) {
-    return c.datum_code == found.front().datum_code;
-  });
+  bool key_on_one_datum = true;
+  for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
+    key_on_one_datum = found[i].datum_code == found[0].datum_code;
+  }
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
-  for (const auto& [rank, i] : ranks) {
-    const CrsCandidate& c = found[i];
-    const bool named_alike_c = !std::get<0>(rank);
+  for (const Rank& rank : ranks) {
+    const CrsCandidate& c = found[rank.index];
+    const bool named_alike_c = (rank.flags & kOtherName) == 0;
     // The most a candidate can score. It never rises along the order (the same name ranks first, then a
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool named_datum = (named.size() == 1 && !std::get<1>(rank)) || key_on_one_datum;
+    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
     const std::int32_t most = named_alike_c                       ? kSameName
                               : keyword.has_value() || named_datum ? kOneDatum
                                                                    : kSeveralDatums;

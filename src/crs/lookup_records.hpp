@@ -2,6 +2,7 @@
 // of the EPSG dataset as the factory needs them. Codes are EPSG codes as text. Plain values.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -157,6 +158,8 @@ struct CrsCandidate {
   std::string first_axis;   // the direction of its first axis as the dataset orders them ("east", "north")
   bool operator==(const CrsCandidate&) const = default;
 };
+// A candidate kept by the index that found it, handed out without copying its strings.
+using SharedCrsCandidate = std::shared_ptr<const CrsCandidate>;
 
 // A geodetic datum of the database with the figure it puts coordinates on and the current geographic 2D
 // CRS on it (the one of lowest code): the CRS whose operations a CRS on that datum can take.

@@ -15,7 +15,7 @@
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
-#include "engine/core/param_list.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
 
@@ -60,7 +60,7 @@ std::optional<double> value_when_absent(std::string_view key) {
 
 // `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
 Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
-  const engine::ParamList list = proj_param_list(conversion.proj_params);
+  const bool has_k_0 = first_proj_param(conversion.proj_params, "k_0") != nullptr;
   Readings out;
   out.reserve(conversion.proj_params.size() + conversion.parameters.size() + 1);
   // Few keys: a list is searched faster than a set is built.
@@ -72,18 +72,19 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
       continue;
     }
     // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
-    if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && list.has("k_0"))) continue;
+    if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && has_k_0)) continue;
     const std::string_view key = p.key == "k" ? std::string_view("k_0") : std::string_view(p.key);
     // The first entry of a key decides, as it does for the operation.
     if (std::find(decided.begin(), decided.end(), key) != decided.end()) continue;
     decided.push_back(key);
     // Easting, northing is what the absence of "+axis=" means.
     if (key == "axis" && p.value == "enu") continue;
+    // `p` is the first entry of its key: the one the operation's list reads.
     Reading r;
     if (p.value.has_value()) {
       auto described = proj_to_epsg_parameter(key);
-      r.number = described.has_value() && described->unit_kind == "angle" ? list.get_angle(p.key)
-                                                                           : list.get_f64(p.key);
+      r.number = described.has_value() && described->unit_kind == "angle" ? engine::param_value_angle(*p.value)
+                                                                           : engine::param_value_f64(*p.value);
       if (!r.number.has_value()) r.text = p.value;
     }
     out.emplace(std::string(key), std::move(r));
@@ -151,22 +152,37 @@ bool covered_both_ways(const Readings& a, const Readings& b, ParameterTolerance 
 }  // namespace
 
 ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
-  if (crs.conversion.method != "utm") return crs;
-  const engine::ParamList params = proj_param_list(crs.conversion.proj_params);
+  make_transverse_mercator(crs);
+  return crs;
+}
+
+void make_transverse_mercator(ProjectedCrs& crs) {
+  if (crs.conversion.method != "utm") return;
+  const std::vector<ProjParam>& params = crs.conversion.proj_params;
   // Zones are 6 degrees wide from 180 W.
-  const std::optional<double> zone = params.get_f64("zone");
-  if (!zone.has_value() || !std::isfinite(*zone)) return crs;
-  std::vector<ProjParam> out = {{"lat_0", "0"},
-                                {"lon_0", common::format_shortest(6.0 * *zone - 183.0)},
-                                {"k_0", common::format_shortest(kUtmScale)},
-                                {"x_0", common::format_shortest(kUtmFalseEasting)},
-                                {"y_0", params.has("south") ? common::format_shortest(kUtmFalseNorthingSouth) : "0"}};
-  for (const ProjParam& p : crs.conversion.proj_params) {
-    if (p.key != "zone" && p.key != "south") out.push_back(p);
+  const ProjParam* zone_param = first_proj_param(params, "zone");
+  const std::optional<double> zone = zone_param != nullptr && zone_param->value.has_value()
+                                         ? engine::param_value_f64(*zone_param->value)
+                                         : std::nullopt;
+  if (!zone.has_value() || !std::isfinite(*zone)) return;
+  // The zone's constants are written once for the process, each as format_shortest writes it.
+  static const std::string scale = common::format_shortest(kUtmScale);
+  static const std::string false_easting = common::format_shortest(kUtmFalseEasting);
+  static const std::string false_northing_south = common::format_shortest(kUtmFalseNorthingSouth);
+  const bool south = first_proj_param(params, "south") != nullptr;
+  std::vector<ProjParam> out;
+  out.reserve(params.size() + 4);
+  out.push_back({"lat_0", "0"});
+  out.push_back({"lon_0", common::format_shortest(6.0 * *zone - 183.0)});
+  out.push_back({"k_0", scale});
+  out.push_back({"x_0", false_easting});
+  out.push_back({"y_0", south ? false_northing_south : "0"});
+  // The CRS's other parameters move over to the list that replaces theirs.
+  for (ProjParam& p : crs.conversion.proj_params) {
+    if (p.key != "zone" && p.key != "south") out.push_back(std::move(p));
   }
   crs.conversion.method = "tmerc";
   crs.conversion.proj_params = std::move(out);
-  return crs;
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
@@ -222,10 +238,14 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {
-  if (!projects_on_semi_major_sphere(crs.conversion)) return crs;
+  put_on_map_figure(crs);
+  return crs;
+}
+
+void put_on_map_figure(ProjectedCrs& crs) {
+  if (!projects_on_semi_major_sphere(crs.conversion)) return;
   const double a = crs.base.datum.ellipsoid.a;
   if (auto sphere = engine::Ellipsoid::from_a_b(a, a); sphere.ok()) crs.base.datum.ellipsoid = *sphere;
-  return crs;
 }
 
 }  // namespace meridra::crs

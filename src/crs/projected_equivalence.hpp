@@ -80,11 +80,15 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings
 // 0.9996, false easting 500 km, false northing 10000 km south of the equator), so that it compares with one;
 // any other CRS as it is.
 ProjectedCrs as_transverse_mercator(ProjectedCrs crs);
+// The same made of the CRS in place.
+void make_transverse_mercator(ProjectedCrs& crs);
 
 // The CRS with the figure its map is computed on in place of its datum's ellipsoid: the Pseudo-Mercator
 // projects the sphere of its datum's semi-major axis, which its customary PROJ text
 // ("+proj=merc +a=6378137 +b=6378137") states as the datum. Comparing maps reads this figure; the
 // geodetic steps of an operation keep the datum's own ellipsoid.
 ProjectedCrs on_map_figure(ProjectedCrs crs);
+// The same made of the CRS in place.
+void put_on_map_figure(ProjectedCrs& crs);
 
 }  // namespace meridra::crs

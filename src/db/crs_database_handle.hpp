@@ -119,7 +119,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   bool heights_have_records(const std::string& vertical_code) override;
   std::vector<std::string> compounds_of_heights(const std::string& vertical_code,
                                                 const std::string& geodetic_code) override;
-  std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
+  std::vector<crs::SharedCrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::CrsCandidate> geographic_crs_like(const crs::FigureKey& figure, bool three_d) override;
   std::vector<crs::CrsCandidate> crs_named(crs::CrsKind kind, const std::string& name) override;

@@ -98,7 +98,7 @@ struct ProjectedEntry {
   std::size_t group = 0;  // in IdentificationIndex::Parts::figure_groups
   bool conversion_read = false;
   std::optional<ProjectedKey> key;  // once its conversion is read; none when the image has no such conversion
-  std::optional<CrsCandidate> candidate;  // once it is first a candidate and its row is read
+  crs::SharedCrsCandidate candidate;  // once it is first a candidate and its row is read
 };
 
 struct GeocentricEntry {
@@ -179,7 +179,7 @@ struct IdentificationIndex::Parts {
   std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
   double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
   std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
-  CrsCandidate projected_candidate(const CrsDatabase& db, ProjectedEntry& entry);
+  crs::SharedCrsCandidate projected_candidate(const CrsDatabase& db, ProjectedEntry& entry);
 };
 
 void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
@@ -494,20 +494,20 @@ std::string IdentificationIndex::Parts::first_axis(const CrsDatabase& db, const 
 
 // The entry as a candidate, its name, axes and area read when it is first one: kept in the entry once its
 // row is read, read again the next time where it could not be.
-CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, ProjectedEntry& entry) {
-  if (entry.candidate.has_value()) return *entry.candidate;
+crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, ProjectedEntry& entry) {
+  if (entry.candidate != nullptr) return entry.candidate;
   CrsCandidate out{entry.code, "", entry.datum, false, 0.0, ""};
-  if (!is_name_token(entry.code)) return out;
+  if (!is_name_token(entry.code)) return std::make_shared<const CrsCandidate>(std::move(out));
   engine::OpResult<SqlRows> rows = db.query(
       authority_code_rows_sql("name, deprecated, coordinate_system_code", "projected_crs", "EPSG", entry.code));
-  if (!rows.ok() || rows->empty()) return out;
+  if (!rows.ok() || rows->empty()) return std::make_shared<const CrsCandidate>(std::move(out));
   const SqlRow& r = rows->front();
   out.name = column_text(r, 0).value_or("");
   out.deprecated = column_number(r, 1).value_or(0) != 0;
   out.first_axis = first_axis(db, column_text(r, 2).value_or(""));
   out.area = area(db, "projected_crs", entry.code);
-  entry.candidate = out;
-  return out;
+  entry.candidate = std::make_shared<const CrsCandidate>(std::move(out));
+  return entry.candidate;
 }
 
 IdentificationIndex::IdentificationIndex() : parts_(std::make_unique<Parts>()) {}
@@ -523,7 +523,8 @@ std::vector<std::string> IdentificationIndex::statements() {
           kVerticalNames, kCompoundNames, conversions_sql()};
 }
 
-std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db, const ProjectedKey& key) {
+std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db,
+                                                                         const ProjectedKey& key) {
   std::lock_guard lock(mutex_);
   Parts& p = *parts_;
   p.read_projected(db);
@@ -538,13 +539,21 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
     const bool whole = crs::figures_agree(group.figure, key.figure);
     if (!whole && !(sphere && crs::figures_agree(spherical, key.figure))) continue;
     p.read_group(db, group, !whole);
-    for (std::size_t i : group.cells.near(key.false_easting, key.false_northing, key.longitude)) {
+    // The CRSs of the cells are sifted where the cells' list holds them, which is then the list found
+    // where it is the first: the one group of a figure that is not a sphere.
+    std::vector<std::size_t> near = group.cells.near(key.false_easting, key.false_northing, key.longitude);
+    std::erase_if(near, [&](std::size_t i) {
       const ProjectedEntry& e = p.projected[i];
-      if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(i);
+      return !(p.on_figure(e, key.figure, sphere) && p.under_key(e, key));
+    });
+    if (found.empty()) {
+      found = std::move(near);
+    } else {
+      found.insert(found.end(), near.begin(), near.end());
     }
   }
   std::sort(found.begin(), found.end());
-  std::vector<CrsCandidate> out;
+  std::vector<crs::SharedCrsCandidate> out;
   out.reserve(found.size());
   for (std::size_t i : found) out.push_back(p.projected_candidate(db, p.projected[i]));
   return out;

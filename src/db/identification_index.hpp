@@ -44,7 +44,8 @@ class IdentificationIndex {
   // Found through the CRSs filed once by their datum's figure and, within it, by their false origin and
   // longitude rounded to the tolerances, not by a walk of the CRSs of the figure: a search compares a few
   // dozen figures and reads a few cells.
-  std::vector<crs::CrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
+  // The candidates are the index's own, made once for each CRS: a search copies none.
+  std::vector<crs::SharedCrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
   // The codes of the same CRSs by a walk of every projected CRS, in the same order: what the index has to
   // find.
   std::vector<std::string> projected_like_by_walk(const CrsDatabase& db, const crs::ProjectedKey& key);

@@ -292,7 +292,7 @@ std::vector<std::string> CrsDatabase::compounds_of_heights(const std::string& ve
   return out;
 }
 
-std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
+std::vector<crs::SharedCrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
   return IdentificationIndex::of(*this)->projected_like(*this, key);
 }
 

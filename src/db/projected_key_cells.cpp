@@ -8,11 +8,13 @@
 namespace meridra::db {
 namespace {
 
-// Cells are twice the tolerance wide, so the window of a search (its value, give or take the tolerance)
-// spans two of them at most. floor keeps the order of values: a value inside the window has its cell
-// between the cells of the window's ends.
+// Cells are four times the tolerance wide and centred on the multiples of their width, so the window of a
+// search (its value, give or take the tolerance) spans two of them at most, and one where the value lies
+// about the middle of a cell: the round values that false origins and longitudes mostly are (500 km, 9
+// degrees) do, and their search reads one cell for each part of the key instead of two. floor keeps the
+// order of values: a value inside the window has its cell between the cells of the window's ends.
 std::int64_t cell_of(double value, double tolerance) {
-  return common::saturating_cast<std::int64_t>(std::floor(value / (2 * tolerance)));
+  return common::saturating_cast<std::int64_t>(std::floor(value / (4 * tolerance) + 0.5));
 }
 
 // A longitude on the turn from -180 to 180 degrees (either end may come out).

@@ -1,5 +1,5 @@
 // The projected CRSs of one figure by the rest of their key (false easting and northing, longitude of
-// origin), each rounded to cells twice as wide as the tolerance a search allows it: the CRSs whose key lies
+// origin), each rounded to cells four times as wide as the tolerance a search allows it: the CRSs whose key lies
 // within the tolerances of a search's are among those of a few cells, so a search reads those cells instead
 // of every CRS of the figure. Longitudes that differ by whole turns are one meridian; a CRS whose longitude
 // is unknown (NaN) meets every longitude, and a search for an unknown longitude meets every CRS.

@@ -213,8 +213,9 @@ bool lacks_codes(const Crs& crs) {
 
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
   if (!lacks_codes(crs)) return std::nullopt;
-  Crs out = crs;
-  if (!stamp(out, lookup)) return std::nullopt;
+  // Stamped where it is handed back, not moved there afterwards.
+  std::optional<Crs> out(std::in_place, crs);
+  if (!stamp(*out, lookup)) return std::nullopt;
   return out;
 }
 

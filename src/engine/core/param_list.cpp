@@ -4,6 +4,7 @@
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/dms.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::engine {
 
@@ -23,17 +24,13 @@ const ParamEntry* ParamList::find(std::string_view key) const noexcept {
 std::optional<double> ParamList::get_angle(std::string_view key) const {
   const ParamEntry* e = find(key);
   if (e == nullptr || !e->value) return std::nullopt;
-  OpResult<double> r = dms_to_rad(*e->value);
-  if (!r.ok()) return std::nullopt;
-  return *r;
+  return param_value_angle(*e->value);
 }
 
 std::optional<double> ParamList::get_f64(std::string_view key) const {
   const ParamEntry* e = find(key);
   if (e == nullptr || !e->value) return std::nullopt;
-  if (auto v = common::parse_double(common::trim_unicode_whitespace(*e->value))) return v;
-  if (auto lead = parse_leading_number(*e->value)) return lead->value;
-  return std::nullopt;
+  return param_value_f64(*e->value);
 }
 
 std::optional<std::int64_t> ParamList::get_i64(std::string_view key) const {

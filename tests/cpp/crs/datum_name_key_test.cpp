@@ -37,6 +37,24 @@ TEST(DatumNameKey, SpellingsOfOneDatumMeet) {
   for (const SpellingCase& c : cases) EXPECT_EQ(datum_name_key(c.one), datum_name_key(c.other)) << c.one;
 }
 
+// The key itself, as the rules read by hand give it: the words lowered and joined, "datum" and "ensemble"
+// left out where they are whole words, a year of the 1900s at a word's end shortened unless a digit comes
+// before it.
+TEST(DatumNameKey, KeysAreTheWordsJoined) {
+  const SpellingCase cases[] = {
+      {"European Terrestrial Reference System 1989 ensemble", "europeanterrestrialreferencesystem89"},
+      {"North American Datum 1927", "northamerican27"},
+      {"D_ETRS_1989", "etrs89"},
+      {"St. Kitts 1955", "stkitts55"},
+      {"Rikets hojdsystem 1900", "riketshojdsystem00"},
+      {"x1989 a21989 1989x", "x89a219891989x"},
+      {"datumensemble (Datum) ENSEMBLE", "datumensemble"},
+      {"ensemble datum", ""},
+      {"  NAD83 ", "nad83"},
+  };
+  for (const SpellingCase& c : cases) EXPECT_EQ(datum_name_key(c.one), c.other) << c.one;
+}
+
 // Names of different datums keep different keys: punctuation other than the word breaks, points and
 // apostrophes tells datums apart, and a year of the 2000s is not one of the 1900s.
 TEST(DatumNameKey, NamesOfDifferentDatumsDiffer) {

@@ -26,10 +26,12 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
     if (it == datums_.end()) return std::nullopt;
     return it->second;
   }
-  std::vector<CrsCandidate> projected_crs_like(const ProjectedKey& key) override {
+  std::vector<crs::SharedCrsCandidate> projected_crs_like(const ProjectedKey& key) override {
     ++calls;
     keys.push_back(key);
-    return found;
+    std::vector<crs::SharedCrsCandidate> out;
+    for (const CrsCandidate& c : found) out.push_back(std::make_shared<const CrsCandidate>(c));
+    return out;
   }
   std::vector<CrsCandidate> geocentric_crs_like(const FigureKey&) override {
     ++calls;

@@ -122,10 +122,11 @@ TEST(Identification, AnswersDoNotDependOnWhatWasAskedFirst) {
         const auto& [crs, c] = all[(i + 3 * t) % all.size()];
         const crs::ProjectedCrs* projected = crs.as_projected();
         if (projected == nullptr) continue;
-        const std::vector<crs::CrsCandidate> found =
+        const std::vector<crs::SharedCrsCandidate> found =
             index.projected_like(**handle, crs::projected_key(*projected).value());
         const std::string code = c.code;
-        if (std::none_of(found.begin(), found.end(), [&](const crs::CrsCandidate& f) { return f.code == code; })) {
+        const auto same_code = [&](const crs::SharedCrsCandidate& f) { return f->code == code; };
+        if (std::none_of(found.begin(), found.end(), same_code)) {
           ++misses[t];
         }
       }
@@ -276,7 +277,7 @@ TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
     near[3].longitude += 2e-6;
     for (const crs::ProjectedKey& k : near) {
       std::vector<std::string> indexed;
-      for (const crs::CrsCandidate& c : index->projected_like(embedded(), k)) indexed.push_back(c.code);
+      for (const crs::SharedCrsCandidate& c : index->projected_like(embedded(), k)) indexed.push_back(c->code);
       EXPECT_EQ(indexed, index->projected_like_by_walk(embedded(), k)) << code;
       ++keys;
       found += indexed.size();
@@ -299,9 +300,9 @@ TEST(Identification, ConversionsSoughtByCodeFindWhatTheWholeListFinds) {
   const std::optional<crs::ProjectedKey> wgs84 = key_of("32633"), grs80 = key_of("25832");
   ASSERT_TRUE(wgs84.has_value() && grs80.has_value());
   IdentificationIndex by_code, whole;
-  auto codes = [](const std::vector<crs::CrsCandidate>& found) {
+  auto codes = [](const std::vector<crs::SharedCrsCandidate>& found) {
     std::vector<std::string> out;
-    for (const crs::CrsCandidate& c : found) out.push_back(c.code);
+    for (const crs::SharedCrsCandidate& c : found) out.push_back(c->code);
     return out;
   };
   EXPECT_FALSE(whole.projected_like(embedded(), *grs80).empty());
