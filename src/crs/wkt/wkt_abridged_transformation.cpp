@@ -287,9 +287,7 @@ engine::OpResult<std::optional<Towgs84>> wkt_abridged_transformation(const WktCh
                                             ", which is not supported: only a Helmert shift to WGS 84 is")};
   }
   AbridgedReader reader(crs_name, method);
-  for (const WktNode* node : wkt_child_nodes(children)) {
-    if (wkt_keyword_eq(node->keyword, "PARAMETER")) MERIDRA_CHECK(reader.read_parameter(*node));
-  }
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) MERIDRA_CHECK(reader.read_parameter(*node));
   return reader.finish();
 }
 

@@ -22,8 +22,7 @@ constexpr const char* kWebMercator = "for Web Mercator on WGS 84 write \"EPSG:38
 
 // The number of the PARAMETER of that name, none where there is none; NaN for one without a number.
 std::optional<double> parameter(const WktChildren& projcs, std::string_view name) {
-  for (const WktNode* node : wkt_child_nodes(projcs)) {
-    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+  for (const WktNode* node : wkt_children_named(projcs, "PARAMETER")) {
     if (common::equals_ignore_ascii_case(wkt_name_or(node->children, ""), name)) {
       return wkt_first_number(node->children).value_or(std::numeric_limits<double>::quiet_NaN());
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/ascii_case.hpp"
 #include "compiler/tokenizer.hpp"
@@ -17,9 +18,8 @@ namespace {
 
 // The PROJ string of the first EXTENSION named "PROJ4": its second text.
 std::optional<std::string> proj4_extension(const WktChildren& projcs) {
-  for (const WktNode* node : wkt_child_nodes(projcs)) {
-    if (!wkt_keyword_eq(node->keyword, "EXTENSION")) continue;
-    std::optional<std::string> name;
+  for (const WktNode* node : wkt_children_named(projcs, "EXTENSION")) {
+    std::optional<std::string_view> name;
     for (const WktValue& v : node->children) {
       const WktText* text = std::get_if<WktText>(&v);
       if (text == nullptr) continue;
