@@ -298,8 +298,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   }
   if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
     return wkt_structure_error("expected \"[\" after " + std::string(wkt_token_text(p.text, p.tokens[p.position])) +
-                               ", found " +
-                               wkt_found_at(p, p.position + 1));
+                               ", found " + wkt_found_at(p, p.position + 1));
   }
   node.keyword = wkt_token_text(p.text, p.tokens[p.position]);
   const OpenNode open{node.keyword, p.tokens[p.position].at};

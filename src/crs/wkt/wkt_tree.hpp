@@ -41,6 +41,7 @@ struct WktToken {
     double number;
   };
 };
+static_assert(sizeof(WktToken) == 16);
 
 // A word as written, or the bytes between a quoted text's quotes as written: a view of `text`, the text
 // the token was read from.

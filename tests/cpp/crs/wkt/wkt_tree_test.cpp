@@ -1,7 +1,9 @@
 #include "crs/wkt/wkt_tree.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstring>
 #include <forward_list>
 #include <string>
 #include <vector>
@@ -120,6 +122,21 @@ TEST(WktLexer, TokenTextsAreFoundInTheText) {
     EXPECT_EQ(wkt_token_text(text, (*tokens)[6]), "Word2");
     EXPECT_EQ((*tokens)[6].at, text.size() - 7);
   }
+}
+
+// A token keeps its place in 32 bits: a text of 4 GiB or more is refused before it is read. The text is
+// room the system reserves without backing it with memory, of which only the first page is written.
+TEST(WktLexer, TextsOf4GiBAreRefused) {
+  const std::size_t size = (std::size_t{1} << 32) + 16;
+  void* room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) GTEST_SKIP() << "no 4 GiB of address space to reserve";
+  char* bytes = static_cast<char*>(room);
+  std::memcpy(bytes, "GEOGCRS[", 8);
+  const auto tokens = tokenize_wkt(std::string_view(bytes, size));
+  ::munmap(room, size);
+  ASSERT_FALSE(tokens.ok());
+  EXPECT_EQ(tokens.error().kind(), engine::OpErrorKind::InvalidCrs);
+  EXPECT_NE(tokens.error().message().find("4294967312 bytes long"), std::string::npos) << tokens.error().message();
 }
 
 TEST(WktLexer, QuotedTexts) {
