@@ -215,20 +215,27 @@ def first_build(form):
     return (time.perf_counter() - start) * 1000
 
 
-def run(path, *args):
+def run(path, *args, script=__file__):
+    """What `script` prints as JSON, run with the module of the build tree at `path`."""
     env = dict(os.environ, PYTHONPATH=os.path.abspath(path))
-    out = subprocess.run([sys.executable, os.path.abspath(__file__), *args], env=env, capture_output=True,
+    out = subprocess.run([sys.executable, os.path.abspath(script), *args], env=env, capture_output=True,
                          text=True, check=True, cwd=tempfile.gettempdir())
     return json.loads(out.stdout)
 
 
-def main():
+def tree_arguments(inner):
+    """The options of a benchmark that measures build trees side by side, each in processes of its own."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--tree", action="append", help="LABEL=PATH of a build tree holding the module")
     parser.add_argument("--rounds", type=int, default=5, help="processes of each tree")
-    parser.add_argument("--inner", type=int, default=5, help="rounds within a process")
+    parser.add_argument("--inner", type=int, default=inner, help="rounds within a process")
     parser.add_argument("--calls", type=int, default=20, help="builds of each case per round")
     parser.add_argument("--measure", action="store_true", help=argparse.SUPPRESS)
+    return parser
+
+
+def main():
+    parser = tree_arguments(inner=5)
     parser.add_argument("--first", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.measure:
