@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
-#include "common/ascii_case.hpp"
+#include "common/folded_name_index.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -114,35 +113,14 @@ constexpr EpsgMethod kMethods[] = {
 
 std::span<const EpsgMethod> epsg_methods() { return kMethods; }
 
-namespace {
-
-// Names hashed and compared with A-Z folded onto a-z, as the methods are looked up.
-struct FoldedHash {
-  std::size_t operator()(std::string_view text) const noexcept {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : text) h = (h ^ static_cast<unsigned char>(common::ascii_lower(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
-};
-struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    return common::equals_ignore_ascii_case(a, b);
-  }
-};
-
-}  // namespace
-
 const EpsgMethod* epsg_method_by_name(std::string_view method_name) {
   // A reading of one projected CRS asks for its method a few dozen times (each parameter's key, the signs
   // of its false origin), among some hundred methods: the table is filed by name once. The first method
   // of a name in table order is the one found, as a walk of the table finds it.
-  static const auto* const by_name = [] {
-    auto* index = new std::unordered_map<std::string_view, const EpsgMethod*, FoldedHash, FoldedEqual>();
-    for (const EpsgMethod& m : kMethods) index->emplace(m.name, &m);
-    return index;
-  }();
-  const auto found = by_name->find(method_name);
-  return found == by_name->end() ? nullptr : found->second;
+  // Never destroyed: a transformer may be built while the interpreter exits.
+  static const auto* const by_name =
+      new common::FoldedNameIndex<EpsgMethod>(kMethods, [](const EpsgMethod& m) { return m.name; });
+  return by_name->find(method_name);
 }
 
 const EpsgMethod* epsg_method_by_code(std::uint32_t code) {

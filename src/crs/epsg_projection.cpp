@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ascii_case.hpp"
+#include "common/folded_name_index.hpp"
 #include "crs/epsg_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "engine/core/angles.hpp"
@@ -206,10 +207,22 @@ const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std
   return best;
 }
 
+namespace {
+
+// The row of the parameter table whose parameter is the name in any case: the first in table order, as a
+// walk of the table finds it. Every parameter of every conversion read asks, so the table is filed by name
+// once.
+const ParameterRow* parameter_row_named(std::string_view name) {
+  // Never destroyed: a transformer may be built while the interpreter exits.
+  static const auto* const by_name =
+      new common::FoldedNameIndex<ParameterRow>(kParameters, [](const ParameterRow& row) { return row.parameter; });
+  return by_name->find(name);
+}
+
+}  // namespace
+
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name) {
-  for (const ParameterRow& row : kParameters) {
-    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) return row.parameter;
-  }
+  if (const ParameterRow* row = parameter_row_named(parameter_name)) return row->parameter;
   return std::nullopt;
 }
 
@@ -271,9 +284,7 @@ namespace {
 // table does not have); a method of the table passes its own row and name.
 std::optional<std::string_view> key_for_parameter(const EpsgMethod* method, std::string_view method_name,
                                                   std::string_view parameter_name) {
-  for (const ParameterRow& row : kParameters) {
-    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) return key_of_row(method, method_name, row);
-  }
+  if (const ParameterRow* row = parameter_row_named(parameter_name)) return key_of_row(method, method_name, *row);
   return std::nullopt;
 }
 
@@ -358,10 +369,8 @@ std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std:
 }  // namespace
 
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
-  for (const ParameterRow& row : kParameters) {
-    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
-      return key_of_row(epsg_method_by_name(method_name), method_name, row);
-    }
+  if (const ParameterRow* row = parameter_row_named(parameter_name)) {
+    return key_of_row(epsg_method_by_name(method_name), method_name, *row);
   }
   return std::nullopt;
 }

@@ -143,13 +143,16 @@ OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
 Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std::vector<KeyedValue>& values,
                            const engine::Ellipsoid& ellipsoid) {
+  // A UTM zone is told by its numbers alone: the projection of the method's table row is the one the
+  // method computes with (only the Pseudo-Mercator's differs, and it is no transverse Mercator).
+  if (method.projection == ProjProjection{"tmerc", ""} && !values.empty()) {
+    if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
+  }
   std::vector<std::pair<std::string_view, double>> keyed;
+  keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const std::optional<EpsgProjection> projection = epsg_projection(method.name, keyed, ellipsoid);
   MERIDRA_INVARIANT(projection.has_value(), "a method of the EPSG method table has a projection");
-  if (projection->projection == ProjProjection{"tmerc", ""} && !values.empty()) {
-    if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
-  }
   Conversion c;
   c.name = std::move(name);
   c.method = std::string(projection->projection.name);
@@ -488,14 +491,17 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     if (auto text = wkt_first_text(method->children)) method_name = *text;
   }
 
+  // A parameter's name views the tree, which outlives the reading: only the names the conversion keeps are
+  // copied.
   struct Reading {
-    std::string name;
+    std::string_view name;
     double value = 0;
     std::string_view kind;
   };
   std::vector<Reading> readings;
+  readings.reserve(children.size());
   for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
-    Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
+    Reading r{wkt_name_view_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
     if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
       r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegToRad));
       r.kind = "angle";
@@ -507,7 +513,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
       // Without a unit the quantity follows from what the parameter is.
       if (auto described = proj_to_epsg_parameter(*key)) r.kind = described->unit_kind;
     }
-    readings.push_back(std::move(r));
+    readings.push_back(r);
   }
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
@@ -515,6 +521,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::vector<std::optional<std::string_view>> keys;
     keys.reserve(readings.size());
     std::vector<KeyedValue> values;
+    values.reserve(readings.size());
     for (const Reading& r : readings) {
       keys.push_back(parameter_key(*epsg, r.name));
       if (keys.back().has_value()) values.push_back(KeyedValue{*keys.back(), r.value});
@@ -524,7 +531,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
       for (std::size_t i = 0; i < readings.size(); ++i) {
         Reading& r = readings[i];
         const std::optional<std::string_view>& key = keys[i];
-        std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(r.name);
+        std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(std::string(r.name));
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
@@ -553,7 +560,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     if (auto key = keyword_method_parameter_key(r.name)) {
       c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
     }
-    c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
+    c.parameters.push_back(ConversionParameter::make(std::string(r.name), r.value, unit_for_kind(r.kind)));
   }
   return c;
 }
