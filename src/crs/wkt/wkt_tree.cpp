@@ -268,22 +268,21 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   switch (t.kind) {
     case WktToken::Kind::Number:
       ++p.position;
-      children.emplace_back(std::in_place_type<WktNumber>, t.number);
+      children.emplace_back<WktNumber>(*p.arena, t.number);
       return common::Unit{};
     case WktToken::Kind::Quoted:
       ++p.position;
-      children.emplace_back(std::in_place_type<WktText>,
-                            t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(p.text, t)))
-                                             : wkt_token_text(p.text, t));
+      children.emplace_back<WktText>(
+          *p.arena, t.doubled_quotes ? std::string_view(p.unquoted.emplace_front(wkt_unquoted(p.text, t)))
+                                     : wkt_token_text(p.text, t));
       return common::Unit{};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
         // The parent's list is not touched while the child is read, so the child stays where it was made.
-        return parse_node_into(p, std::get<WktNode>(children.emplace_back(
-                                      std::in_place_type<WktNode>, std::string_view{}, WktChildren(p.arena))));
+        return parse_node_into(p, std::get<WktNode>(children.emplace_back<WktNode>(*p.arena)));
       }
       ++p.position;
-      children.emplace_back(std::in_place_type<WktWord>, wkt_token_text(p.text, t));
+      children.emplace_back<WktWord>(*p.arena, wkt_token_text(p.text, t));
       return common::Unit{};
     default:
       return error_in(p, parent, "a value");
@@ -314,7 +313,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   }
   // Room for the values the tokenizer counted; a bracket that never closes has no count, and then room for
   // four (most nodes hold a name and a few values) spares the vector its growth from one.
-  node.children.reserve(values != 0 ? values : 4);
+  node.children.reserve(values != 0 ? values : 4, *p.arena);
   for (;;) {
     MERIDRA_CHECK(parse_value_into(p, open, node.children));
     if (token_is(p, p.position, WktToken::Kind::Close)) {
@@ -341,7 +340,7 @@ engine::OpStatus parse_node_into(WktParser& p, WktNode& node) {
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  WktNode node{{}, WktChildren(parser.arena)};
+  WktNode node;
   MERIDRA_CHECK(parse_node_into(parser, node));
   return node;
 }

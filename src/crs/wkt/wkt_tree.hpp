@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -68,15 +69,61 @@ struct WktWord {
 };
 using WktValue = std::variant<WktNode, WktText, WktNumber, WktWord>;
 
-// A node's values. Those of a tree read from a text are placed in its reading's arena (WktParser::arena),
-// which hands out room with a pointer bump and takes none back until the tree goes: a reading frees
-// nothing node by node, and takes no room at all where the arena's is kept from reading to reading.
-using WktChildren = std::pmr::vector<WktValue>;
+// A node's values: a view of room in the arena of the reading that made them (WktParser::arena), which
+// hands out room with a pointer bump and takes none back until the tree goes. A reading frees nothing node
+// by node, and takes no room at all where the arena's is kept from reading to reading; a value is forty
+// bytes, so that the values of a long text (an ensemble of sixty members) stay few kilobytes. Copies view
+// the same values. Only the tree builder adds values, in the room it made for them.
+class WktChildren {
+ public:
+  WktChildren() = default;
+  const WktValue* begin() const noexcept { return data_; }
+  const WktValue* end() const noexcept;
+  const WktValue* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // requires: i < size() (front: not empty).
+  const WktValue& operator[](std::size_t i) const noexcept;
+  const WktValue& front() const noexcept { return (*this)[0]; }
+
+  // The tree builder's: room for `count` values in all, taken from `arena` (the values there move over).
+  void reserve(std::size_t count, std::pmr::memory_resource& arena);
+  // A value made at the end, in room taken from `arena` where the room made is full.
+  template <typename Alternative, typename... Args>
+  WktValue& emplace_back(std::pmr::memory_resource& arena, Args&&... args);
+
+ private:
+  WktValue* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+};
 
 struct WktNode {
   std::string_view keyword;  // as written
   WktChildren children;
 };
+static_assert(sizeof(WktValue) == 40);
+static_assert(std::is_trivially_destructible_v<WktValue>);
+
+inline const WktValue* WktChildren::end() const noexcept { return data_ + size_; }
+inline const WktValue& WktChildren::operator[](std::size_t i) const noexcept { return data_[i]; }
+
+inline void WktChildren::reserve(std::size_t count, std::pmr::memory_resource& arena) {
+  if (count <= capacity_) return;
+  // A node holds fewer values than its text has bytes, which the lexer keeps below 2^32.
+  auto* room = static_cast<WktValue*>(arena.allocate(count * sizeof(WktValue), alignof(WktValue)));
+  for (std::uint32_t i = 0; i < size_; ++i) std::construct_at(room + i, std::move(data_[i]));
+  data_ = room;
+  capacity_ = static_cast<std::uint32_t>(count);
+}
+
+template <typename Alternative, typename... Args>
+WktValue& WktChildren::emplace_back(std::pmr::memory_resource& arena, Args&&... args) {
+  if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : 2 * static_cast<std::size_t>(capacity_), arena);
+  WktValue* made = std::construct_at(data_ + size_, std::in_place_type<Alternative>, std::forward<Args>(args)...);
+  ++size_;
+  return *made;
+}
 
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
