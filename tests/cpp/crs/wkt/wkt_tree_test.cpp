@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <forward_list>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,33 @@ TEST(WktTree, TextsWithDoubledQuotes) {
       "CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],ANGLEUNIT[\"degree\",0.0174532925199433]]");
   ASSERT_TRUE(crs.ok()) << crs.error().message();
   EXPECT_EQ(crs->name(), "g \"1\"");
+}
+
+// The builder makes room for the values its lexer counted; where it made too little (a bracket that never
+// closes is given room for four), the values move to more room and keep their kinds and contents.
+TEST(WktTree, ValuesOutgrowTheirRoom) {
+  std::pmr::monotonic_buffer_resource arena;
+  for (std::size_t room : {0u, 1u, 4u, 5u}) {
+    WktChildren values;
+    values.reserve(room, arena);
+    std::vector<std::string> names;
+    for (int i = 0; i < 37; ++i) names.push_back("n" + std::to_string(i));
+    for (int i = 0; i < 37; ++i) {
+      if (i % 3 == 0) values.emplace_back<WktNumber>(arena, i);
+      if (i % 3 == 1) values.emplace_back<WktText>(arena, names[i]);
+      if (i % 3 == 2) std::get<WktNode>(values.emplace_back<WktNode>(arena)).keyword = names[i];
+    }
+    ASSERT_EQ(values.size(), 37u) << room;
+    for (int i = 0; i < 37; ++i) {
+      if (i % 3 == 0) EXPECT_EQ(std::get<WktNumber>(values[i]).value, i) << room;
+      if (i % 3 == 1) EXPECT_EQ(std::get<WktText>(values[i]).text, names[i]) << room;
+      if (i % 3 == 2) EXPECT_EQ(std::get<WktNode>(values[i]).keyword, names[i]) << room;
+    }
+  }
+  // The text of a bracket that never closes is refused once its values are read.
+  auto unclosed = tree("A[1,2,3,4,5,6,7,8,9,10,11,12");
+  ASSERT_FALSE(unclosed.ok());
+  EXPECT_NE(unclosed.error().fmt().find("the text ends inside A["), std::string::npos) << unclosed.error().fmt();
 }
 
 TEST(WktTree, DepthLimit) {
