@@ -97,8 +97,17 @@ struct ProjectedEntry {
   FigureKey figure;  // of its datum
   std::size_t group = 0;  // in IdentificationIndex::Parts::figure_groups
   bool conversion_read = false;
+  bool keyed = false;  // its key made, once its conversion is read; not when the image has no such conversion
+};
+
+// The key of a projected CRS and the CRS as a candidate, in one line of memory apart from the rest of its
+// entry: a search sifts the CRSs of its cells by their keys and hands out those under its key, and reads
+// nothing else of them.
+struct alignas(64) KeyedEntry {
+  ProjectedKey key;  // once the entry is keyed
   crs::SharedCrsCandidate candidate;  // once it is first a candidate and its row is read
 };
+static_assert(sizeof(KeyedEntry) == 64);
 
 // A datum of the datum names: its figure, and the current geographic 2D CRS on it once read.
 struct NamedDatum {
@@ -148,9 +157,7 @@ struct IdentificationIndex::Parts {
 
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
-  // The key of each of `projected`, once its conversion is read; none when the image has no such conversion.
-  // Apart from the entries, so that a search sifting the CRSs of its cells reads their keys side by side.
-  std::vector<std::optional<ProjectedKey>> keys;
+  std::vector<KeyedEntry> keyed;  // of each of `projected`
   // The projected CRSs by the figure of their datum: a few dozen figures, which a search compares with
   // its key's; within one, the CRSs by their false origin.
   std::vector<FigureGroup> figure_groups;
@@ -182,7 +189,7 @@ struct IdentificationIndex::Parts {
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
   void read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes);
   bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
-  bool under_key(std::size_t entry, const ProjectedKey& key) const;
+  static bool under_key(const ProjectedKey& k, const ProjectedKey& key);
   std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
   void read_group(const CrsDatabase& db, FigureGroup& group, bool pseudo_mercators_only);
   void read_geocentric(const CrsDatabase& db);
@@ -190,7 +197,7 @@ struct IdentificationIndex::Parts {
   const std::optional<std::string>* geographic_code(const CrsDatabase& db, std::uint32_t datum);
   double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
   std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
-  crs::SharedCrsCandidate projected_candidate(const CrsDatabase& db, ProjectedEntry& entry);
+  crs::SharedCrsCandidate projected_candidate(const CrsDatabase& db, std::size_t entry);
 };
 
 void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
@@ -319,7 +326,7 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
     e.figure = figure->second;
     projected.push_back(std::move(e));
   }
-  keys.resize(projected.size());
+  keyed.resize(projected.size());
   std::map<std::tuple<double, double, double>, std::size_t> group_of;
   for (std::size_t i = 0; i < projected.size(); ++i) {
     const FigureKey& f = projected[i].figure;
@@ -366,7 +373,8 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
     e->conversion_read = true;
     if (found != conversions.end() && found->second) {
       const auto index = static_cast<std::size_t>(e - projected.data());
-      const ProjectedKey& key = keys[index].emplace(projected_key_of(e->figure, *found->second));
+      const ProjectedKey& key = keyed[index].key = projected_key_of(e->figure, *found->second);
+      e->keyed = true;
       figure_groups[e->group].cells.add(key.false_easting, key.false_northing, key.longitude, index);
     }
   }
@@ -414,10 +422,7 @@ bool IdentificationIndex::Parts::on_figure(const ProjectedEntry& e, const Figure
          (sphere && pseudo_mercators.count(e.conversion) && crs::figures_agree(spherical, figure));
 }
 
-bool IdentificationIndex::Parts::under_key(std::size_t entry, const ProjectedKey& key) const {
-  const std::optional<ProjectedKey>& filed = keys[entry];
-  if (!filed) return false;
-  const ProjectedKey& k = *filed;
+bool IdentificationIndex::Parts::under_key(const ProjectedKey& k, const ProjectedKey& key) {
   return k.false_easting >= key.false_easting - kMetres && k.false_easting <= key.false_easting + kMetres &&
          std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
          crs::figures_agree(k.figure, key.figure);
@@ -519,8 +524,10 @@ std::string IdentificationIndex::Parts::first_axis(const CrsDatabase& db, const 
 
 // The entry as a candidate, its name, axes and area read when it is first one: kept in the entry once its
 // row is read, read again the next time where it could not be.
-crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, ProjectedEntry& entry) {
-  if (entry.candidate != nullptr) return entry.candidate;
+crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, std::size_t index) {
+  crs::SharedCrsCandidate& kept = keyed[index].candidate;
+  if (kept != nullptr) return kept;
+  const ProjectedEntry& entry = projected[index];
   CrsCandidate out{entry.code, "", entry.datum, false, 0.0, ""};
   if (!is_name_token(entry.code)) return std::make_shared<const CrsCandidate>(std::move(out));
   engine::OpResult<SqlRows> rows = db.query(
@@ -531,8 +538,8 @@ crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const Cr
   out.deprecated = column_number(r, 1).value_or(0) != 0;
   out.first_axis = first_axis(db, column_text(r, 2).value_or(""));
   out.area = area(db, "projected_crs", entry.code);
-  entry.candidate = std::make_shared<const CrsCandidate>(std::move(out));
-  return entry.candidate;
+  kept = std::make_shared<const CrsCandidate>(std::move(out));
+  return kept;
 }
 
 IdentificationIndex::IdentificationIndex() : parts_(std::make_unique<Parts>()) {}
@@ -574,14 +581,14 @@ std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const C
     found.erase(std::remove_if(found.begin() + from, found.end(),
                                [&](std::size_t i) {
                                  return !((whole || p.on_figure(p.projected[i], key.figure, sphere)) &&
-                                          p.under_key(i, key));
+                                          p.under_key(p.keyed[i].key, key));
                                }),
                 found.end());
   }
   std::sort(found.begin(), found.end());
   std::vector<crs::SharedCrsCandidate> out;
   out.reserve(found.size());
-  for (std::size_t i : found) out.push_back(p.projected_candidate(db, p.projected[i]));
+  for (std::size_t i : found) out.push_back(p.projected_candidate(db, i));
   return out;
 }
 
@@ -595,7 +602,9 @@ std::vector<std::string> IdentificationIndex::projected_like_by_walk(const CrsDa
   p.read_conversions(db, on_figure);
   std::vector<std::string> out;
   for (const ProjectedEntry* e : on_figure) {
-    if (p.under_key(static_cast<std::size_t>(e - p.projected.data()), key)) out.push_back(e->code);
+    if (e->keyed && p.under_key(p.keyed[static_cast<std::size_t>(e - p.projected.data())].key, key)) {
+      out.push_back(e->code);
+    }
   }
   return out;
 }
