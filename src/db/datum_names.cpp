@@ -46,10 +46,10 @@ void DatumNames::finish() {
   while (size < 2 * keys) size *= 2;
   slots_.assign(size, Slot{});
   for (std::size_t at = 0; at < entries_.size();) {
-    const std::string& key = entries_[at].key;
+    const auto key = static_cast<std::uint32_t>(at);
     std::vector<const Entry*> found;
     // The own names come first under a key: derived ones count only where there are none.
-    for (; at < entries_.size() && entries_[at].key == key; ++at) {
+    for (; at < entries_.size() && entries_[at].key == entries_[key].key; ++at) {
       const Entry& e = entries_[at];
       if (e.derived && !found.empty() && !found.front()->derived) continue;
       if (std::none_of(found.begin(), found.end(), [&](const Entry* f) { return f->datum == e.datum; })) {
@@ -63,25 +63,20 @@ void DatumNames::finish() {
     }
     std::sort(answers_.begin() + first, answers_.end(),
               [&](std::uint32_t x, std::uint32_t y) { return lower_code(codes_[x], codes_[y]); });
-    file(key, first, static_cast<std::uint32_t>(answers_.size()) - first);
+    const auto count = static_cast<std::uint32_t>(answers_.size()) - first;
+    if (count == 0) continue;
+    std::size_t slot = hash(entries_[key].key) & (size - 1);
+    while (slots_[slot].count != 0) slot = (slot + 1) & (size - 1);
+    slots_[slot] = Slot{key, first, count};
   }
-  entries_ = {};
-}
-
-void DatumNames::file(std::string_view key, std::uint32_t first, std::uint32_t count) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = hash(key) & mask;
-  while (slots_[at].key_size != 0) at = (at + 1) & mask;
-  slots_[at] = Slot{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), first, count};
-  keys_ += key;
 }
 
 std::span<const std::uint32_t> DatumNames::named(std::string_view key) const {
   if (key.empty() || slots_.empty()) return {};
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash(key) & mask; slots_[at].key_size != 0; at = (at + 1) & mask) {
+  for (std::size_t at = hash(key) & mask; slots_[at].count != 0; at = (at + 1) & mask) {
     const Slot& s = slots_[at];
-    if (std::string_view(keys_).substr(s.key_at, s.key_size) == key) {
+    if (entries_[s.entry].key == key) {
       return std::span<const std::uint32_t>(answers_).subspan(s.first, s.count);
     }
   }

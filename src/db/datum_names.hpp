@@ -12,8 +12,7 @@
 //
 // Filled once, then read only: const members may be called from many threads. Every key's answer is made
 // once when it is filled; a look-up, made within the build of a transformation where little of the index is
-// in the caches, reads a slot or two of a flat table, its key's text and its answer, side by side, and
-// allocates nothing.
+// in the caches, reads a slot or two of a flat table, its key and its answer, and allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -43,15 +42,13 @@ class DatumNames {
     bool derived = false;
     bool ensemble = false;
   };
-  // A key in `keys_` and its answer in `answers_`; an empty slot has no key.
+  // A key, as the first of its entries, and its answer in `answers_`; an empty slot answers none.
   struct Slot {
-    std::uint32_t key_at = 0, key_size = 0, first = 0, count = 0;
+    std::uint32_t entry = 0, first = 0, count = 0;
   };
   static std::size_t hash(std::string_view key);
-  void file(std::string_view key, std::uint32_t first, std::uint32_t count);
-  std::vector<Entry> entries_;  // while filled
+  std::vector<Entry> entries_;  // by key once finished
   std::vector<std::string> codes_;
-  std::string keys_;  // every key's text, one after another
   std::vector<std::uint32_t> answers_;
   std::vector<Slot> slots_;  // a power of two of them, at most half used
 };

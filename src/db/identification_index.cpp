@@ -265,7 +265,7 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     auto figure = figures.find(code);
     if (figure == figures.end()) continue;
     names.add(code, texts, ensembles.count(code) != 0);
-    named_datums.push_back(NamedDatum{figure->second});
+    named_datums.push_back(NamedDatum{figure->second, false, std::nullopt});
   }
   names.finish();
 }
