@@ -10,31 +10,47 @@
 // Otherwise every datum of the name is given: a name that several datums carry alike ("Mhast") names none
 // of them for sure, which the callers decide.
 //
-// Filled once, then read only: const members may be called from many threads.
+// Filled once, then read only: const members may be called from many threads. Every key's answer is made
+// once when it is filled; a look-up, made within the build of a transformation where little of the index is
+// in the caches, reads a slot or two of a flat table, its key and its answer, and allocates nothing.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meridra::db {
 
 class DatumNames {
  public:
-  // Adds a datum under the keys of its name and aliases. requires: finish() not yet called.
+  // Adds a datum under the keys of its name and aliases; its number is the count of datums added before it.
+  // requires: finish() not yet called.
   void add(const std::string& code, const std::vector<std::string>& names, bool ensemble);
-  // Orders the entries for look-up; after it, only named() may be called.
+  // Orders the entries for look-up; after it, only named() and code() may be called.
   void finish();
-  // The codes of the datums the key names, as above, in code order (numbers: the shorter text first).
-  std::vector<std::string> named(const std::string& key) const;
+  // The numbers of the datums the key names, as above, in code order (numbers: the shorter text first).
+  std::span<const std::uint32_t> named(std::string_view key) const;
+  // The code of the datum of this number. requires: a number named() gave.
+  const std::string& code(std::uint32_t datum) const { return codes_[datum]; }
 
  private:
   struct Entry {
     std::string key;
-    std::string code;
+    std::uint32_t datum = 0;
     bool derived = false;
     bool ensemble = false;
   };
-  std::vector<Entry> entries_;
+  // A key, as the first of its entries, and its answer in `answers_`; an empty slot answers none.
+  struct Slot {
+    std::uint32_t entry = 0, first = 0, count = 0;
+  };
+  static std::size_t hash(std::string_view key);
+  std::vector<Entry> entries_;  // by key once finished
+  std::vector<std::string> codes_;
+  std::vector<std::uint32_t> answers_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
 };
 
 }  // namespace meridra::db

@@ -97,8 +97,23 @@ struct ProjectedEntry {
   FigureKey figure;  // of its datum
   std::size_t group = 0;  // in IdentificationIndex::Parts::figure_groups
   bool conversion_read = false;
-  std::optional<ProjectedKey> key;  // once its conversion is read; none when the image has no such conversion
+  bool keyed = false;  // its key made, once its conversion is read; not when the image has no such conversion
+};
+
+// The key of a projected CRS and the CRS as a candidate, in one line of memory apart from the rest of its
+// entry: a search sifts the CRSs of its cells by their keys and hands out those under its key, and reads
+// nothing else of them.
+struct alignas(64) KeyedEntry {
+  ProjectedKey key;  // once the entry is keyed
   crs::SharedCrsCandidate candidate;  // once it is first a candidate and its row is read
+};
+static_assert(sizeof(KeyedEntry) == 64);
+
+// A datum of the datum names: its figure, and the current geographic 2D CRS on it once read.
+struct NamedDatum {
+  FigureKey figure;
+  bool geographic_read = false;
+  std::optional<std::string> geographic;
 };
 
 struct GeocentricEntry {
@@ -137,14 +152,17 @@ struct IdentificationIndex::Parts {
 
   bool names_read = false;
   DatumNames names;  // of the datums with a figure
+  std::vector<NamedDatum> named_datums;  // by their number in `names`
   std::optional<DatumNames> vertical_datum_names;
-  std::unordered_map<std::string, std::optional<std::string>> geographic;  // by datum code, as found so far
 
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
+  std::vector<KeyedEntry> keyed;  // of each of `projected`
   // The projected CRSs by the figure of their datum: a few dozen figures, which a search compares with
   // its key's; within one, the CRSs by their false origin.
   std::vector<FigureGroup> figure_groups;
+  // The figure of each group, side by side: a search compares them all and reads the few groups it meets.
+  std::vector<FigureKey> group_figures;
   bool pseudo_mercators_read = false;
   std::unordered_set<std::string> pseudo_mercators;  // conversion codes
   std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
@@ -171,15 +189,15 @@ struct IdentificationIndex::Parts {
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
   void read_conversions_by_code(const CrsDatabase& db, const std::set<std::string>& codes);
   bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
-  bool under_key(const ProjectedEntry& e, const ProjectedKey& key) const;
+  static bool under_key(const ProjectedKey& k, const ProjectedKey& key);
   std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
   void read_group(const CrsDatabase& db, FigureGroup& group, bool pseudo_mercators_only);
   void read_geocentric(const CrsDatabase& db);
   void read_geographic(const CrsDatabase& db);
-  std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
+  const std::optional<std::string>* geographic_code(const CrsDatabase& db, std::uint32_t datum);
   double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
   std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
-  crs::SharedCrsCandidate projected_candidate(const CrsDatabase& db, ProjectedEntry& entry);
+  crs::SharedCrsCandidate projected_candidate(const CrsDatabase& db, std::size_t entry);
 };
 
 void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
@@ -244,7 +262,10 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
   }
   for (const auto& [code, texts] : all) {
-    if (figures.count(code)) names.add(code, texts, ensembles.count(code) != 0);
+    auto figure = figures.find(code);
+    if (figure == figures.end()) continue;
+    names.add(code, texts, ensembles.count(code) != 0);
+    named_datums.push_back(NamedDatum{figure->second, false, std::nullopt});
   }
   names.finish();
 }
@@ -269,13 +290,19 @@ const DatumNames& IdentificationIndex::Parts::read_vertical_names(const CrsDatab
   return vertical_datum_names.emplace(std::move(out));
 }
 
-std::optional<std::string> IdentificationIndex::Parts::geographic_code(const CrsDatabase& db,
-                                                                       const std::string& datum) {
-  if (auto found = geographic.find(datum); found != geographic.end()) return found->second;
-  engine::OpResult<std::optional<std::string>> code = query_lowest_current_crs_of_datum(db, datum, "geographic 2D");
-  if (!code.ok()) return std::nullopt;  // asked again next time
-  geographic.emplace(datum, *code);
-  return *code;
+// The current geographic 2D CRS of the datum of this number in `names`; null where it could not be read,
+// which is asked again next time.
+const std::optional<std::string>* IdentificationIndex::Parts::geographic_code(const CrsDatabase& db,
+                                                                              std::uint32_t datum) {
+  NamedDatum& named = named_datums[datum];
+  if (!named.geographic_read) {
+    engine::OpResult<std::optional<std::string>> code =
+        query_lowest_current_crs_of_datum(db, names.code(datum), "geographic 2D");
+    if (!code.ok()) return nullptr;
+    named.geographic = *code;
+    named.geographic_read = true;
+  }
+  return &named.geographic;
 }
 
 void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
@@ -299,11 +326,15 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
     e.figure = figure->second;
     projected.push_back(std::move(e));
   }
+  keyed.resize(projected.size());
   std::map<std::tuple<double, double, double>, std::size_t> group_of;
   for (std::size_t i = 0; i < projected.size(); ++i) {
     const FigureKey& f = projected[i].figure;
     const auto [at, added] = group_of.try_emplace({f.a, f.es, f.prime_meridian}, figure_groups.size());
-    if (added) figure_groups.push_back(FigureGroup{f, {}});
+    if (added) {
+      figure_groups.push_back(FigureGroup{f, {}});
+      group_figures.push_back(f);
+    }
     projected[i].group = at->second;
     figure_groups[at->second].entries.push_back(i);
   }
@@ -341,9 +372,10 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
     if (found == conversions.end() && !conversions_all_read) continue;
     e->conversion_read = true;
     if (found != conversions.end() && found->second) {
-      e->key = projected_key_of(e->figure, *found->second);
-      figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing, e->key->longitude,
-                                        static_cast<std::size_t>(e - projected.data()));
+      const auto index = static_cast<std::size_t>(e - projected.data());
+      const ProjectedKey& key = keyed[index].key = projected_key_of(e->figure, *found->second);
+      e->keyed = true;
+      figure_groups[e->group].cells.add(key.false_easting, key.false_northing, key.longitude, index);
     }
   }
 }
@@ -390,9 +422,7 @@ bool IdentificationIndex::Parts::on_figure(const ProjectedEntry& e, const Figure
          (sphere && pseudo_mercators.count(e.conversion) && crs::figures_agree(spherical, figure));
 }
 
-bool IdentificationIndex::Parts::under_key(const ProjectedEntry& e, const ProjectedKey& key) const {
-  if (!e.key) return false;
-  const ProjectedKey& k = *e.key;
+bool IdentificationIndex::Parts::under_key(const ProjectedKey& k, const ProjectedKey& key) {
   return k.false_easting >= key.false_easting - kMetres && k.false_easting <= key.false_easting + kMetres &&
          std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
          crs::figures_agree(k.figure, key.figure);
@@ -494,8 +524,10 @@ std::string IdentificationIndex::Parts::first_axis(const CrsDatabase& db, const 
 
 // The entry as a candidate, its name, axes and area read when it is first one: kept in the entry once its
 // row is read, read again the next time where it could not be.
-crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, ProjectedEntry& entry) {
-  if (entry.candidate != nullptr) return entry.candidate;
+crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, std::size_t index) {
+  crs::SharedCrsCandidate& kept = keyed[index].candidate;
+  if (kept != nullptr) return kept;
+  const ProjectedEntry& entry = projected[index];
   CrsCandidate out{entry.code, "", entry.datum, false, 0.0, ""};
   if (!is_name_token(entry.code)) return std::make_shared<const CrsCandidate>(std::move(out));
   engine::OpResult<SqlRows> rows = db.query(
@@ -506,8 +538,8 @@ crs::SharedCrsCandidate IdentificationIndex::Parts::projected_candidate(const Cr
   out.deprecated = column_number(r, 1).value_or(0) != 0;
   out.first_axis = first_axis(db, column_text(r, 2).value_or(""));
   out.area = area(db, "projected_crs", entry.code);
-  entry.candidate = std::make_shared<const CrsCandidate>(std::move(out));
-  return entry.candidate;
+  kept = std::make_shared<const CrsCandidate>(std::move(out));
+  return kept;
 }
 
 IdentificationIndex::IdentificationIndex() : parts_(std::make_unique<Parts>()) {}
@@ -534,28 +566,29 @@ std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const C
   // them, the CRSs of the cells near the key; then those under the key, in the order of the list the
   // image gave.
   std::vector<std::size_t> found;
-  for (FigureGroup& group : p.figure_groups) {
-    const FigureKey spherical{group.figure.a, 0.0, group.figure.prime_meridian};
-    const bool whole = crs::figures_agree(group.figure, key.figure);
-    if (!whole && !(sphere && crs::figures_agree(spherical, key.figure))) continue;
-    p.read_group(db, group, !whole);
-    // The CRSs of the cells are sifted where the cells' list holds them, which is then the list found
-    // where it is the first: the one group of a figure that is not a sphere.
-    std::vector<std::size_t> near = group.cells.near(key.false_easting, key.false_northing, key.longitude);
-    std::erase_if(near, [&](std::size_t i) {
-      const ProjectedEntry& e = p.projected[i];
-      return !(p.on_figure(e, key.figure, sphere) && p.under_key(e, key));
-    });
-    if (found.empty()) {
-      found = std::move(near);
-    } else {
-      found.insert(found.end(), near.begin(), near.end());
+  for (std::size_t g = 0; g < p.group_figures.size(); ++g) {
+    const FigureKey& figure = p.group_figures[g];
+    const bool whole = crs::figures_agree(figure, key.figure);
+    if (!whole && !(sphere && crs::figures_agree(FigureKey{figure.a, 0.0, figure.prime_meridian}, key.figure))) {
+      continue;
     }
+    FigureGroup& group = p.figure_groups[g];
+    p.read_group(db, group, !whole);
+    // The CRSs of the cells are sifted where they are appended. The datum of each is on the group's figure:
+    // where the key's figure is that one, each is on it without a look at the entry.
+    const auto from = static_cast<std::ptrdiff_t>(found.size());
+    group.cells.near(key.false_easting, key.false_northing, key.longitude, found);
+    found.erase(std::remove_if(found.begin() + from, found.end(),
+                               [&](std::size_t i) {
+                                 return !((whole || p.on_figure(p.projected[i], key.figure, sphere)) &&
+                                          p.under_key(p.keyed[i].key, key));
+                               }),
+                found.end());
   }
   std::sort(found.begin(), found.end());
   std::vector<crs::SharedCrsCandidate> out;
   out.reserve(found.size());
-  for (std::size_t i : found) out.push_back(p.projected_candidate(db, p.projected[i]));
+  for (std::size_t i : found) out.push_back(p.projected_candidate(db, i));
   return out;
 }
 
@@ -569,7 +602,9 @@ std::vector<std::string> IdentificationIndex::projected_like_by_walk(const CrsDa
   p.read_conversions(db, on_figure);
   std::vector<std::string> out;
   for (const ProjectedEntry* e : on_figure) {
-    if (p.under_key(*e, key)) out.push_back(e->code);
+    if (e->keyed && p.under_key(p.keyed[static_cast<std::size_t>(e - p.projected.data())].key, key)) {
+      out.push_back(e->code);
+    }
   }
   return out;
 }
@@ -628,9 +663,10 @@ std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const CrsData
   Parts& p = *parts_;
   p.read_names(db);
   std::vector<crs::DatumCandidate> out;
-  for (const std::string& code : p.names.named(key)) {
-    if (std::optional<std::string> geographic = p.geographic_code(db, code)) {
-      out.push_back(crs::DatumCandidate{code, *geographic, p.figures.at(code)});
+  for (std::uint32_t datum : p.names.named(key)) {
+    const std::optional<std::string>* geographic = p.geographic_code(db, datum);
+    if (geographic != nullptr && geographic->has_value()) {
+      out.push_back(crs::DatumCandidate{p.names.code(datum), **geographic, p.named_datums[datum].figure});
     }
   }
   return out;
@@ -638,7 +674,10 @@ std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const CrsData
 
 std::vector<std::string> IdentificationIndex::vertical_datums_named(const CrsDatabase& db, const std::string& key) {
   std::lock_guard lock(mutex_);
-  return parts_->read_vertical_names(db).named(key);
+  const DatumNames& names = parts_->read_vertical_names(db);
+  std::vector<std::string> out;
+  for (std::uint32_t datum : names.named(key)) out.push_back(names.code(datum));
+  return out;
 }
 
 }  // namespace meridra::db

@@ -1,7 +1,7 @@
 #include "db/projected_key_cells.hpp"
 
 #include <cmath>
-#include <functional>
+#include <algorithm>
 
 #include "common/saturating_cast.hpp"
 
@@ -22,10 +22,12 @@ double on_one_turn(double degrees) { return std::remainder(degrees, 360.0); }
 
 }  // namespace
 
-std::size_t ProjectedKeyCells::CellHash::operator()(const Cell& c) const noexcept {
-  std::size_t h = 0;
-  for (std::int64_t v : c) h ^= std::hash<std::int64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
+// The three parts mixed so that neighbouring cells, which a search reads together, fall far apart.
+std::size_t ProjectedKeyCells::hash(const Cell& c) {
+  std::uint64_t h = static_cast<std::uint64_t>(c[0]) * 0x9e3779b97f4a7c15ULL;
+  h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(c[1])) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(c[2])) * 0x94d049bb133111ebULL;
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 std::int64_t ProjectedKeyCells::cell(double value, double tolerance) {
@@ -37,17 +39,46 @@ std::int64_t ProjectedKeyCells::cell(double value, double tolerance) {
 void ProjectedKeyCells::add(double false_easting, double false_northing, double longitude, std::size_t index) {
   if (std::isnan(false_easting) || std::isnan(false_northing)) return;
   const std::int64_t l = std::isnan(longitude) ? kAnyLongitude : cell(on_one_turn(longitude), degrees_);
-  cells_[{cell(false_easting, metres_), cell(false_northing, metres_), l}].push_back(index);
+  filed_.push_back({{cell(false_easting, metres_), cell(false_northing, metres_), l}, index});
+}
+
+// Orders the entries by cell (those of a cell in the order they came) and files each cell's run in a slot.
+void ProjectedKeyCells::build() const {
+  built_ = filed_.size();
+  std::stable_sort(filed_.begin(), filed_.end(), [](const Filed& x, const Filed& y) { return x.cell < y.cell; });
+  entries_.resize(filed_.size());
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < filed_.size(); ++i) {
+    entries_[i] = filed_[i].index;
+    cells += i == 0 || filed_[i].cell != filed_[i - 1].cell;
+  }
+  std::size_t size = 8;
+  while (size < 2 * cells) size *= 2;
+  slots_.assign(size, Slot{});
+  for (std::size_t i = 0; i < filed_.size();) {
+    std::size_t end = i + 1;
+    while (end < filed_.size() && filed_[end].cell == filed_[i].cell) ++end;
+    std::size_t at = hash(filed_[i].cell) & (size - 1);
+    while (slots_[at].count != 0) at = (at + 1) & (size - 1);
+    slots_[at] = Slot{filed_[i].cell, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)};
+    i = end;
+  }
 }
 
 // The entries of the cells [x0, x1] x [y0, y1] x {l}, counted to the last cell rather than past it: a
 // cell at the end of the range has no successor.
 void ProjectedKeyCells::add_cells(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
                                   std::int64_t l, std::vector<std::size_t>& out) const {
+  const std::size_t mask = slots_.size() - 1;
   for (std::int64_t x = x0;; ++x) {
     for (std::int64_t y = y0;; ++y) {
-      const auto found = cells_.find({x, y, l});
-      if (found != cells_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+      const Cell c{x, y, l};
+      for (std::size_t at = hash(c) & mask; slots_[at].count != 0; at = (at + 1) & mask) {
+        if (slots_[at].cell != c) continue;
+        const auto first = entries_.begin() + slots_[at].first;
+        out.insert(out.end(), first, first + slots_[at].count);
+        break;
+      }
       if (y == y1) break;
     }
     if (x == x1) break;
@@ -57,14 +88,24 @@ void ProjectedKeyCells::add_cells(std::int64_t x0, std::int64_t x1, std::int64_t
 std::vector<std::size_t> ProjectedKeyCells::near(double false_easting, double false_northing,
                                                  double longitude) const {
   std::vector<std::size_t> out;
-  if (std::isnan(false_easting) || std::isnan(false_northing)) return out;
+  near(false_easting, false_northing, longitude, out);
+  return out;
+}
+
+void ProjectedKeyCells::near(double false_easting, double false_northing, double longitude,
+                             std::vector<std::size_t>& out) const {
+  if (filed_.size() != built_) build();
+  if (std::isnan(false_easting) || std::isnan(false_northing) || slots_.empty()) return;
   const std::int64_t x0 = cell(false_easting - metres_, metres_), x1 = cell(false_easting + metres_, metres_);
   const std::int64_t y0 = cell(false_northing - metres_, metres_), y1 = cell(false_northing + metres_, metres_);
   if (std::isnan(longitude)) {
-    for (const auto& [c, entries] : cells_) {
-      if (c[0] >= x0 && c[0] <= x1 && c[1] >= y0 && c[1] <= y1) out.insert(out.end(), entries.begin(), entries.end());
+    for (const Slot& s : slots_) {
+      const Cell& c = s.cell;
+      if (s.count != 0 && c[0] >= x0 && c[0] <= x1 && c[1] >= y0 && c[1] <= y1) {
+        out.insert(out.end(), entries_.begin() + s.first, entries_.begin() + s.first + s.count);
+      }
     }
-    return out;
+    return;
   }
   add_cells(x0, x1, y0, y1, kAnyLongitude, out);
   // The window about the longitude, and about the same meridian a turn either way: a window at one end
@@ -79,7 +120,6 @@ std::vector<std::size_t> ProjectedKeyCells::near(double false_easting, double fa
       if (l == l1) break;
     }
   }
-  return out;
 }
 
 }  // namespace meridra::db

@@ -89,5 +89,32 @@ TEST(ProjectedKeyCells, NoNumberAndTheEndsOfTheRange) {
   EXPECT_EQ(cells.near(std::numeric_limits<double>::infinity(), -huge, 363), std::vector<std::size_t>{2});
 }
 
+// Entries added after a search are found by the next one as well as those before, across as many cells as
+// the table has slots to spread them over; a search appends to the list it is given and keeps what it holds.
+TEST(ProjectedKeyCells, EntriesAddedBetweenSearches) {
+  ProjectedKeyCells cells(kMetres, kDegrees);
+  std::vector<Key> entries;
+  const std::vector<std::size_t> held = {1000000, 1000001};
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      const int n = round * 300 + i;
+      entries.push_back({(n % 37) * 0.05, (n / 37) * 0.05, (n % 5) * 3e-6});
+      cells.add(entries.back().x, entries.back().y, entries.back().lon, entries.size() - 1);
+    }
+    for (std::size_t e = 0; e < entries.size(); e += 7) {
+      std::vector<std::size_t> found = held;
+      cells.near(entries[e].x, entries[e].y, entries[e].lon, found);
+      ASSERT_GE(found.size(), held.size());
+      EXPECT_TRUE(std::equal(held.begin(), held.end(), found.begin())) << "the list given lost what it held";
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool got = std::find(found.begin() + 2, found.end(), i) != found.end();
+        if (within(entries[i], entries[e])) EXPECT_TRUE(got) << "round " << round << ": " << e << " misses " << i;
+      }
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(std::unique(found.begin(), found.end()), found.end()) << "an entry found twice";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace meridra::db
