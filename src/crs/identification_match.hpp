@@ -34,7 +34,9 @@ bool same_for_identification(const Crs& known, const Crs& candidate);
 // compared form (a UTM zone as its transverse Mercator, its map on the figure it is computed on), its key
 // and the readings of its conversion made here; any other kind is compared as it is. `readings`: the
 // readings are made now, else at the first comparison (a text's CRS whose key finds no candidate needs
-// none). A form with its readings made is constant, and may then be compared from many threads.
+// none); the compared form whole is made with them, else only where a comparison needs it (of the
+// parameters the projections read), a text's CRS being compared through the parts that change. A form
+// with its readings made is constant, and may then be compared from many threads.
 // requires: the CRS outlives the form.
 class IdentificationForm {
  public:
