@@ -14,12 +14,18 @@
 namespace meridra::crs {
 namespace {
 
-bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
-  if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
-  if (!(std::fabs(x.ellipsoid.es - y.ellipsoid.es) < 1e-11)) return false;
+// The figure of the datums `x` and `y` with the semi-major axes and eccentricities squared given (those of
+// their own ellipsoids, or of the spheres their maps are computed on).
+bool same_figure(double xa, double xes, const GeodeticDatum& x, double ya, double yes, const GeodeticDatum& y) {
+  if (!(std::fabs(xa - ya) < 0.001)) return false;
+  if (!(std::fabs(xes - yes) < 1e-11)) return false;
   if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
   // A shift to WGS 84 says how to leave the datum, not where it is: it counts only against another one.
   return !x.towgs84.has_value() || !y.towgs84.has_value() || x.towgs84->close_to(*y.towgs84);
+}
+
+bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
+  return same_figure(x.ellipsoid.a, x.ellipsoid.es, x, y.ellipsoid.a, y.ellipsoid.es, y);
 }
 
 // The map axes: an ellipsoidal height after them (a CRS string's "+vunits") leaves the map as it is.
@@ -85,11 +91,10 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
 
 namespace {
 
-// The key of a projected CRS from its compared form.
-std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
+// The key of a projected CRS from the figure and the PROJ view of its compared form.
+std::optional<ProjectedKey> key_of_compared(const FigureKey& figure, const std::vector<ProjParam>& params) {
   ProjectedKey key;
-  key.figure = figure_key(compared.base.datum);
-  const std::vector<ProjParam>& params = compared.conversion.proj_params;
+  key.figure = figure;
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre. Each is read where the CRS holds it, as the operation's list reads it.
   auto number_or_zero = [&](const ProjParam* p, bool angle) -> std::optional<double> {
@@ -115,6 +120,10 @@ bool same_compared_projected(const ProjectedCrs& a, const ConversionReadings& ra
          conversions_and_units_agree(a, ra, b, rb, ParameterTolerance::DatasetRounding);
 }
 
+std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
+  return key_of_compared(figure_key(compared.base.datum), compared.conversion.proj_params);
+}
+
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
   const ProjectedCrs a = compared_form(x), b = compared_form(y);
   return same_compared_projected(a, conversion_readings(a), b, conversion_readings(b));
@@ -128,26 +137,59 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return;
   Projected& form = projected_.emplace();
-  // Comparing reads only what compared_form keeps of a CRS: one that it leaves as it is (no zone to write
-  // out, no sphere to put the map on) is compared as it stands, without a copy.
-  if (p->conversion.method == "utm" || projects_on_semi_major_sphere(p->conversion)) {
-    form.compared = &form.made.emplace(compared_form(*p));
-  } else {
-    form.compared = p;
+  form.crs = p;
+  form.method = p->conversion.method;
+  form.proj_params = &p->conversion.proj_params;
+  // What compared_form would make of the CRS, made of the parts that change only: a UTM zone's PROJ view
+  // written out, the sphere the map is computed on.
+  if (std::optional<std::vector<ProjParam>> view = transverse_mercator_view(p->conversion)) {
+    form.written = std::move(*view);
+    form.proj_params = &form.written;
+    form.method = "tmerc";
   }
-  key_ = key_of_compared(*form.compared);
-  if (readings) form.readings = conversion_readings(*form.compared);
+  const bool on_sphere = projects_on_semi_major_sphere(p->conversion);
+  form.figure_a = p->base.datum.ellipsoid.a;
+  form.figure_es = p->base.datum.ellipsoid.es;
+  if (on_sphere) {
+    if (auto made = engine::Ellipsoid::from_a_b(form.figure_a, form.figure_a); made.ok()) {
+      form.figure_a = made->a;
+      form.figure_es = made->es;
+    }
+  }
+  // One that compared_form leaves as it is (no zone to write out, no sphere to put the map on) is its own
+  // compared form.
+  if (p->conversion.method != "utm" && !on_sphere) form.compared = p;
+  const FigureKey figure{form.figure_a, form.figure_es, p->base.datum.prime_meridian.longitude * kRadToDeg};
+  key_ = key_of_compared(figure, *form.proj_params);
+  if (readings) {
+    if (form.compared == nullptr) form.compared = &form.made.emplace(compared_form(*p));
+    form.readings = conversion_readings(*p, form.method, *form.proj_params);
+  }
 }
 
 bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
-  if (known.projected_.has_value() && candidate.projected_.has_value()) {
-    IdentificationForm::Projected& a = *known.projected_;
-    const IdentificationForm::Projected& b = *candidate.projected_;
-    if (!a.readings.has_value()) a.readings = conversion_readings(*a.compared);
-    if (b.readings.has_value()) return same_compared_projected(*a.compared, *a.readings, *b.compared, *b.readings);
-    return same_compared_projected(*a.compared, *a.readings, *b.compared, conversion_readings(*b.compared));
+  if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
+    return same_for_identification(known.crs(), candidate.crs());
   }
-  return same_for_identification(known.crs(), candidate.crs());
+  IdentificationForm::Projected& a = *known.projected_;
+  const IdentificationForm::Projected& b = *candidate.projected_;
+  if (a.method != b.method ||
+      !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
+      !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
+    return false;
+  }
+  if (!a.readings.has_value()) a.readings = conversion_readings(*a.crs, a.method, *a.proj_params);
+  std::optional<ConversionReadings> b_readings;
+  const ConversionReadings& rb =
+      b.readings.has_value() ? *b.readings : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
+  if (const std::optional<bool> agree = readings_agree(*a.readings, rb, ParameterTolerance::DatasetRounding)) {
+    return *agree;
+  }
+  // The parameters the projections read are compared on the compared forms whole.
+  if (a.compared == nullptr) a.compared = &a.made.emplace(compared_form(*a.crs));
+  std::optional<ProjectedCrs> b_made;
+  const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
+  return conversions_and_units_agree(*a.compared, *a.readings, bc, rb, ParameterTolerance::DatasetRounding);
 }
 
 bool same_for_identification(const Crs& known, const Crs& candidate) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "crs/crs.hpp"
 #include "crs/lookup_records.hpp"
@@ -32,7 +34,9 @@ bool same_for_identification(const Crs& known, const Crs& candidate);
 // compared form (a UTM zone as its transverse Mercator, its map on the figure it is computed on), its key
 // and the readings of its conversion made here; any other kind is compared as it is. `readings`: the
 // readings are made now, else at the first comparison (a text's CRS whose key finds no candidate needs
-// none). A form with its readings made is constant, and may then be compared from many threads.
+// none); the compared form whole is made with them, else only where a comparison needs it (of the
+// parameters the projections read), a text's CRS being compared through the parts that change. A form
+// with its readings made is constant, and may then be compared from many threads.
 // requires: the CRS outlives the form.
 class IdentificationForm {
  public:
@@ -46,8 +50,19 @@ class IdentificationForm {
 
  private:
   struct Projected {
-    // The compared form: the CRS itself where it is its own compared form (no UTM zone, no map on a
-    // sphere), else the form made of it and kept in `made`.
+    // What comparing reads of the compared form, without a copy of the CRS: the CRS (its axes, prime
+    // meridian, shift and EPSG parameters are the compared form's), the PROJ keyword and view of the
+    // compared form (a UTM zone's transverse Mercator, written out in `written`), and the size and shape of
+    // the figure the map is computed on.
+    const ProjectedCrs* crs = nullptr;
+    std::string_view method;
+    const std::vector<ProjParam>* proj_params = nullptr;
+    std::vector<ProjParam> written;
+    double figure_a = 0;
+    double figure_es = 0;
+    // The compared form whole, which only a comparison on the parameters the projections read needs: the
+    // CRS itself where it is its own compared form (no UTM zone, no map on a sphere), else the form made
+    // of it (with the readings, else at that comparison) and kept in `made`; null until then.
     const ProjectedCrs* compared = nullptr;
     std::optional<ProjectedCrs> made;
     std::optional<ConversionReadings> readings;

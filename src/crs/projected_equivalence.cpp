@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ using Readings = ParameterReadings;
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000;
 constexpr double kUtmFalseNorthingSouth = 10000000;
+// Whole numbers up to this size are exact doubles, and their integer casts exact.
+constexpr double kLargestWrittenWhole = 1e15;
 
 bool close(double x, double y) {
   return std::fabs(x - y) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
@@ -58,15 +61,17 @@ std::optional<double> value_when_absent(std::string_view key) {
   return std::nullopt;
 }
 
+// The readings of a conversion of the PROJ keyword `method` with these EPSG parameters and this PROJ view.
 // `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
-Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
-  const bool has_k_0 = first_proj_param(conversion.proj_params, "k_0") != nullptr;
+Readings readings_of(std::string_view method, const std::vector<ConversionParameter>& parameters,
+                     const std::vector<ProjParam>& proj_params, const std::vector<std::string>* in_use = nullptr) {
+  const bool has_k_0 = first_proj_param(proj_params, "k_0") != nullptr;
   Readings out;
-  out.reserve(conversion.proj_params.size() + conversion.parameters.size() + 1);
+  out.reserve(proj_params.size() + parameters.size() + 1);
   // Few keys: a list is searched faster than a set is built.
   std::vector<std::string_view> decided;
-  decided.reserve(conversion.proj_params.size());
-  for (const ProjParam& p : conversion.proj_params) {
+  decided.reserve(proj_params.size());
+  for (const ProjParam& p : proj_params) {
     if (in_use != nullptr && !is_step_frame_key(p.key) &&
         std::find(in_use->begin(), in_use->end(), p.key) == in_use->end()) {
       continue;
@@ -91,7 +96,7 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
   }
   // The conics with two standard parallels are symmetric in them: which one a text names first says
   // nothing about the projection.
-  if (conversion.method == "lcc" || conversion.method == "aea" || conversion.method == "eqdc") {
+  if (method == "lcc" || method == "aea" || method == "eqdc") {
     auto* first = out.find("lat_1");
     auto* second = out.find("lat_2");
     if (first != nullptr && second != nullptr && first->second.number.has_value() &&
@@ -101,7 +106,7 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
   }
   // The Lambert conformal with one parallel and no lat_1 has it at its latitude of origin (the 1SP, whose WKT
   // states the one latitude).
-  if (conversion.method == "lcc" && out.find("lat_1") == nullptr && out.find("lat_2") == nullptr) {
+  if (method == "lcc" && out.find("lat_1") == nullptr && out.find("lat_2") == nullptr) {
     if (const auto* origin = out.find("lat_0"); origin != nullptr && origin->second.number.has_value()) {
       Reading at_origin = origin->second;
       out.emplace("lat_1", std::move(at_origin));
@@ -109,7 +114,7 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
   }
   // The oblique Mercator turns its grid by the azimuth where it is given no rectified grid angle (ESRI's
   // Hotine texts state none, the dataset's CRSs state the same angle).
-  if (conversion.method == "omerc" && out.find("gamma") == nullptr) {
+  if (method == "omerc" && out.find("gamma") == nullptr) {
     if (const auto* azimuth = out.find("alpha"); azimuth != nullptr && azimuth->second.number.has_value()) {
       Reading of_azimuth = azimuth->second;
       out.emplace("gamma", std::move(of_azimuth));
@@ -117,9 +122,10 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
   }
   // A parameter with a PROJ key is among the readings already; only the others are compared by name. A
   // value the method fixes (the Krovak Modified's coefficients), stated or not, is the method's own.
-  const std::vector<ConversionParameter> fixed = fixed_method_parameters(conversion.method);
-  for (const ConversionParameter& p : conversion.parameters) {
-    if (proj_parameter_key(p.name).has_value() || proj_key_for_parameter(conversion.name, p.name).has_value()) continue;
+  // A name of the parameter table has a PROJ key in every method (the method decides only which key).
+  const std::vector<ConversionParameter> fixed = fixed_method_parameters(method);
+  for (const ConversionParameter& p : parameters) {
+    if (proj_parameter_key(p.name).has_value() || epsg_parameter_name(p.name).has_value()) continue;
     const double value = p.value * p.unit.factor;
     const bool method_value = std::any_of(fixed.begin(), fixed.end(), [&](const ConversionParameter& f) {
       return common::equals_ignore_ascii_case(f.name, p.name) && close(f.value * f.unit.factor, value);
@@ -127,6 +133,10 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
     if (!method_value) out.emplace("#" + p.name, Reading{value, std::nullopt});
   }
   return out;
+}
+
+Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
+  return readings_of(conversion.method, conversion.parameters, conversion.proj_params, in_use);
 }
 
 // Every reading of `a` is matched in `b`, or is the value its absence means.
@@ -156,15 +166,22 @@ ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
   return crs;
 }
 
-void make_transverse_mercator(ProjectedCrs& crs) {
-  if (crs.conversion.method != "utm") return;
-  const std::vector<ProjParam>& params = crs.conversion.proj_params;
-  // Zones are 6 degrees wide from 180 W.
-  const ProjParam* zone_param = first_proj_param(params, "zone");
+namespace {
+
+// The zone of a UTM conversion's PROJ view, where it reads as a finite number.
+std::optional<double> utm_zone(const Conversion& conversion) {
+  if (conversion.method != "utm") return std::nullopt;
+  const ProjParam* zone_param = first_proj_param(conversion.proj_params, "zone");
   const std::optional<double> zone = zone_param != nullptr && zone_param->value.has_value()
                                          ? engine::param_value_f64(*zone_param->value)
                                          : std::nullopt;
-  if (!zone.has_value() || !std::isfinite(*zone)) return;
+  if (!zone.has_value() || !std::isfinite(*zone)) return std::nullopt;
+  return zone;
+}
+
+// The entries that stand for the zone of a UTM PROJ view in its transverse Mercator's, which the view's
+// other entries follow.
+std::vector<ProjParam> zone_entries(const std::vector<ProjParam>& params, double zone) {
   // The zone's constants are written once for the process, each as format_shortest writes it.
   static const std::string scale = common::format_shortest(kUtmScale);
   static const std::string false_easting = common::format_shortest(kUtmFalseEasting);
@@ -173,16 +190,42 @@ void make_transverse_mercator(ProjectedCrs& crs) {
   std::vector<ProjParam> out;
   out.reserve(params.size() + 4);
   out.push_back({"lat_0", "0"});
-  out.push_back({"lon_0", common::format_shortest(6.0 * *zone - 183.0)});
+  // Zones are 6 degrees wide from 180 W. The meridian of a whole zone is a whole number of degrees, which
+  // format_shortest writes as the integer's digits: written as an integer, the text is the same without the
+  // shortest-form search.
+  const double lon = 6.0 * zone - 183.0;
+  const bool whole = std::fabs(lon) <= kLargestWrittenWhole && lon == std::trunc(lon);
+  out.push_back({"lon_0", whole ? common::format_int(static_cast<std::int64_t>(lon)) : common::format_shortest(lon)});
   out.push_back({"k_0", scale});
   out.push_back({"x_0", false_easting});
   out.push_back({"y_0", south ? false_northing_south : "0"});
+  return out;
+}
+
+bool stands_for_zone(const ProjParam& p) { return p.key == "zone" || p.key == "south"; }
+
+}  // namespace
+
+void make_transverse_mercator(ProjectedCrs& crs) {
+  const std::optional<double> zone = utm_zone(crs.conversion);
+  if (!zone.has_value()) return;
+  std::vector<ProjParam> out = zone_entries(crs.conversion.proj_params, *zone);
   // The CRS's other parameters move over to the list that replaces theirs.
   for (ProjParam& p : crs.conversion.proj_params) {
-    if (p.key != "zone" && p.key != "south") out.push_back(std::move(p));
+    if (!stands_for_zone(p)) out.push_back(std::move(p));
   }
   crs.conversion.method = "tmerc";
   crs.conversion.proj_params = std::move(out);
+}
+
+std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion& conversion) {
+  const std::optional<double> zone = utm_zone(conversion);
+  if (!zone.has_value()) return std::nullopt;
+  std::vector<ProjParam> out = zone_entries(conversion.proj_params, *zone);
+  for (const ProjParam& p : conversion.proj_params) {
+    if (!stands_for_zone(p)) out.push_back(p);
+  }
+  return out;
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
@@ -230,10 +273,23 @@ ConversionReadings conversion_readings(const ProjectedCrs& crs) {
   return ConversionReadings{projected_linear_unit(crs).factor, readings_of(crs.conversion)};
 }
 
-bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
-                                 const ConversionReadings& rb, ParameterTolerance tolerance) {
+ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view method,
+                                       const std::vector<ProjParam>& proj_params) {
+  // The unit reads the first "units" and "to_meter" entries, which `proj_params` holds as the CRS does.
+  return ConversionReadings{projected_linear_unit(crs).factor,
+                            readings_of(method, crs.conversion.parameters, proj_params)};
+}
+
+std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
+                                   ParameterTolerance tolerance) {
   if (!units_agree(ra.unit, rb.unit)) return false;
   if (covered_both_ways(ra.parameters, rb.parameters, tolerance)) return true;
+  return std::nullopt;
+}
+
+bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
+                                 const ConversionReadings& rb, ParameterTolerance tolerance) {
+  if (const std::optional<bool> agree = readings_agree(ra, rb, tolerance)) return *agree;
   return used_parameters_agree(a, b, tolerance);
 }
 

@@ -70,6 +70,16 @@ struct ConversionReadings {
   ParameterReadings parameters;
 };
 ConversionReadings conversion_readings(const ProjectedCrs& crs);
+// The readings of the CRS with `proj_params` under the PROJ keyword `method` in place of its conversion's
+// own: conversion_readings of a copy of the CRS so changed, without the copy.
+// requires: `proj_params` keeps the conversion's "units" and "to_meter" entries in their order.
+ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view method,
+                                       const std::vector<ProjParam>& proj_params);
+
+// The answer of conversions_and_units_agree(a, ra, b, rb, tolerance) where the readings alone give it;
+// none where the two have to be compared again on the parameters their projections read.
+std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
+                                   ParameterTolerance tolerance);
 
 // conversions_and_units_agree(a, b, tolerance), from the readings of each made beforehand.
 // requires: `ra` is conversion_readings(a), `rb` conversion_readings(b).
@@ -82,6 +92,9 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings
 ProjectedCrs as_transverse_mercator(ProjectedCrs crs);
 // The same made of the CRS in place.
 void make_transverse_mercator(ProjectedCrs& crs);
+// The PROJ view of that transverse Mercator, for a conversion of a UTM zone whose zone reads as a number;
+// none for any other conversion. The conversion is left as it is.
+std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion& conversion);
 
 // The CRS with the figure its map is computed on in place of its datum's ellipsoid: the Pseudo-Mercator
 // projects the sphere of its datum's semi-major axis, which its customary PROJ text
