@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/word_hash.hpp"
 
 namespace meridra::common {
 
@@ -58,12 +59,9 @@ constexpr bool contains_ignore_ascii_case(std::string_view text, std::string_vie
 }
 
 // A hash and an equality of texts with A-Z folded onto a-z, for tables looked up by a name in any case.
+// Texts equal after folding hash alike (some unequal ones do too, which the equality tells apart).
 struct AsciiFoldedHash {
-  std::size_t operator()(std::string_view text) const noexcept {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : text) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
+  std::size_t operator()(std::string_view text) const noexcept { return word_hash(text, 0x2020202020202020ull); }
 };
 struct AsciiFoldedEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return equals_ignore_ascii_case(a, b); }

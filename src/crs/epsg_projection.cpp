@@ -1,6 +1,9 @@
 #include "crs/epsg_projection.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -260,8 +263,9 @@ std::string_view key_in_method(const EpsgMethod* method, std::string_view method
   return key;
 }
 
-// The key a parameter of the table reads as in the method (the row's own parameter name).
-std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
+// The key a parameter of the table reads as in the method (the row's own parameter name). A method of the
+// table is looked up by a name that is its own in some case, and every comparison here ignores case.
+std::string_view key_of_row_made(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
   if (common::equals_ignore_ascii_case(row.parameter, "Latitude of natural origin")) {
     // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
     if (method != nullptr && method->projection.name == "bonne") return "lat_1";
@@ -274,6 +278,27 @@ std::string_view key_of_row(const EpsgMethod* method, std::string_view method_na
     return row.key;
   }
   return key_in_method(method, method_name, row.key);
+}
+
+// key_of_row_made, made once for every method of the table and every row: a conversion read asks for the
+// key of each of its parameters, and for each key the parameter it is stated under, row by row.
+std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
+  const std::span<const EpsgMethod> methods = epsg_methods();
+  constexpr std::size_t kRows = std::size(kParameters);
+  static const auto* const keys = [methods] {
+    auto* made = new std::vector<std::string_view>(methods.size() * kRows);
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+      for (std::size_t r = 0; r < kRows; ++r) {
+        (*made)[m * kRows + r] = key_of_row_made(&methods[m], methods[m].name, kParameters[r]);
+      }
+    }
+    return made;
+  }();
+  const bool in_tables = method != nullptr && method >= methods.data() && method < methods.data() + methods.size() &&
+                         &row >= kParameters && &row < kParameters + kRows;
+  if (!in_tables) return key_of_row_made(method, method_name, row);
+  const auto m = static_cast<std::size_t>(method - methods.data());
+  return (*keys)[m * kRows + static_cast<std::size_t>(&row - kParameters)];
 }
 
 }  // namespace

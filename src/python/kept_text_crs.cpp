@@ -1,14 +1,14 @@
 #include "python/kept_text_crs.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "common/word_hash.hpp"
 
 namespace meridra::python {
 
@@ -58,31 +58,9 @@ Kept& kept() {
 
 }  // namespace
 
-namespace {
-
-// A hash of the whole text, eight bytes a step: each step is one exclusive or and one multiplication by an
-// odd number (a step never maps two states onto one), and the last step folds the high bits into the low
-// ones the map's buckets are taken from. Two texts of one hash cost an extra comparison, nothing worse.
-std::size_t text_hash(std::string_view text) {
-  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = text.size() * kOdd;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, 8);
-    h = (h ^ w) * kOdd;
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
-  h = (h ^ tail) * kOdd;
-  return static_cast<std::size_t>(h ^ (h >> 29) ^ (h >> 47));
-}
-
-}  // namespace
-
 KeptTextKey kept_text_key(std::string_view text) {
   if (text.size() > kKeptTextLongest) return KeptTextKey{text, 0};  // neither looked up nor kept
-  return KeptTextKey{text, text_hash(text)};
+  return KeptTextKey{text, common::word_hash(text)};
 }
 
 std::optional<KeptTextCrs> kept_text_crs(const KeptTextKey& key) {
