@@ -3,6 +3,7 @@
 #include <span>
 
 #include "common/ascii_case.hpp"
+#include "common/folded_name_index.hpp"
 #include "crs/epsg_methods.hpp"
 
 namespace meridra::crs {
@@ -270,9 +271,11 @@ std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
 }
 
 std::optional<std::string_view> proj_parameter_key(std::string_view name) {
-  for (const AliasRow& row : PARAMETER_ALIASES) {
-    if (common::equals_ignore_ascii_case(row.name, name)) return row.proj;
-  }
+  // Every parameter of every text read, and of every CRS compared in identification, asks: the table is
+  // filed by name once (never destroyed: a transformer may be built while the interpreter exits).
+  static const auto* const by_name =
+      new common::FoldedNameIndex<AliasRow>(PARAMETER_ALIASES, [](const AliasRow& row) { return row.name; });
+  if (const AliasRow* row = by_name->find(name)) return row->proj;
   return std::nullopt;
 }
 
