@@ -206,18 +206,6 @@ bool stands_for_zone(const ProjParam& p) { return p.key == "zone" || p.key == "s
 
 }  // namespace
 
-void make_transverse_mercator(ProjectedCrs& crs) {
-  const std::optional<double> zone = utm_zone(crs.conversion);
-  if (!zone.has_value()) return;
-  std::vector<ProjParam> out = zone_entries(crs.conversion.proj_params, *zone);
-  // The CRS's other parameters move over to the list that replaces theirs.
-  for (ProjParam& p : crs.conversion.proj_params) {
-    if (!stands_for_zone(p)) out.push_back(std::move(p));
-  }
-  crs.conversion.method = "tmerc";
-  crs.conversion.proj_params = std::move(out);
-}
-
 std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion& conversion) {
   const std::optional<double> zone = utm_zone(conversion);
   if (!zone.has_value()) return std::nullopt;
@@ -226,6 +214,13 @@ std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion&
     if (!stands_for_zone(p)) out.push_back(p);
   }
   return out;
+}
+
+void make_transverse_mercator(ProjectedCrs& crs) {
+  std::optional<std::vector<ProjParam>> view = transverse_mercator_view(crs.conversion);
+  if (!view.has_value()) return;
+  crs.conversion.method = "tmerc";
+  crs.conversion.proj_params = std::move(*view);
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {

@@ -1,9 +1,9 @@
 #include "db/datum_names.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <set>
 
+#include "common/word_hash.hpp"
 #include "crs/datum_name_key.hpp"
 
 namespace meridra::db {
@@ -32,7 +32,7 @@ void DatumNames::add(const std::string& code, const std::vector<std::string>& na
   }
 }
 
-std::size_t DatumNames::hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::size_t DatumNames::hash(std::string_view key) { return common::word_hash(key); }
 
 void DatumNames::finish() {
   std::sort(entries_.begin(), entries_.end(), [&](const Entry& x, const Entry& y) {
