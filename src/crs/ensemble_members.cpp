@@ -12,9 +12,13 @@ EnsembleMembers::Builder::Builder(std::size_t expected_members) {
 }
 
 void EnsembleMembers::Builder::add(std::string_view name, std::optional<Identifier> identifier) {
+  add(name);
+  if (identifier.has_value()) identified_.emplace_back(ends_.size() - 1, std::move(*identifier));
+}
+
+void EnsembleMembers::Builder::add(std::string_view name) {
   names_.append(name);
   ends_.push_back(names_.size());
-  if (identifier.has_value()) identified_.emplace_back(ends_.size() - 1, std::move(*identifier));
 }
 
 EnsembleMembers EnsembleMembers::Builder::finish() && {

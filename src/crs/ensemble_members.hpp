@@ -44,6 +44,8 @@ class EnsembleMembers {
    public:
     explicit Builder(std::size_t expected_members);
     void add(std::string_view name, std::optional<Identifier> identifier);
+    // A member of a name alone (as most texts list them).
+    void add(std::string_view name);
     EnsembleMembers finish() &&;
 
    private:

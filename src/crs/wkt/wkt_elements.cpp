@@ -269,9 +269,13 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
     const WktNode* node = std::get_if<WktNode>(&v);
     if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
     // A member of a name alone (as most texts list them) has no identifier to look for.
-    const bool name_alone = node->children.size() == 1 && std::holds_alternative<WktText>(node->children.front());
-    members.add(wkt_name_view_or(node->children, "unknown"),
-                name_alone ? std::nullopt : wkt_identifier(node->children));
+    if (node->children.size() == 1) {
+      if (const WktText* name = std::get_if<WktText>(&node->children.front())) {
+        members.add(name->text);
+        continue;
+      }
+    }
+    members.add(wkt_name_view_or(node->children, "unknown"), wkt_identifier(node->children));
   }
   ensemble.members = std::move(members).finish();
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {

@@ -34,6 +34,34 @@ constexpr std::array<bool, 256> kWordBytes = [] {
   return bytes;
 }();
 
+// What a byte starts, looked up in one step: the lexer's loop runs once for every token and every run of
+// blanks.
+enum class ByteStarts : std::uint8_t { Other, Blanks, Quoted, Open, Close, Comma, Word, Number };
+
+constexpr std::array<ByteStarts, 256> kByteStarts = [] {
+  std::array<ByteStarts, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    ByteStarts& b = bytes[static_cast<std::size_t>(c)];
+    if (is_blank(ch)) {
+      b = ByteStarts::Blanks;
+    } else if (ch == '"') {
+      b = ByteStarts::Quoted;
+    } else if (ch == '[' || ch == '(') {
+      b = ByteStarts::Open;
+    } else if (ch == ']' || ch == ')') {
+      b = ByteStarts::Close;
+    } else if (ch == ',') {
+      b = ByteStarts::Comma;
+    } else if (is_ascii_letter(ch) || ch == '_') {
+      b = ByteStarts::Word;
+    } else if (is_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
+      b = ByteStarts::Number;
+    }
+  }
+  return bytes;
+}();
+
 // A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote, and the token
 // views the bytes between (unchanged, so UTF-8 inside quotes survives as it is).
 bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
@@ -161,56 +189,66 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   levels.reserve(16);
   auto place = [&](std::size_t byte) { return " at character " + std::to_string(wkt_character_at(text, byte)); };
   while (i < text.size()) {
-    const char c = text[i];
     const std::size_t start = i;
-    if (is_blank(c)) {
-      // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
-      ++i;
-      while (i + 8 <= text.size() && eight_bytes(text, i) == kEightSpaces) i += 8;
-      while (i < text.size() && is_blank(text[i])) ++i;
-    } else if (c == '"') {
-      WktToken& t = add(WktToken::Kind::Quoted, start);
-      if (!scan_quoted(text, i, t)) {
-        tokens.pop_back();
-        return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
+    switch (kByteStarts[static_cast<unsigned char>(text[i])]) {
+      case ByteStarts::Blanks:
+        // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
+        ++i;
+        while (i + 8 <= text.size() && eight_bytes(text, i) == kEightSpaces) i += 8;
+        while (i < text.size() && is_blank(text[i])) ++i;
+        break;
+      case ByteStarts::Quoted: {
+        WktToken& t = add(WktToken::Kind::Quoted, start);
+        if (!scan_quoted(text, i, t)) {
+          tokens.pop_back();
+          return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
+        }
+        break;
       }
-    } else if (c == '[' || c == '(') {
-      levels.push_back({tokens.size(), 0});
-      add(WktToken::Kind::Open, start);
-      ++i;
-    } else if (c == ']' || c == ')') {
-      if (!levels.empty()) {
-        // No more values than the tokens between the brackets can make (a value and a comma each), so that
-        // a run of commas asks for no room the values cannot fill.
-        const Level level = levels.back();
-        levels.pop_back();
-        const std::size_t inside = tokens.size() - level.open - 1;
-        const std::size_t values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
-        tokens[level.open].values = static_cast<std::uint32_t>(std::min<std::size_t>(values, UINT32_MAX));
+      case ByteStarts::Open:
+        levels.push_back({tokens.size(), 0});
+        add(WktToken::Kind::Open, start);
+        ++i;
+        break;
+      case ByteStarts::Close:
+        if (!levels.empty()) {
+          // No more values than the tokens between the brackets can make (a value and a comma each), so that
+          // a run of commas asks for no room the values cannot fill.
+          const Level level = levels.back();
+          levels.pop_back();
+          const std::size_t inside = tokens.size() - level.open - 1;
+          const std::size_t values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
+          tokens[level.open].values = static_cast<std::uint32_t>(std::min<std::size_t>(values, UINT32_MAX));
+        }
+        add(WktToken::Kind::Close, start);
+        ++i;
+        break;
+      case ByteStarts::Comma:
+        if (!levels.empty()) ++levels.back().commas;
+        add(WktToken::Kind::Comma, start);
+        ++i;
+        break;
+      case ByteStarts::Word:
+        while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
+        add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(i - start);
+        break;
+      case ByteStarts::Number: {
+        auto value = scan_number(text, i);
+        const std::string_view written = text.substr(start, i - start);
+        if (!value.has_value()) {
+          return wkt_structure_error(common::quoted(written) + place(start) + " is not a number");
+        }
+        // Digits too large for a double would read as an infinity, which no WKT text can write back.
+        if (std::isinf(*value)) {
+          return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(written))};
+        }
+        add(WktToken::Kind::Number, start).number = *value;
+        break;
       }
-      add(WktToken::Kind::Close, start);
-      ++i;
-    } else if (c == ',') {
-      if (!levels.empty()) ++levels.back().commas;
-      add(WktToken::Kind::Comma, start);
-      ++i;
-    } else if (is_ascii_letter(c) || c == '_') {
-      while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
-      add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(i - start);
-    } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
-      auto value = scan_number(text, i);
-      const std::string_view written = text.substr(start, i - start);
-      if (!value.has_value()) {
-        return wkt_structure_error(common::quoted(written) + place(start) + " is not a number");
+      case ByteStarts::Other: {
+        const common::DecodedChar d = common::decode_utf8(text, i);
+        return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
       }
-      // Digits too large for a double would read as an infinity, which no WKT text can write back.
-      if (std::isinf(*value)) {
-        return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(written))};
-      }
-      add(WktToken::Kind::Number, start).number = *value;
-    } else {
-      const common::DecodedChar d = common::decode_utf8(text, i);
-      return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
     }
   }
   return common::Unit{};
@@ -260,6 +298,20 @@ common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::str
 engine::OpStatus parse_node_into(WktParser& p, WktNode& node);
 engine::OpStatus check_numbers(const WktNode& node, bool deep);
 
+// A node of one quoted text without doubled quotes (an ensemble's member, a scope, an area: most nodes of a
+// long text), read at once into `node` where it is one and its depth is allowed; whether it was. Such a node
+// keeps every rule of wkt_check_numbers (its one text is its name), and reads as parse_node_into reads it.
+bool read_text_leaf(WktParser& p, WktNode& node) {
+  if (!p.text_leaves_at_once || p.depth >= kWktMaxDepth || p.position + 3 >= p.tokens.size()) return false;
+  const WktToken* t = p.tokens.data() + p.position;
+  if (t[2].kind != WktToken::Kind::Quoted || t[2].doubled_quotes || t[3].kind != WktToken::Kind::Close) return false;
+  node.keyword = wkt_token_text(p.text, t[0]);
+  node.children.reserve(1, *p.arena);
+  node.children.emplace_back<WktText>(*p.arena, wkt_token_text(p.text, t[2]));
+  p.position += 4;
+  return true;
+}
+
 // Reads the value at the parser's place onto the end of `children`, made there: a node's values are
 // neither made aside nor moved, however deep the node lies.
 engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChildren& children) {
@@ -279,7 +331,9 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
         // The parent's list is not touched while the child is read, so the child stays where it was made.
-        return parse_node_into(p, std::get<WktNode>(children.emplace_back<WktNode>(*p.arena)));
+        WktNode& node = std::get<WktNode>(children.emplace_back<WktNode>(*p.arena));
+        if (read_text_leaf(p, node)) return common::Unit{};
+        return parse_node_into(p, node);
       }
       ++p.position;
       children.emplace_back<WktWord>(*p.arena, wkt_token_text(p.text, t));

@@ -145,6 +145,9 @@ struct WktParser {
   // Whether some node read breaks a rule of wkt_check_numbers (each node is checked as its bracket
   // closes); while none does, the check's walk of the tree finds nothing.
   bool numbers_in_doubt = false;
+  // Whether a node of one quoted text (an ensemble's member, a scope) is read at once rather than as any
+  // node is; the tree and any failure are the same either way, which the tests hold the two to.
+  bool text_leaves_at_once = true;
 };
 
 // The bytes of room for the values that so many tokens can make (a value and a comma each).

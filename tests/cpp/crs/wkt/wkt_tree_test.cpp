@@ -227,6 +227,97 @@ TEST(WktTree, ValuesOutgrowTheirRoom) {
   EXPECT_NE(unclosed.error().fmt().find("the text ends inside A["), std::string::npos) << unclosed.error().fmt();
 }
 
+// The tree of a text read with nodes of one quoted text taken at once or as any node, or the failure.
+struct Read {
+  std::vector<WktToken> tokens;
+  std::pmr::monotonic_buffer_resource arena;
+  std::forward_list<std::string> unquoted;
+  engine::OpResult<WktNode> root = common::Err{engine::OpError(engine::OpErrorKind::Other, "")};
+  bool numbers_in_doubt = false;
+};
+
+void read_into(Read& out, std::string_view text, bool leaves_at_once) {
+  auto tokens = tokenize_wkt(text);
+  if (!tokens.ok()) {
+    out.root = common::Err{tokens.error()};
+    return;
+  }
+  out.tokens = std::move(*tokens);
+  WktParser parser(out.tokens, text, out.arena);
+  parser.text_leaves_at_once = leaves_at_once;
+  out.root = parse_wkt_node(parser);
+  out.unquoted = std::move(parser.unquoted);
+  out.numbers_in_doubt = parser.numbers_in_doubt;
+}
+
+bool same_tree(const WktNode& a, const WktNode& b) {
+  if (a.keyword != b.keyword || a.children.size() != b.children.size()) return false;
+  for (std::size_t i = 0; i < a.children.size(); ++i) {
+    const WktValue& x = a.children[i];
+    const WktValue& y = b.children[i];
+    if (x.index() != y.index()) return false;
+    if (const auto* n = std::get_if<WktNode>(&x); n != nullptr && !same_tree(*n, std::get<WktNode>(y))) return false;
+    if (const auto* t = std::get_if<WktText>(&x); t != nullptr && t->text != std::get<WktText>(y).text) return false;
+    if (const auto* w = std::get_if<WktWord>(&x); w != nullptr && w->text != std::get<WktWord>(y).text) return false;
+    if (const auto* v = std::get_if<WktNumber>(&x); v != nullptr && v->value != std::get<WktNumber>(y).value) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string leaf_at_depth(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 1; i < levels; ++i) text += "A[";
+  text += "MEMBER[\"m\"]";
+  return text + std::string(levels - 1, ']');
+}
+
+// Nodes of one quoted text are read at once; every text reads as it does with each node read the general
+// way: the same tree, the same doubt about numbers, the same failure word for word.
+TEST(WktTree, TextLeavesReadAsAnyNodeIs) {
+  const std::string texts[] = {
+      "ENSEMBLE[\"e\",MEMBER[\"a\"],MEMBER[\"b c\"],MEMBER[\"d\",ID[\"EPSG\",1]],ENSEMBLEACCURACY[2]]",
+      "USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[1,2,3,4]]",
+      "N[UNIT[\"m\"],LENGTHUNIT[\"metre\"],PARAMETER[\"p\"],ELLIPSOID[\"e\"],PRIMEM[\"pm\"]]",
+      "N[M[\"a \"\"q\"\" b\"],M[\"\"],M[],M[w],M[1],M[\"a\",\"b\"],M(\"p\"),M[\"\"\"\"]]",
+      "N[M[\"a\",]]",
+      "MEMBER[\"only\"]",
+      "N[M[\"a\"",
+      "N[M[\"a\"]",
+      "N[M[\"a\" \"b\"]]",
+      "N[M[\"a\"],",
+      "N[M[\"a\"]]]",
+      "N[M[\"a\"\"]]",
+      "N[M[\"a\"] M[\"b\"]]",
+      leaf_at_depth(63),
+      leaf_at_depth(64),
+      leaf_at_depth(65),
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // A whole CRS as the dataset writes it, and the same with its ensemble's members alone.
+  all.push_back(
+      "PROJCRS[\"ETRS89 / UTM zone 32N\",BASEGEOGCRS[\"ETRS89\",ENSEMBLE[\"European Terrestrial Reference "
+      "System 1989 ensemble\",MEMBER[\"European Terrestrial Reference Frame 1989\"],MEMBER[\"EUREF89\"],"
+      "ELLIPSOID[\"GRS 1980\",6378137,298.257222101,LENGTHUNIT[\"metre\",1]],ENSEMBLEACCURACY[0.1]],"
+      "PRIMEM[\"Greenwich\",0,ANGLEUNIT[\"degree\",0.0174532925199433]]],CONVERSION[\"UTM zone 32N\","
+      "METHOD[\"Transverse Mercator\"],PARAMETER[\"Longitude of natural origin\",9,"
+      "ANGLEUNIT[\"degree\",0.0174532925199433]]],CS[Cartesian,2],AXIS[\"(E)\",east],AXIS[\"(N)\",north],"
+      "LENGTHUNIT[\"metre\",1],USAGE[SCOPE[\"Engineering survey\"],AREA[\"Europe\"],BBOX[38.76,6,84.33,12]]]");
+  for (const std::string& text : all) {
+    Read at_once, general;
+    read_into(at_once, text, true);
+    read_into(general, text, false);
+    ASSERT_EQ(at_once.root.ok(), general.root.ok()) << text;
+    if (!general.root.ok()) {
+      EXPECT_EQ(at_once.root.error().fmt(), general.root.error().fmt()) << text;
+      continue;
+    }
+    EXPECT_TRUE(same_tree(*at_once.root, *general.root)) << text;
+    EXPECT_EQ(at_once.numbers_in_doubt, general.numbers_in_doubt) << text;
+  }
+}
+
 TEST(WktTree, DepthLimit) {
   EXPECT_TRUE(tree(nested(64)).ok());
   EXPECT_FALSE(tree(nested(65)).ok());
