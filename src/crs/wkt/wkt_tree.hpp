@@ -191,7 +191,9 @@ std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
-  return common::equals_ignore_ascii_case(a, b);
+  // Keywords are written in capitals as a rule, as they are asked for: the bytes are compared as they stand
+  // first, at once, and folded only where they differ.
+  return a == b || common::equals_ignore_ascii_case(a, b);
 }
 
 // Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
