@@ -22,7 +22,7 @@ inline std::size_t word_hash(std::string_view text, std::uint64_t set_bits = 0) 
     h = (h ^ (w | set_bits)) * kOdd;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
   h = (h ^ (tail | set_bits)) * kOdd;
   return static_cast<std::size_t>(h ^ (h >> 29) ^ (h >> 47));
 }

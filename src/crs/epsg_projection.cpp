@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <unordered_map>
@@ -294,8 +295,13 @@ std::string_view key_of_row(const EpsgMethod* method, std::string_view method_na
     }
     return made;
   }();
-  const bool in_tables = method != nullptr && method >= methods.data() && method < methods.data() + methods.size() &&
-                         &row >= kParameters && &row < kParameters + kRows;
+  // Pointers to anything else are ordered by std::less, which orders every pointer.
+  const auto within = [](const auto* p, const auto* first, std::size_t count) {
+    const std::less<const void*> before;
+    return !before(p, first) && before(p, first + count);
+  };
+  const bool in_tables = method != nullptr && within(method, methods.data(), methods.size()) &&
+                         within(&row, kParameters, kRows);
   if (!in_tables) return key_of_row_made(method, method_name, row);
   const auto m = static_cast<std::size_t>(method - methods.data());
   return (*keys)[m * kRows + static_cast<std::size_t>(&row - kParameters)];

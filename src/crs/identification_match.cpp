@@ -148,14 +148,9 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
     form.method = "tmerc";
   }
   const bool on_sphere = projects_on_semi_major_sphere(p->conversion);
-  form.figure_a = p->base.datum.ellipsoid.a;
-  form.figure_es = p->base.datum.ellipsoid.es;
-  if (on_sphere) {
-    if (auto made = engine::Ellipsoid::from_a_b(form.figure_a, form.figure_a); made.ok()) {
-      form.figure_a = made->a;
-      form.figure_es = made->es;
-    }
-  }
+  const engine::Ellipsoid figure_of_map = map_figure(*p);
+  form.figure_a = figure_of_map.a;
+  form.figure_es = figure_of_map.es;
   // One that compared_form leaves as it is (no zone to write out, no sphere to put the map on) is its own
   // compared form.
   if (p->conversion.method != "utm" && !on_sphere) form.compared = p;

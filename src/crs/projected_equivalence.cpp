@@ -293,10 +293,15 @@ ProjectedCrs on_map_figure(ProjectedCrs crs) {
   return crs;
 }
 
+engine::Ellipsoid map_figure(const ProjectedCrs& crs) {
+  const engine::Ellipsoid& own = crs.base.datum.ellipsoid;
+  if (!projects_on_semi_major_sphere(crs.conversion)) return own;
+  const engine::OpResult<engine::Ellipsoid> sphere = engine::Ellipsoid::from_a_b(own.a, own.a);
+  return sphere.ok() ? *sphere : own;
+}
+
 void put_on_map_figure(ProjectedCrs& crs) {
-  if (!projects_on_semi_major_sphere(crs.conversion)) return;
-  const double a = crs.base.datum.ellipsoid.a;
-  if (auto sphere = engine::Ellipsoid::from_a_b(a, a); sphere.ok()) crs.base.datum.ellipsoid = *sphere;
+  if (projects_on_semi_major_sphere(crs.conversion)) crs.base.datum.ellipsoid = map_figure(crs);
 }
 
 }  // namespace meridra::crs

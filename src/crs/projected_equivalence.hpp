@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crs/crs.hpp"
+#include "engine/core/ellipsoid.hpp"
 
 namespace meridra::crs {
 
@@ -103,5 +104,7 @@ std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion&
 ProjectedCrs on_map_figure(ProjectedCrs crs);
 // The same made of the CRS in place.
 void put_on_map_figure(ProjectedCrs& crs);
+// That figure alone: the CRS's datum's ellipsoid, or the sphere the Pseudo-Mercator projects.
+engine::Ellipsoid map_figure(const ProjectedCrs& crs);
 
 }  // namespace meridra::crs

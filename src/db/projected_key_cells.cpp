@@ -1,7 +1,7 @@
 #include "db/projected_key_cells.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "common/saturating_cast.hpp"
 
