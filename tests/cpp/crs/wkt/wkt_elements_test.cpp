@@ -207,6 +207,18 @@ TEST(WktElements, EnsembleIdentifierUsage) {
   EXPECT_EQ(members[3], (EnsembleMembers::Entry{"d", Identifier{"EPSG", "1153"}}));
   EXPECT_EQ(ensemble->ensemble->accuracy, 2);
   EXPECT_EQ(ensemble->datum_keyword, "WGS84");
+  // Members as other writers give them: keywords in any case, round brackets, a quote doubled in a name,
+  // a value that is no name. Each reads as its name and identifier say, in the order written.
+  auto written = wkt2_geodetic_datum(children_of(
+      "GEOGCRS[\"g\",Ensemble[\"e\",member[\"a\"],Member(\"b \"\"c\"\"\"),MEMBER[\"d\",id[\"EPSG\",7]],"
+      "MEMBER[\"\"],MEMBER[w],MEMBER[\"f\"],Ellipsoid[\"WGS 84\",6378137,298.257223563]]]"));
+  ASSERT_TRUE(written.ok()) << written.error().fmt();
+  const EnsembleMembers& as_written = written->ensemble->members;
+  const std::vector<EnsembleMembers::Entry> expected = {
+      {"a", std::nullopt}, {"b \"c\"", std::nullopt}, {"d", Identifier{"EPSG", "7"}},
+      {"", std::nullopt},  {"unknown", std::nullopt},   {"f", std::nullopt}};
+  ASSERT_EQ(as_written.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(as_written[i], expected[i]) << i;
   EXPECT_FALSE(wkt2_geodetic_datum(children_of("GEOGCRS[\"g\",ENSEMBLE[\"e\",ELLIPSOID[\"s\"]]]")).ok());
 
   EXPECT_EQ(wkt_identifier(children_of("X[ID[\"EPSG\",4326],ID[\"EPSG\",1]]")), (Identifier{"EPSG", "4326"}));
