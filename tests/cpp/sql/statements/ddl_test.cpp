@@ -149,8 +149,9 @@ TEST(CreateIndex, FillsFromTheTableInKeyOrderWithRowidAliasValues) {
   EXPECT_EQ(rows_text(db.index_entries("t", "tid")), "1|7|7; 1|9|9; 2|5|5");
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 3u);
-  // One name, the normalised one, in the row and in its text: DROP INDEX compares it exactly.
-  EXPECT_EQ(rows_text({rows[1]}), "'index'|'ta'|'t'|3|'CREATE UNIQUE INDEX ta ON t (a DESC, b)'");
+  // The names as declared: the index's and its statement's in the row and its text, the table's own in
+  // tbl_name; lookups fold the letters.
+  EXPECT_EQ(rows_text({rows[1]}), "'index'|'TA'|'t'|3|'CREATE UNIQUE INDEX TA ON T (a DESC, b)'");
   db.reopen();
   EXPECT_EQ(index_count(*db.schema(), "t"), 2u);
   EXPECT_EQ(db.check_integrity(), "ok");
@@ -352,7 +353,7 @@ TEST(CreateTableAs, ColumnsFromTheSelectAndItsRows) {
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows_text({rows[1]}),
-            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"two a\", \"c || c\" )'");
+            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"Two A\", \"c || c\" )'");
   EXPECT_EQ(rows_text(db.table_rows("u")), "1|1|'x'|2|'pp'; 2|2|'Y'|4|'qq'");
   db.reopen();
   EXPECT_EQ(db.query("SELECT a FROM u WHERE b = 'y'"), "2");

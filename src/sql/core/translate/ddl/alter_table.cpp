@@ -8,6 +8,8 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
+#include "sql/core/translate/ddl/name_taken.hpp"
+#include "sql/core/translate/ddl/statistics_upkeep.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
@@ -27,7 +29,8 @@ namespace insn = vdbe::insn;
 using vdbe::BranchOffset;
 using Action = parser::AlterTableAction;
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// A name as messages show it: unquoted (one name is one text however it was written), between double quotes.
+std::string quoted(std::string_view name) { return "\"" + dequote_identifier(name) + "\""; }
 
 // The rename loop over the schema table of database `rows_db`: every row passes through the rename
 // function and is written back.
@@ -115,6 +118,18 @@ EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const 
   auto* stmt = (*command)->statement.get<parser::ParsedStatement::Update>();
   return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after),
                           SchemaTableWrite::AlterTable);
+}
+
+// The automatic indexes of `table` with the names they take when it is renamed `new_name` (old, new).
+std::vector<std::pair<std::string, std::string>> automatic_index_renames(const Schema& schema, const BTreeTable& table,
+                                                                         const std::string& new_name) {
+  const std::string prefix = "sqlite_autoindex_" + table.name + "_";
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const auto& index : schema.get_indices_of(table)) {
+    if (!index->name.starts_with(prefix)) continue;
+    renames.emplace_back(index->name, "sqlite_autoindex_" + new_name + "_" + index->name.substr(prefix.size()));
+  }
+  return renames;
 }
 
 // The text of one column definition as SQL.
@@ -227,20 +242,19 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
   const std::string& written = stmt->name.name.text;
   const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, written);
   const std::shared_ptr<BTreeTable> table = found ? found->btree_table() : nullptr;
-  if (!table) return Err{EngineError::parse("no such table: " + written)};
+  if (!table) return Err{EngineError::parse("no such table: " + dequote_identifier(written))};
   if (table->root_page == kSchemaRootPage || table->name.starts_with("sqlite_")) {
     return Err{EngineError::parse("table " + written + " may not be altered")};
   }
   const std::size_t db = table->db_index;
   b.reserve(20);
   if (auto* rename = std::get_if<Action::RenameTo>(&stmt->action.v)) {
-    if (schema.get_table(rename->name.text)) {
-      return Err{EngineError::parse("there is already another table or index with this name: " + rename->name.text)};
-    }
     const std::string new_name = dequote_identifier(rename->name.text);
-    if (equals_ignore_ascii_case(std::string_view(new_name).substr(0, 7), "sqlite_")) {
-      return Err{EngineError::parse("object name reserved for internal use: " + new_name)};
+    // Tables, views and indexes of a database share one namespace.
+    if (holder_of_name(schema, db, rename->name.text)) {
+      return Err{EngineError::parse("there is already another table or index with this name: " + new_name)};
     }
+    MERIDRA_CHECK(refuse_reserved_name(rename->name.text));
     const std::optional<std::string> database = schema.database_alias(static_cast<std::uint32_t>(db));
     if (!database) return Err{EngineError::internal("ALTER TABLE: no alias for database " + std::to_string(db))};
     const std::vector<std::string> args{written, rename->name.text, *database};
@@ -253,6 +267,8 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
         schema, db, AlterTableFuncKind::RenameTable, in_rows_of(*database), std::move(b),
         [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
           emit_sequence_row_rename(pb, schema, *table, new_name);
+          emit_stat1_rows_rename(pb, schema, db, table->name, new_name,
+                                 automatic_index_renames(schema, *table, new_name));
           // A TEMP trigger on the table keeps naming it, not a later table of the old name.
           if (!has_temp_triggers_of_other_database(schema, *table)) return Unit{};
           MERIDRA_CHECK(emit_schema_rows_rewrite(pb, schema, 1, AlterTableFuncKind::RenameTable, in_rows_of("temp")));
@@ -261,17 +277,18 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
         });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
-    if (!table->get_column(rename->old_name.text)) {
-      return Err{EngineError::parse("no such column: " + quoted(rename->old_name.text))};
-    }
-    if (table->get_column(rename->new_name.text)) {
+    const auto renamed = table->get_column(rename->old_name.text);
+    if (!renamed) return Err{EngineError::parse("no such column: " + quoted(rename->old_name.text))};
+    // The column's own name in another letter case is no other column's.
+    const auto taken = table->get_column(rename->new_name.text);
+    if (taken && taken->first != renamed->first) {
       return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
     }
     // CHECK expressions keep their text through a rename: one naming the column would name a column that
-    // is gone, and every later write would fail.
+    // is gone, and every later write would fail (a change of letter case alone leaves it naming the column).
     MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
     for (const CheckConstraint& check : checks) {
-      if (check_names_column(check, normalize_ident(rename->old_name.text))) {
+      if (!taken && check_names_column(check, normalize_ident(rename->old_name.text))) {
         return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) +
                                       ": used by CHECK constraint " + check.label)};
       }

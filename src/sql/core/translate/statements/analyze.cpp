@@ -202,9 +202,12 @@ void emit_count_target(vdbe::ProgramBuilder& b, const Target& t, std::size_t sta
   b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = 0});
   const std::size_t row = b.alloc_registers(3);
   b.emit_insn(insn::IdxStat{.cursor_id = cursor, .num_cols = columns, .dest = row + 2});
-  b.emit_insn(insn::String8{.value = t.table->name, .dest = row});
+  // Named as declared, as the schema rows name them.
+  const std::string& table_name = t.table->declared_name.empty() ? t.table->name : t.table->declared_name;
+  b.emit_insn(insn::String8{.value = table_name, .dest = row});
   if (t.index) {
-    b.emit_insn(insn::String8{.value = t.index->name, .dest = row + 1});
+    b.emit_insn(insn::String8{.value = t.index->declared_name.empty() ? t.index->name : t.index->declared_name,
+                              .dest = row + 1});
   } else {
     b.emit_insn(insn::Null{.dest = row + 1, .dest_end = std::nullopt});
   }
