@@ -103,7 +103,8 @@ TEST(SchemaNames, ChangedSchemaEqualsTheSchemaWrittenFreshAlsoInANewProcess) {
        {"CREATE TABLE t(a UNIQUE, b)", "CREATE INDEX tb ON t(b)", "ALTER TABLE t RENAME TO [Their \"T\"]"},
        {"CREATE TABLE \"Their \"\"T\"\"\"(a UNIQUE, b)", "CREATE INDEX tb ON \"Their \"\"T\"\"\"(b)"}},
       {"a table renamed to a quoted name is dropped by that name, and the name is free again",
-       {"CREATE TABLE t(a, b)", "ALTER TABLE t RENAME TO [q\"t]", "DROP TABLE \"q\"\"t\"", "CREATE TABLE \"q\"\"t\"(z)"},
+       {"CREATE TABLE t(a, b)", "ALTER TABLE t RENAME TO [q\"t]", "DROP TABLE \"q\"\"t\"",
+        "CREATE TABLE \"q\"\"t\"(z)"},
        {"CREATE TABLE \"q\"\"t\"(z)"}},
       {"names with doubled quotes of every kind",
        {"CREATE TABLE \"a\"\"b\"(\"c\"\"d\" UNIQUE, `e``f`)", "CREATE INDEX [i\"x] ON `a\"b`(`e``f`)",
@@ -119,11 +120,13 @@ TEST(SchemaNames, ChangedSchemaEqualsTheSchemaWrittenFreshAlsoInANewProcess) {
        {"CREATE TABLE Foo(Ab, \"Émile\")", "CREATE INDEX FooI ON Foo(Ab, \"Émile\")"},
        {"CREATE TABLE Foo(Ab, \"Émile\")", "CREATE INDEX FooI ON Foo(Ab, \"Émile\")"}},
       {"REFERENCES clauses follow a renamed parent table and its renamed columns, the table's own too",
-       {"CREATE TABLE p(id PRIMARY KEY, k UNIQUE)", "CREATE TABLE c(x REFERENCES p(k), y, FOREIGN KEY (y) REFERENCES P(id))",
+       {"CREATE TABLE p(id PRIMARY KEY, k UNIQUE)",
+        "CREATE TABLE c(x REFERENCES p(k), y, FOREIGN KEY (y) REFERENCES P(id))",
         "CREATE TABLE self(id PRIMARY KEY, parent REFERENCES self(id))", "ALTER TABLE p RENAME TO q",
         "ALTER TABLE q RENAME COLUMN k TO kk", "ALTER TABLE self RENAME COLUMN id TO ident",
         "ALTER TABLE self RENAME TO me"},
-       {"CREATE TABLE q(id PRIMARY KEY, kk UNIQUE)", "CREATE TABLE c(x REFERENCES q(kk), y, FOREIGN KEY (y) REFERENCES q(id))",
+       {"CREATE TABLE q(id PRIMARY KEY, kk UNIQUE)",
+        "CREATE TABLE c(x REFERENCES q(kk), y, FOREIGN KEY (y) REFERENCES q(id))",
         "CREATE TABLE me(ident PRIMARY KEY, parent REFERENCES me(ident))"}},
       {"a signed DEFAULT is one number",
        {"CREATE TABLE t(a)", "ALTER TABLE t ADD COLUMN b DEFAULT -5"}, {"CREATE TABLE t(a, b DEFAULT -5)"}},
@@ -217,6 +220,15 @@ TEST(SchemaNames, AcceptedBesideOtherDatabasesObjectsOfTheName) {
   EXPECT_EQ(query_text(*c, "SELECT type, name FROM sqlite_schema ORDER BY name"), "index|k\ntable|s");
 }
 
+// An attached database's name is read as every other name: its objects are found under any spelling of it.
+TEST(SchemaNames, AttachedDatabasesAreNamedAsObjectsAre) {
+  auto c = testing::memory_connection();
+  run_all(*c, {"ATTACH ':memory:' AS \"Émile\"", "CREATE TABLE \"Émile\".t(a)", "INSERT INTO [Émile].t VALUES (1)",
+               "ATTACH ':memory:' AS \"a\"\"B\"", "CREATE TABLE [a\"b].u(a)", "INSERT INTO `A\"b`.u VALUES (2)"});
+  EXPECT_EQ(query_text(*c, "SELECT a FROM `Émile`.t UNION ALL SELECT a FROM \"a\"\"b\".u"), "1\n2");
+  EXPECT_EQ(query_text(*c, "SELECT a FROM \"émile\".t"), "error: Parse error: unknown database \"émile\"");
+}
+
 TEST(SchemaNames, OneNameHoweverItIsQuoted) {
   check_queries({
       {"a doubled quote is one quote in lookups",
@@ -226,7 +238,8 @@ TEST(SchemaNames, OneNameHoweverItIsQuoted) {
        "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type",
        "index|i\"j|a\"b|CREATE INDEX \"i\"\"j\" ON \"a\"\"b\" (\"c\"\"d\")\n"
        "table|a\"b|a\"b|CREATE TABLE \"a\"\"b\" (\"c\"\"d\")"},
-      {"a dropped quoted table is gone", {"CREATE TABLE t(a)", "ALTER TABLE t RENAME TO [q\"t]", "DROP TABLE \"q\"\"t\""},
+      {"a dropped quoted table is gone",
+       {"CREATE TABLE t(a)", "ALTER TABLE t RENAME TO [q\"t]", "DROP TABLE \"q\"\"t\""},
        "SELECT count(*) FROM sqlite_schema", "0"},
       {"messages name a column once", {"CREATE TABLE t(w1, w2)", "CREATE INDEX i ON t(w1)"},
        "ALTER TABLE t DROP COLUMN \"w1\"", "error: Parse error: cannot drop column \"w1\": indexed by i"},
@@ -249,7 +262,8 @@ TEST(SchemaNames, NamesAreListedAsDeclared) {
       {"index_info", schema, "SELECT seqno, cid, name FROM pragma_index_info('fooi')", "0|0|Ab\n1|2|Émile"},
       {"foreign_key_list", schema, "SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('foo')",
        "Foo|MiXeD|AB"},
-      {"lookups fold ASCII letters only", schema, "SELECT * FROM \"émile\"", "error: Parse error: Table émile not found"},
+      {"lookups fold ASCII letters only", schema, "SELECT * FROM \"émile\"",
+       "error: Parse error: Table émile not found"},
       {"a table of a non-ASCII name is dropped", {"CREATE TABLE \"Émile\"(x)", "DROP TABLE \"Émile\""},
        "SELECT count(*) FROM sqlite_schema", "0"},
   });

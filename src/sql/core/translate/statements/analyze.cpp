@@ -7,7 +7,6 @@
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
-#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -83,7 +82,7 @@ EngineResult<Choice> named_target(const Schema& schema, const std::string& name,
   std::shared_ptr<BTreeTable> other_database;
   for (const auto& [key, table] : schema.tables()) {
     for (const auto& index : schema.get_indices(key)) {
-      if (!equals_ignore_ascii_case(index->name, strip_identifier_quotes(name))) continue;
+      if (index->name != normalize_ident(name)) continue;
       std::shared_ptr<BTreeTable> owner = table->btree_table();
       if (owner && owner->db_index != 0) {
         other_database = owner;
