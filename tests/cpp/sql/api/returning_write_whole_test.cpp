@@ -47,6 +47,8 @@ std::string contents(Connection& c) {
 // A new database file in `dir` made by the schema.
 std::shared_ptr<Connection> made(const testing::TempDir& dir, const std::string& name) {
   auto c = open_connection(dir.file(name));
+  // What is kept is what a reopening reads; whether it outlives a power failure is not asked here.
+  EXPECT_EQ(query_text(*c, "PRAGMA synchronous = OFF"), "");
   for (const std::string& sql : kSchema) EXPECT_EQ(query_text(*c, sql), "") << sql;
   return c;
 }
@@ -155,7 +157,9 @@ TEST(ReturningWriteWhole, AResetOrDropAfterTheFirstRowKeepsTheWrite) {
         const std::string name = std::string("w") + (drop ? "d" : "r") + (in_transaction ? "t" : "a") + ".db";
         {
           auto c = made(dir, name);
-          if (in_transaction) ASSERT_EQ(query_text(*c, "BEGIN"), "");
+          if (in_transaction) {
+            ASSERT_EQ(query_text(*c, "BEGIN"), "");
+          }
           auto prepared = c->prepare(k.statement);
           ASSERT_TRUE(prepared.ok()) << prepared.error().to_string();
           std::unique_ptr<Statement> s = std::move(*prepared);
@@ -163,7 +167,9 @@ TEST(ReturningWriteWhole, AResetOrDropAfterTheFirstRowKeepsTheWrite) {
           if (drop) s.reset();
           else s->reset();
           EXPECT_EQ(c->auto_commit, !in_transaction);
-          if (in_transaction) ASSERT_EQ(query_text(*c, "COMMIT"), "");
+          if (in_transaction) {
+            ASSERT_EQ(query_text(*c, "COMMIT"), "");
+          }
         }
         auto reopened = open_connection(dir.file(name));
         EXPECT_EQ(contents(*reopened), expected);

@@ -57,7 +57,10 @@ std::uint64_t spilled_by(Connection& c, const std::string& sql) {
   EXPECT_EQ(query_text(c, "BEGIN"), "");
   EXPECT_EQ(query_text(c, sql), "") << sql;
   const std::uint64_t spilled = c.pager()->spilled_pages() - before;
+  const std::string changed = query_text(c, "SELECT changes()");
   EXPECT_EQ(query_text(c, "COMMIT"), "");
+  // changes() reads the statement's count again after the COMMIT.
+  EXPECT_EQ(query_text(c, "SELECT changes()"), changed);
   return spilled;
 }
 
@@ -67,13 +70,14 @@ TEST(UpdateWalkOrder, AScatteredIndexWritesNoMorePagesThanTheTablesOrder) {
     const char* twin;    // the same bound, read NOT INDEXED
   };
   for (const bool logging : {false, true}) {
+    testing::TempDir dir;
+    auto c = open_connection(dir.file("walk.db"));
+    ASSERT_EQ(query_text(*c, "PRAGMA synchronous = OFF"), "");
+    make(*c, logging);
+    ASSERT_EQ(query_text(*c, "PRAGMA cache_size = " + std::to_string(kCachePages)), "");
     for (const Road& road : {Road{"k", "+k"}, Road{"c", "+c"}}) {
       for (const int bound : {300, 12000}) {
         SCOPED_TRACE(std::string(road.column) + " < " + std::to_string(bound) + (logging ? ", logging" : ""));
-        testing::TempDir dir;
-        auto c = open_connection(dir.file("walk.db"));
-        make(*c, logging);
-        ASSERT_EQ(query_text(*c, "PRAGMA cache_size = " + std::to_string(kCachePages)), "");
         const std::string set = " SET r = r + id + 1 WHERE ";
         const std::string where = std::string(road.column) + " < " + std::to_string(bound);
         const std::uint64_t walked = spilled_by(*c, "UPDATE u" + set + road.twin + " < " + std::to_string(bound));
@@ -81,9 +85,8 @@ TEST(UpdateWalkOrder, AScatteredIndexWritesNoMorePagesThanTheTablesOrder) {
         // Within a window of rows changed where they stand (update_order_watch.hpp) and the index's own
         // pages; the walk in the index's order wrote out about a page for each row.
         EXPECT_LE(indexed, walked + 2 * kCachePages) << "walked " << walked;
+        EXPECT_EQ(query_text(*c, "SELECT changes()"), std::to_string(road.column[0] == 'k' ? bound : bound - 1));
         EXPECT_EQ(query_text(*c, "SELECT count(*) FROM (SELECT * FROM t NOT INDEXED EXCEPT SELECT * FROM u)"), "0");
-        EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t NOT INDEXED WHERE r > 0"),
-                  std::to_string(road.column[0] == 'k' ? bound : bound - 1));
         EXPECT_EQ(query_text(*c, "SELECT count(*), sum(id), sum(r) FROM log_t"),
                   query_text(*c, "SELECT count(*), sum(id), sum(r) FROM log_u"));
         EXPECT_EQ(query_text(*c, "SELECT count(*) FROM (SELECT * FROM log_t EXCEPT SELECT * FROM log_u)"), "0");

@@ -127,7 +127,7 @@ class UpsertUpdate {
     TableReferences refs;
     refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(site_.table),
                                        table_.name, parser::TableReferenceId{b_.next_table_reference_id++},
-                                       std::nullopt, {}});
+                                       std::nullopt, {}, false, false, std::nullopt});
     const RowRegisterBinding existing(site_.env, refs.joined_tables.front(), old_rowid_, old_first_);
     if (action_.where_clause) {
       const std::size_t w = b_.alloc_register();
