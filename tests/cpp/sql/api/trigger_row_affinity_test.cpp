@@ -58,8 +58,9 @@ TEST(TriggerRowAffinity, NewAndOldHoldTheRowAsStored) {
                               Trigger{"bu", "BEFORE UPDATE", "NEW"}, Trigger{"au", "AFTER UPDATE", "NEW"},
                               Trigger{"bo", "BEFORE UPDATE", "OLD"}, Trigger{"ao", "AFTER UPDATE", "OLD"},
                               Trigger{"bd", "BEFORE DELETE", "OLD"}, Trigger{"ad", "AFTER DELETE", "OLD"}}) {
-      schema.push_back(std::string("CREATE TRIGGER ") + tr.name + " " + tr.when + " ON t BEGIN INSERT INTO log VALUES ('" +
-                       tr.name + "', " + tr.row + ".id, " + shown(tr.row) + "); END");
+      schema.push_back(std::string("CREATE TRIGGER ") + tr.name + " " + tr.when +
+                       " ON t BEGIN INSERT INTO log VALUES ('" + tr.name + "', " + tr.row + ".id, " + shown(tr.row) +
+                       "); END");
     }
     for (const std::string& sql : schema) ASSERT_EQ(query_text(*c, sql), "") << sql;
     const std::string all = "i = " + v + ", r = " + v + ", n = " + v + ", x = " + v + ", b = " + v;
