@@ -131,7 +131,8 @@ EngineStatus emit_update_in_two_passes(ProgramBuilder& b, UpdatePlan& plan, Emit
 EngineStatus emit_update_watching_order(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
                                         const UpdateIndexes& indexes, const std::vector<JoinOrderMember>& order) {
   JoinedTable& t = plan.table_references.joined_tables.front();
-  const RowKeySet keys = open_row_key_set(b, *t.table.btree_table(), "update_keys");
+  // Named apart from the first pass's set of two passes: it is filled only once the watch turns.
+  const RowKeySet keys = open_row_key_set(b, *t.table.btree_table(), "update_keys_out_of_order");
   const OrderWatch watch = start_order_watch(b);
   MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
   const std::size_t index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, t.op.index()));
