@@ -1,5 +1,7 @@
 #include "sql/core/translate/trigger/row_references.hpp"
 
+#include <cstdint>
+
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/types/ascii.hpp"
@@ -12,19 +14,28 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-// NEW or OLD exactly as the bare three-letter word, in any letter case (a quoted name is a table's).
-std::optional<bool> row_word(const parser::Name& name) {
-  if (equals_ignore_ascii_case(name.text, "new")) return true;
-  if (equals_ignore_ascii_case(name.text, "old")) return false;
+enum class RowWord : std::uint8_t { New, Old, Excluded };
+
+// NEW or OLD exactly as the bare word, in any letter case (a quoted name is a table's), and excluded
+// where the references read a proposed row.
+std::optional<RowWord> row_word(const parser::Name& name, const RowReferences& refs) {
+  if (refs.trigger_words && equals_ignore_ascii_case(name.text, "new")) return RowWord::New;
+  if (refs.trigger_words && equals_ignore_ascii_case(name.text, "old")) return RowWord::Old;
+  if (refs.excluded_row && equals_ignore_ascii_case(name.text, "excluded")) return RowWord::Excluded;
   return std::nullopt;
 }
 
-// The register of NEW.c or OLD.c, with the column's affinity and collation (BINARY when it declares
-// none: a column's collation, even that one, is the comparison's unless the other side's is explicit); the
-// rowid's affinity is INTEGER.
-EngineResult<parser::Expr::Register> row_register(bool is_new, const parser::Name& column, const RowReferences& refs) {
-  const std::optional<RowRegisters>& row = is_new ? refs.new_row : refs.old_row;
-  const std::string shown = std::string(is_new ? "NEW" : "OLD") + "." + column.text;
+const std::optional<RowRegisters>& row_of(RowWord word, const RowReferences& refs) {
+  return word == RowWord::New ? refs.new_row : word == RowWord::Old ? refs.old_row : refs.excluded_row;
+}
+
+// The register of NEW.c, OLD.c or excluded.c, with the column's affinity and collation (BINARY when it
+// declares none: a column's collation, even that one, is the comparison's unless the other side's is
+// explicit); the rowid's affinity is INTEGER.
+EngineResult<parser::Expr::Register> row_register(RowWord word, const parser::Name& column, const RowReferences& refs) {
+  const std::optional<RowRegisters>& row = row_of(word, refs);
+  const char* written = word == RowWord::New ? "NEW" : word == RowWord::Old ? "OLD" : "excluded";
+  const std::string shown = std::string(written) + "." + column.text;
   if (!row) return Err{EngineError::parse("no such column: " + shown)};
   const std::string wanted = normalize_ident(column.text);
   for (std::size_t i = 0; i < refs.table->columns.size(); ++i) {
@@ -105,11 +116,11 @@ std::optional<parser::FromClause> copy_from(const std::optional<parser::FromClau
 EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) {
   return visit_expr_mut(e, [&](parser::Expr& node) -> EngineStatus {
     if (auto* q = std::get_if<parser::Expr::Qualified>(&node.v)) {
-      if (std::optional<bool> is_new = row_word(q->table)) {
-        EngineResult<parser::Expr::Register> reg = row_register(*is_new, q->column, refs);
+      if (std::optional<RowWord> word = row_word(q->table, refs)) {
+        EngineResult<parser::Expr::Register> reg = row_register(*word, q->column, refs);
         if (!reg.ok()) {
           // With the row there, the only refusal is a column the table does not have (yet).
-          const bool row_there = (*is_new ? refs.new_row : refs.old_row).has_value();
+          const bool row_there = row_of(*word, refs).has_value();
           if (row_there && refs.later_columns_pass) return Unit{};
           return Err{std::move(reg).error()};
         }
@@ -118,7 +129,7 @@ EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) 
       return Unit{};
     }
     if (auto* d = std::get_if<parser::Expr::DoublyQualified>(&node.v)) {
-      if (row_word(d->table)) {
+      if (row_word(d->table, refs)) {
         return Err{EngineError::parse("misuse of aliased row reference " + d->schema.text + "." + d->table.text + "." +
                                       d->column.text)};
       }

@@ -1,7 +1,8 @@
 // NEW and OLD inside a trigger: before a WHEN clause or a body command is translated, every NEW.column and
 // OLD.column (and NEW.rowid, OLD.rowid) becomes a read of the register that holds that value of the row
 // that fired the trigger. The rewrite reaches every expression of the tree, subqueries included; a body
-// command becomes an ordinary statement for the dispatcher.
+// command becomes an ordinary statement for the dispatcher. An UPSERT's DO UPDATE reads the row the
+// INSERT proposed as excluded.column the same way.
 #pragma once
 
 #include <memory>
@@ -22,6 +23,11 @@ struct RowReferences {
   // NEW.c or OLD.c of a column the table lacks is left as written (the row itself exists for the event):
   // a trigger may name a column added to its table later, and is checked before it is.
   bool later_columns_pass = false;
+  // The row an INSERT proposed, read as excluded.c in its DO UPDATE; none inside a trigger's command,
+  // whose excluded.c is left for the DO UPDATE to read.
+  std::optional<RowRegisters> excluded_row;
+  // NEW and OLD name a trigger's rows; outside a trigger they are names like any other.
+  bool trigger_words = true;
 };
 
 // "no such column: NEW.x" (or OLD) for a reference the trigger cannot make; "misuse of aliased row
