@@ -4,9 +4,11 @@
 
 #include "sql/core/functions/alter_table_func.hpp"
 #include "sql/core/schema/column_definition.hpp"
+#include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
+#include "sql/core/translate/ddl/added_column_rows.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
@@ -158,6 +160,11 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
       add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
   if (!sql)
     return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
+  // The rows already stored read the DEFAULT: the new definition's checks of the column must pass them.
+  MERIDRA_TRY(BTreeTable read_after, parse_create_table_entry(*sql, table.root_page));
+  auto after = std::make_shared<BTreeTable>(std::move(read_after));
+  after->db_index = table.db_index;
+  MERIDRA_CHECK(emit_added_column_row_checks(b, schema, after, normalize_ident(*column.name), extensions));
   const std::size_t db = table.db_index;
   return store_table_text(
       schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); }, std::move(b));
