@@ -4,6 +4,7 @@
 // command becomes an ordinary statement for the dispatcher.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,16 @@ struct RowReferences {
   // a trigger may name a column added to its table later, and is checked before it is.
   bool later_columns_pass = false;
 };
+
+// Calls `f` on every NEW.c and OLD.c of a tree (subqueries included) with the node, whether it reads NEW
+// and the column as written; the walk stops at the first error, and refuses a three-part name through NEW
+// or OLD ("misuse of aliased row reference main.NEW.x"). The rewrites below are such walks; ALTER TABLE
+// RENAME COLUMN renames the column in them with one.
+using RowReferenceAction = std::function<EngineStatus(parser::Expr& node, bool is_new, const parser::Name& column)>;
+EngineStatus for_each_row_reference(parser::Expr& e, const RowReferenceAction& f);
+EngineStatus for_each_row_reference(parser::Select& select, const RowReferenceAction& f);
+// The references of a trigger's body command, in place.
+EngineStatus for_each_row_reference(parser::TriggerCommand& command, const RowReferenceAction& f);
 
 // "no such column: NEW.x" (or OLD) for a reference the trigger cannot make; "misuse of aliased row
 // reference main.NEW.x" for a three-part name through NEW or OLD. The tree may be half rewritten on error.
