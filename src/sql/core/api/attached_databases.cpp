@@ -279,8 +279,12 @@ EngineStatus Connection::attach_database(std::string_view path, std::string_view
 
 EngineStatus Connection::detach_database(std::string_view alias) {
   const std::string name = normalize_database_name(alias);
-  if (is_main(name) || is_temp(name)) return Err{EngineError::invalid_argument("cannot detach database " + name)};
   const std::optional<std::size_t> index = database_index(name);
+  // Main and the temporary database are the connection's own, under every name they answer to
+  // (sqlite_temp is temp): only what ATTACH added goes.
+  if (index && *index < kFirstAttachedIndex) {
+    return Err{EngineError::invalid_argument("cannot detach database " + name)};
+  }
   if (!index) return Err{EngineError::invalid_argument("no such database: " + name)};
   if (!auto_commit) return Err{EngineError(EngineError::Kind::TxError, "cannot DETACH database within transaction")};
   AttachedDatabase* entry = slot(*index);

@@ -308,9 +308,10 @@ TEST(Transactions, ProgramsOfTheTransactionStatements) {
   EXPECT_EQ(listing("BEGIN DEFERRED"), "AutoCommit Halt Goto");
   EXPECT_EQ(listing("COMMIT TRANSACTION t1"), "AutoCommit Halt Goto");
   EXPECT_EQ(listing("ROLLBACK TRANSACTION TO SAVEPOINT s"), "Savepoint Halt Goto");
+  // A quoted savepoint name is the bare name.
   auto p = db.translate("SAVEPOINT \"A\"");
   ASSERT_TRUE(p.ok());
-  EXPECT_EQ(p->instructions[1].insn.expect<vdbe::insn::Savepoint>().name, "\"A\"");
+  EXPECT_EQ(p->instructions[1].insn.expect<vdbe::insn::Savepoint>().name, "A");
 }
 
 TEST(Transactions, RollbackUndoesDdlAndCommitKeepsIt) {
@@ -374,12 +375,14 @@ TEST(Attach, OperandsAndRefusals) {
     if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) texts.push_back(s->value);
     EXPECT_EQ(entry.insn.get_if<vdbe::insn::Transaction>(), nullptr);
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"x.db", "aux"}));
+  // A name in place of the file or the schema name is its text without the quotes, in the case written (the
+  // file name is a file's; the schema name is folded where it is looked up).
+  EXPECT_EQ(texts, (std::vector<std::string>{"X.db", "AUX"}));
   program = db.translate("DETACH Aux");
   ASSERT_TRUE(program.ok());
   bool detach = false;
   for (const auto& entry : program->instructions) {
-    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) EXPECT_EQ(s->value, "aux");
+    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) EXPECT_EQ(s->value, "Aux");
     detach = detach || entry.insn.get_if<vdbe::insn::Detach>() != nullptr;
   }
   EXPECT_TRUE(detach);

@@ -7,9 +7,12 @@
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
+#include "sql/core/translate/ddl/added_column_rows.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/statistics_upkeep.hpp"
+#include "sql/core/translate/ddl/table_readers.hpp"
+#include "sql/core/translate/ddl/trigger_column_rename.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
@@ -173,6 +176,14 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
       add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
   if (!sql)
     return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> after, table_as_defined(table, *sql));
+  MERIDRA_TRY(std::vector<std::string> readers, readers_broken_by_added_column(b, schema, table, after, extensions));
+  if (!readers.empty()) {
+    return Err{EngineError::parse("cannot add column " + quoted(*column.name) + ": it would break " +
+                                  reader_list(readers))};
+  }
+  // The rows already stored read the DEFAULT: the new definition's checks of the column must pass them.
+  MERIDRA_CHECK(emit_added_column_row_checks(b, schema, after, normalize_ident(*column.name), extensions));
   const std::size_t db = table.db_index;
   return store_table_text(
       schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); }, std::move(b));
@@ -222,6 +233,9 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   std::optional<std::string> sql =
       drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
   if (!sql) return refuse("its table's definition cannot be edited");
+  MERIDRA_TRY(std::vector<std::string> readers,
+              readers_broken_by_dropped_column(b, schema, *table, position, *sql, extensions));
+  if (!readers.empty()) return refuse("used by " + reader_list(readers));
   const std::size_t remaining = table->columns.size() - 1;
   const std::size_t db = table->db_index;
   return store_table_text(
@@ -293,8 +307,22 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
                                       ": used by CHECK constraint " + check.label)};
       }
     }
+    // The table's triggers follow the rename where they name the column through their row (UPDATE OF,
+    // NEW and OLD); a view or trigger that still names it otherwise keeps the column from being renamed.
+    MERIDRA_TRY(std::vector<RenamedTrigger> renamed,
+                triggers_naming_renamed_column(schema, *table, rename->old_name.text, rename->new_name.text));
+    MERIDRA_TRY(std::vector<std::string> readers,
+                readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
+                                                 renamed, extensions));
+    if (!readers.empty()) {
+      return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
+                                    reader_list(readers))};
+    }
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
-                               {written, rename->old_name.text, rename->new_name.text}, std::move(b));
+                               {written, rename->old_name.text, rename->new_name.text}, std::move(b),
+                               [&](vdbe::ProgramBuilder& pb) {
+                                 return emit_renamed_trigger_rows(pb, schema, renamed, db);
+                               });
   }
   if (auto* add = std::get_if<Action::AddColumn>(&stmt->action.v)) {
     return add_column(schema, *table, std::move(add->column), extensions, std::move(b));

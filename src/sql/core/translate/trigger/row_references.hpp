@@ -5,6 +5,8 @@
 // INSERT proposed as excluded.column the same way.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +31,29 @@ struct RowReferences {
   // NEW and OLD name a trigger's rows; outside a trigger they are names like any other.
   bool trigger_words = true;
 };
+
+enum class RowWord : std::uint8_t { New, Old, Excluded };
+
+// Which qualifiers a walk takes for a row: NEW and OLD (as the bare words, in any letter case) in a
+// trigger's commands, excluded in an UPSERT's DO UPDATE.
+struct RowWords {
+  bool trigger = true;
+  bool excluded = false;
+};
+
+// Calls `action` on every reference of a tree (subqueries included) through one of the walk's row words,
+// with the node, the word and the column as written; the walk stops at the first error, and refuses a
+// three-part name through such a word ("misuse of aliased row reference main.NEW.x"). The rewrites below
+// are such walks; ALTER TABLE RENAME COLUMN renames the column in a trigger's NEW and OLD with one.
+using RowReferenceAction = std::function<EngineStatus(parser::Expr& node, RowWord word, const parser::Name& column)>;
+struct RowReferenceWalk {
+  RowWords words;
+  RowReferenceAction action;
+};
+EngineStatus for_each_row_reference(parser::Expr& e, const RowReferenceWalk& f);
+EngineStatus for_each_row_reference(parser::Select& select, const RowReferenceWalk& f);
+// The references of a trigger's body command, in place.
+EngineStatus for_each_row_reference(parser::TriggerCommand& command, const RowReferenceWalk& f);
 
 // "no such column: NEW.x" (or OLD) for a reference the trigger cannot make; "misuse of aliased row
 // reference main.NEW.x" for a three-part name through NEW or OLD. The tree may be half rewritten on error.
