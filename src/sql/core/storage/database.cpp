@@ -457,7 +457,9 @@ void StorageDatabase::close(StorageDatabase* db) {
       db->io_->remove_file(db->path_);
     }
     if (db->file_) db->file_->release_open_mark();
-    if (log != LogAtPath::OwnWithFrames) {
+    // A refused open leaves an index it found as it was: what it records of the log is needed to judge
+    // the log at the next open.
+    if (log != LogAtPath::OwnWithFrames && (db->opened_ || !db->index_->left_behind())) {
       db->index_->remove_file();
       fault_point("close.index_removed");
     }

@@ -43,9 +43,8 @@ const char* const kLedgerTables[] = {"CREATE TABLE c(n INTEGER)", "INSERT INTO c
 // A writer of the file at `path` that commits `commits` ledger transactions (n + 1, one row of 300 bytes)
 // and is killed without closing; a checkpoint copies the log into the file after the first `copied`.
 // With `brand_new` the writer makes the file and its tables itself (the file is page 1 alone, and every
-// table and commit is in the log), else the file is a closed ledger already. What the file holds then.
+// table and commit is in the log), else the file is a closed ledger already. What the commits add.
 Ledger leave_log(const std::string& path, bool brand_new, int copied, int commits) {
-  if (!brand_new) testing::create_ledger(path);
   const pid_t writer = spawn([&] {
     auto c = open_connection(path);
     if (brand_new) {
@@ -101,6 +100,7 @@ TEST(LeftLog, AFileCopiedOrMovedWithItsLogOpensWithEveryCommit) {
       testing::TempDir dir;
       fs::create_directory(dir.path / "copy");
       const std::string a = dir.file("a.db");
+      if (!brand_new) testing::create_ledger(a);
       const Ledger ledger = leave_log(a, brand_new, brand_new ? 0 : 2, 5);
       const std::string to = how.other_folder ? dir.file("copy/a.db") : dir.file("b.db");
       carry(a, to, how.copy, how.with_index);
@@ -135,6 +135,7 @@ TEST(LeftLog, NoOpenerAppliesARotatedFilesLogToTheNewFile) {
   testing::TempDir dir;
   ChildrenReaper children;
   const std::string app = dir.file("app.db");
+  testing::create_ledger(app);
   const Ledger in_old = leave_log(app, false, 0, 4);
   fs::rename(app, dir.path / "old.db");
   testing::create_ledger(dir.file("new.db"));
@@ -181,6 +182,36 @@ TEST(LeftLog, NoOpenerAppliesARotatedFilesLogToTheNewFile) {
 }
 
 
+// A copy taken earlier is restored over a file whose last writer was killed, its log still beside it. The
+// log was written against the file it replaced, not the copy: the open is refused and changes nothing.
+// Following the refusal's steps keeps every commit: the log and index moved away, the file opens as the
+// copy; moved beside the replaced file (kept under another name), they give it every commit.
+TEST(LeftLog, ACopyRestoredOverAFileWithALeftLogIsRefusedUntilTheLogGoes) {
+  testing::TempDir dir;
+  const std::string a = dir.file("a.db");
+  testing::create_ledger(a);
+  fs::copy_file(a, dir.path / "backup.db");
+  {
+    auto c = open_connection(a);
+    ASSERT_TRUE(ledger_commit(*c, 5, 2, 1));
+  }
+  const Ledger logged = leave_log(a, false, 0, 3);
+  const Ledger in_replaced{logged.n + 5, logged.rows + 2};
+  fs::copy_file(a, dir.path / "replaced.db");
+  fs::copy_file(dir.path / "backup.db", a, fs::copy_options::overwrite_existing);
+  const auto log_size = fs::file_size(a + "-wal");
+  const pid_t refused = spawn([&] {
+    auto db = Database::open_file(std::make_shared<core::FileIo>(), a);
+    return !db.ok() && refusal_naming(db.error().to_string(), a) ? 0 : 1;
+  });
+  EXPECT_EQ(exit_status(refused), 0);
+  EXPECT_EQ(fs::file_size(a + "-wal"), log_size);
+  fs::rename(a + "-wal", dir.path / "replaced.db-wal");
+  fs::rename(a + "-wal-index", dir.path / "replaced.db-wal-index");
+  EXPECT_TRUE(testing::ledger_holds(a, Ledger{0, 0}));
+  EXPECT_TRUE(testing::ledger_holds(dir.file("replaced.db"), in_replaced));
+}
+
 // A file whose last writer was killed is moved away without its log: the log, which holds its commits,
 // lies beside no database file. Threads of two processes open the path over and over at once: every open
 // is refused with a locking error that names the log, none makes a database file (not even an empty one
@@ -188,6 +219,7 @@ TEST(LeftLog, NoOpenerAppliesARotatedFilesLogToTheNewFile) {
 TEST(LeftLog, OpensBesideALogWithoutItsFileAreRefusedAndMakeNothing) {
   testing::TempDir dir;
   const std::string a = dir.file("a.db");
+  testing::create_ledger(a);
   const Ledger ledger = leave_log(a, false, 0, 3);
   fs::rename(a, dir.path / "kept.db");
   const auto log_size = fs::file_size(a + "-wal");

@@ -61,8 +61,9 @@ EngineError WalIndex::inherited_error() {
 }
 
 WalIndex::~WalIndex() {
-  // What a child made by fork inherited is its parent's: the slot, the locks, the snapshots.
-  if (inherited()) return;
+  // What a child made by fork inherited is its parent's: the slot, the locks, the snapshots. A first
+  // process that never set the index up (its open was refused) claimed nothing in it, and changes nothing.
+  if (inherited() || !in_use_) return;
   Layout& l = layout();
   at(l.oldest[slot_]).store(0);
   std::uint64_t mine = slot_ + 1;
@@ -87,6 +88,12 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
   // lock: a process stopped while it holds it (setting the index up, or removing it) would hold this one
   // past every limit.
   PeerWait wait;
+  auto look_again = [&wait] {
+    if (wait.expired()) return false;
+    fault_point("index.open_waiting");
+    wait.pause();
+    return true;
+  };
   for (;;) {
     MERIDRA_TRY(std::shared_ptr<SharedMemory> memory, io.open_shared_memory(path, kFileSize));
     if (!memory) return std::shared_ptr<WalIndex>();
@@ -101,13 +108,10 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                  database_path)};
     }
     const bool alone = memory->lock(kOpenByte, true, false);
-    if (!alone && !memory->lock(kOpenByte, false, false)) {
-      if (wait.expired()) return Err{EngineError::busy()};
-      fault_point("index.open_waiting");
-      wait.pause();
+    if ((!alone && !memory->lock(kOpenByte, false, false)) || !memory->still_linked()) {
+      if (!look_again()) return Err{EngineError::busy()};
       continue;
     }
-    if (!memory->still_linked()) continue;
     if (EngineStatus mapped = memory->map(); !mapped.ok()) {
       // Alone, this process made the file or found it left behind, and nobody else is in it: it goes (those
       // waiting to open find it gone and try again), and so does a database file this open made (those
@@ -125,8 +129,6 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       // decides from it and the log whether the log is this file's, and a refusal changes nothing.
       if (at(l.magic).load() == kMagic) {
         left = LeftBehind{};
-        const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
-        if (recorded != FileIdentity{}) left->database = recorded;
         left->salts = at(l.salts).load();
         left->nbackfills = at(l.nbackfills).load();
         left->base.salts = at(l.base_salts).load();
@@ -140,9 +142,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       // or ended, or processes that all ended without closing. Joined, its log would be read with none of
       // the first process's checks; the next try sets it up as the first.
       memory->unlock(kOpenByte);
-      if (wait.expired()) return Err{EngineError::busy()};
-      fault_point("index.open_waiting");
-      wait.pause();
+      if (!look_again()) return Err{EngineError::busy()};
       continue;
     }
     std::uint32_t slot = 0;
@@ -155,6 +155,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     first = alone;
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
     index->left_behind_ = std::move(left);
+    index->in_use_ = !alone;
     if (!alone) index->take_over_slot();
     return index;
   }
@@ -181,6 +182,7 @@ EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdenti
   at(l.commit_checksum).store(pack(commit.checksum));
   at(l.database_size).store(commit.database_size);
   at(l.magic).store(kMagic);
+  in_use_ = true;
   // From exclusive to shared: the processes waiting to open come in.
   (void)memory_->lock(kOpenByte, false, false);
   return meridra::common::Unit{};

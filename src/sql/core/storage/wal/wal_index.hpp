@@ -4,9 +4,10 @@
 // - the database file the processes have open (device and inode): a process that opens the path and
 //   finds that another file is there now (renamed over it) is refused, and never reads the log into that
 //   file.
-// - what the database file held when the log's generation began (a checksum of page 1, under the log's
-//   salts): with the frames copied since, it tells the first process of a later open whether the log
-//   was written against the file it finds (LeftBehind).
+// - what the database file held when the log's generation began (checksums of page 1 and of the first
+//   pages the generation changed, under the log's salts): with how far checkpoints copied the log, it
+//   tells the first process of a later open whether a log left beside the file was written against it
+//   (LeftBehind), whatever its inode.
 // - the last published commit: the log's generation (its salts), the commit frame and the running
 //   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
 //   reads the new frames from the log file (or the whole log, after a restart).
@@ -80,7 +81,6 @@ class WalIndex {
   // What an index that no live process holds says about the log beside it: read by the first process to
   // open, before it sets the index up anew. `nbackfills` holds for the log generation `salts` only.
   struct LeftBehind {
-    std::optional<FileIdentity> database;  // the file the last processes had open
     std::uint64_t salts = 0;
     std::uint64_t nbackfills = 0;  // frames up to here are in the database file
     Base base;
@@ -187,7 +187,8 @@ class WalIndex {
   // Whether this process is the last with the database open; if so, no other can open it until this
   // index is gone (the caller may then empty and remove the log and the index file). One that finds
   // another still there lets go of its own hold and asks again: of processes that close at the same
-  // moment, the one that asks last is the last.
+  // moment, the one that asks last is the last. Answered false, the object holds the file open no more
+  // (its slot stays taken until it goes).
   bool last_to_close();
   void remove_file();
 
@@ -208,6 +209,7 @@ class WalIndex {
   std::uint32_t slot_;
   std::uint64_t process_;  // the process that made this object
   std::optional<LeftBehind> left_behind_;
+  bool in_use_ = false;  // joined, or set up by this process as the first
 };
 
 }  // namespace quorl::core
