@@ -86,7 +86,8 @@ TEST(StatementRunner, TranslatesAgainAStatementWhoseSchemaChangedBeforeItRan) {
 // A fresh process's first statement beside another process that changes the schema over and over: before
 // each of the fresh process's first ten snapshots the other commits a schema change (a fault place the test
 // arms holds the snapshot until it has), so the statement's translation is out of date at its run several
-// times in a row. The shell translates it again each time and answers; the file stays whole.
+// times in a row. The shell translates it again each time and answers; every change is in the file, and
+// the file stays whole.
 TEST(StatementRunner, AFreshProcessAnswersBesideAnotherProcessChangingTheSchema) {
   testing::TempDir dir;
   testing::ChildrenReaper children;
@@ -121,7 +122,10 @@ TEST(StatementRunner, AFreshProcessAnswersBesideAnotherProcessChangingTheSchema)
     go.send_number(-1);
     if (snapshots < 10) return testing::failed(2, "the other process changed the schema too few times");
     if (r.out != "3\n" || !r.error.empty()) return testing::failed(3, "answered " + r.out + r.error);
-    return run_captured(*c, "PRAGMA integrity_check", c->query("PRAGMA integrity_check")).out == "ok\n" ? 0 : 4;
+    // Ten changes, each reported done: the index was made and dropped five times.
+    const char* const kIndexes = "SELECT count(*) FROM sqlite_schema WHERE name = 'i'";
+    if (run_captured(*c, kIndexes, c->query(kIndexes)).out != "0\n") return testing::failed(4, "an index is left");
+    return run_captured(*c, "PRAGMA integrity_check", c->query("PRAGMA integrity_check")).out == "ok\n" ? 0 : 5;
   }));
   EXPECT_EQ(testing::exit_status(fresh), 0);
   EXPECT_EQ(testing::exit_status(changer), 0);
