@@ -66,13 +66,17 @@ int stopping(const std::string& a, const char* stop_at, const Pipe& committed) {
   return 0;
 }
 
-// The waiting process: a thread opens a.db and waits; once it does, the main thread opens b.db, commits,
-// closes, and forks a child that does the same, all while the thread still waits. Then the thread's open
-// ends, refused as busy. 0 when all of that held.
+// The waiting process: a thread opens a.db and waits, held at the place it passes while it waits until
+// the main thread has opened b.db, committed, closed, and forked a child that does the same. Then the
+// thread's open ends, refused as busy. 0 when all of that held.
 int waiting(const std::string& a, const std::string& b, const char* waits_at) {
   std::atomic<bool> in_wait{false};
+  std::atomic<bool> released{false};
   std::atomic<bool> done{false};
-  core::arm_fault_point(waits_at, [&] { in_wait.store(true); });
+  core::arm_fault_point(waits_at, [&] {
+    in_wait.store(true);
+    while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
   std::string outcome;
   std::thread opener([&] {
     auto db = Database::open_file(std::make_shared<core::FileIo>(), a);
@@ -82,9 +86,13 @@ int waiting(const std::string& a, const std::string& b, const char* waits_at) {
   while (!in_wait.load() && !done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool waited = in_wait.load() && !done.load();
   const bool own_ok = ledger_commit(*open_connection(b), 1, 1, 2);
-  const pid_t child = spawn([&] { return ledger_commit(*open_connection(b), 1, 1, 3) ? 0 : 1; });
+  const pid_t child = spawn([&] {
+    core::disarm_fault_point();
+    return ledger_commit(*open_connection(b), 1, 1, 3) ? 0 : 1;
+  });
   const bool child_ok = exit_status(child) == 0;
   const bool still_waiting = !done.load();
+  released.store(true);
   opener.join();
   core::disarm_fault_point();
   if (!waited) return failed(2, "the open did not wait: " + outcome);
