@@ -309,11 +309,11 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     }
     // The table's triggers follow the rename where they name the column through their row (UPDATE OF,
     // NEW and OLD); a view or trigger that still names it otherwise keeps the column from being renamed.
-    MERIDRA_TRY(std::vector<RenamedTrigger> renamed,
+    MERIDRA_TRY(std::vector<RenamedTrigger> followed,
                 triggers_naming_renamed_column(schema, *table, rename->old_name.text, rename->new_name.text));
     MERIDRA_TRY(std::vector<std::string> readers,
                 readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
-                                                 renamed, extensions));
+                                                 followed, extensions));
     if (!readers.empty()) {
       return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
                                     reader_list(readers))};
@@ -321,7 +321,7 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b),
                                [&](vdbe::ProgramBuilder& pb) {
-                                 return emit_renamed_trigger_rows(pb, schema, renamed, db);
+                                 return emit_renamed_trigger_rows(pb, schema, followed, db);
                                });
   }
   if (auto* add = std::get_if<Action::AddColumn>(&stmt->action.v)) {

@@ -41,14 +41,17 @@ EngineResult<std::optional<std::string>> renamed_trigger_text(const Trigger& tri
                                                               const parser::Name& to) {
   MERIDRA_TRY(std::optional<parser::ParsedCommand> command, parse_first_statement(trigger.sql));
   auto* create = plain_statement<parser::ParsedStatement::CreateTrigger>(command);
-  if (!create) return Err{EngineError::internal("the stored text of trigger " + trigger.name + " is no CREATE TRIGGER")};
+  if (!create) {
+    return Err{EngineError::internal("the stored text of trigger " + trigger.name + " is no CREATE TRIGGER")};
+  }
   bool named = rename_in_update_of(create->event, from_key, to);
-  const RowReferenceWalk rename{RowWords{}, [&](parser::Expr& node, RowWord, const parser::Name& column) -> EngineStatus {
-                                   if (normalize_ident(column.text) != from_key) return Unit{};
-                                   std::get<parser::Expr::Qualified>(node.v).column = to;
-                                   named = true;
-                                   return Unit{};
-                                 }};
+  const auto rename_column = [&](parser::Expr& node, RowWord, const parser::Name& column) -> EngineStatus {
+    if (normalize_ident(column.text) != from_key) return Unit{};
+    std::get<parser::Expr::Qualified>(node.v).column = to;
+    named = true;
+    return Unit{};
+  };
+  const RowReferenceWalk rename{RowWords{}, rename_column};
   if (create->when_clause) MERIDRA_CHECK(for_each_row_reference(*create->when_clause, rename));
   for (parser::TriggerCommand& body_command : create->commands) {
     MERIDRA_CHECK(for_each_row_reference(body_command, rename));
