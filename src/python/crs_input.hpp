@@ -19,7 +19,8 @@ namespace meridra::python {
 
 using CrsResult = common::Result<crs::Crs, PendingError>;
 
-// Requires the interpreter lock. Every failure is a CRSError.
+// Requires the interpreter lock. Every failure is a CRSError, but for what the object's own code raised
+// while it was read (its __index__; an interrupt), which passes on unchanged (passed_on).
 CrsResult crs_from_user_input(PyObject* obj);
 
 // A CRS text ("EPSG:" code, WKT or PROJ string, as crs::read_crs_text chooses), the code from the CRS
