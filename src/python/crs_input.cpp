@@ -7,6 +7,7 @@
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/factory/usable_crs.hpp"
+#include "crs/identify.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
@@ -130,8 +131,22 @@ std::optional<std::string_view> known_name(const crs::Crs& crs) {
   return std::string_view(name);
 }
 
-std::string crs_display_text(const crs::Crs& crs) {
-  if (std::optional<std::uint32_t> code = stamped_epsg_code(crs)) return "EPSG:" + std::to_string(*code);
+std::optional<std::uint32_t> counted_epsg_code(const crs::Crs& crs, StampCheck* kept) {
+  const std::optional<std::uint32_t> code = stamped_epsg_code(crs);
+  if (!code) return std::nullopt;
+  std::optional<bool> holds = kept != nullptr ? kept->known() : std::nullopt;
+  if (!holds) {
+    engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
+    if (!database.ok()) return code;  // not kept: a later call may find the database
+    holds = crs::stamp_holds(crs, **database);
+    if (kept != nullptr) kept->keep(*holds);
+  }
+  if (!*holds) return std::nullopt;
+  return code;
+}
+
+std::string crs_display_text(const crs::Crs& crs, StampCheck* kept) {
+  if (std::optional<std::uint32_t> code = counted_epsg_code(crs, kept)) return "EPSG:" + std::to_string(*code);
   if (std::optional<std::string_view> name = known_name(crs)) return std::string(*name);
   engine::OpResult<std::string> proj = crs::to_proj_string(crs);
   if (proj.ok()) return std::move(proj).value();

@@ -197,8 +197,8 @@ PyObject* transformer_repr(PyObject* self) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
     const transformer::Facade& f = t.facade;
     if (!f.source() || !f.target()) return new_str("Transformer.from_pipeline(" + quoted(f.operation_text()) + ")");
-    return new_str("Transformer(from_crs=" + quoted(crs_display_text(*f.source())) +
-                   ", to_crs=" + quoted(crs_display_text(*f.target())) +
+    return new_str("Transformer(from_crs=" + quoted(crs_display_text(*f.source(), nullptr)) +
+                   ", to_crs=" + quoted(crs_display_text(*f.target(), nullptr)) +
                    ", always_xy=" + (f.settings().always_xy ? "True" : "False") + ")");
   });
 }
