@@ -112,11 +112,7 @@ std::optional<EllipsoidInfo> Crs::ellipsoid_info() const {
   const GeodeticDatum& d = g->datum;
   // The figure as it was defined (a stated 298.257223563 stays that), as the PROJ and WKT writers give it.
   const engine::Ellipsoid& e = d.ellipsoid;
-  // The name the datum records for its figure first: the dataset's for a CRS of a code, which its WKT
-  // carries and which reads back from it, so that a CRS and its WKT name the figure alike. The engine's
-  // keyword names a figure where nothing else does (a PROJ string's "+ellps=intl").
-  std::string name = d.ellipsoid_name ? *d.ellipsoid_name : d.ellipsoid_keyword.value_or("unknown");
-  return EllipsoidInfo{std::move(name), e.a, e.defining_rf(), e.defining_b()};
+  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), e.a, e.defining_rf(), e.defining_b()};
 }
 
 namespace {

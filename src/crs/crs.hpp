@@ -140,8 +140,7 @@ struct AxisInfo {
   AxisDirection direction = AxisDirection::Unspecified;
 };
 
-// The ellipsoid as the Python face shows it: the name the datum records for its figure (the dataset's, a
-// WKT text's), else the built-in keyword, else "unknown"; a, rf, b.
+// The ellipsoid as the Python face shows it: the built-in keyword ("unknown" without one), a, rf, b.
 struct EllipsoidInfo {
   std::string name;
   double a = 0;

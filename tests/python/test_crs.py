@@ -165,12 +165,11 @@ def test_crs_argument_is_copied():
         (LONLAT, "geographic", "WGS84", "WGS84", 2),
         ("+proj=geocent +datum=WGS84", "geocentric", "WGS84", "WGS84", 3),
         (UTM32, "projected", "WGS84", "WGS84", 2),
-        # A WKT text's ellipsoid is named as the text names it.
-        (DERIVED_WKT, "", "World Geodetic System 1984", "WGS 84", None),
+        (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
         (VERT_WKT, "vertical", None, None, 1),
         (COMPOUND_WKT, "compound", None, None, 3),
         # A bound CRS is its source (with the shift): its kind, datum and axes are the source's.
-        (BOUND_WKT, "geographic", "D", "GRS 1980", 2),
+        (BOUND_WKT, "geographic", "D", "GRS80", 2),
     ],
 )
 def test_kind_getters(definition, kinds, datum, ellipsoid, axes):

@@ -30,7 +30,7 @@ TEST(CrsQueries, DatumNameFollowsBoundCrsesToTheGeodeticBase) {
   }
 }
 
-TEST(CrsQueries, EllipsoidInfoNamesTheFigureByItsRecordedNameThenItsKeyword) {
+TEST(CrsQueries, EllipsoidInfoUsesTheKeywordOrUnknown) {
   auto info = bound(projected("utm")).ellipsoid_info();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->name, "WGS84");
@@ -38,17 +38,12 @@ TEST(CrsQueries, EllipsoidInfoNamesTheFigureByItsRecordedNameThenItsKeyword) {
   EXPECT_EQ(info->rf, 298.257223563);
   EXPECT_EQ(info->b, 6356752.314245179);
 
-  // The name a datum records (the dataset's, a WKT text's) comes before the keyword, which it need not be.
   GeodeticDatum described = airy_datum();
-  described.ellipsoid_keyword = "airy";
-  described.ellipsoid_name = "Airy 1830";
+  described.ellipsoid_name = "Airy 1830";  // descriptive names are not keywords
   info = geographic(described).ellipsoid_info();
   ASSERT_TRUE(info.has_value());
-  EXPECT_EQ(info->name, "Airy 1830");
+  EXPECT_EQ(info->name, "unknown");
   EXPECT_EQ(info->a, 6377563.396);
-  described.ellipsoid_name.reset();
-  EXPECT_EQ(geographic(described).ellipsoid_info()->name, "airy");
-  EXPECT_EQ(geographic(airy_datum()).ellipsoid_info()->name, "unknown");
 }
 
 TEST(CrsQueries, AxisAtReadsTheCrsOwnCoordinateSystem) {
