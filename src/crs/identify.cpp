@@ -179,7 +179,7 @@ bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
   const std::optional<Identifier>& id = crs.identifier();
   if (!id.has_value()) return false;
   const std::optional<Crs> coded = lookup.crs_by_code(id->code);
-  return !coded.has_value() || computes_as(crs, *coded);
+  return coded.has_value() && computes_as(crs, *coded);
 }
 
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup) {

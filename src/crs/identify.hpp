@@ -29,9 +29,9 @@ struct IdentifyCandidate {
   bool operator==(const IdentifyCandidate&) const = default;
 };
 
-// Whether the CRS's identifier may be trusted as an EPSG code: the dataset's CRS of that code computes as the
-// CRS does (computes_as, crs/identification_match.hpp), or the dataset has no CRS of that code to tell. False
-// without an identifier.
+// Whether the CRS's identifier may be trusted as an EPSG code: the dataset has a CRS of that code, and it
+// computes as the CRS does (computes_as, crs/identification_match.hpp). A code the dataset lacks is no code
+// the CRS could be looked up by again. False without an identifier.
 bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup);
 
 // At most five candidates, highest confidence first. Never fails. A stamped EPSG identifier counts only where

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/numbers.hpp"
+#include "crs/builtin_figures.hpp"
 #include "crs/units.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "crs/wkt/wkt_reader.hpp"
@@ -125,22 +126,32 @@ TEST(WktElements, PrimeMeridianUnits) {
   EXPECT_EQ(none->prime_meridian, PrimeMeridian::greenwich());
 }
 
-// Keywords are set only from names the engine knows, so PROJ texts written from them read back.
-TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
+// Keywords are set only for the engine's built-in figures and datums, so PROJ texts written from them read
+// back: the ellipsoid's by the figure the text states, whatever its name, except a figure named "unknown".
+TEST(WktElements, Wkt2KeywordsOnlyForBuiltInFigures) {
   struct Case {
     const char* datum;
     std::optional<std::string> ellps;
     std::optional<std::string> datum_kw;
   };
   const Case cases[] = {
-      {"DATUM[\"North American Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]]", std::nullopt,
+      {"DATUM[\"North American Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]]", "clrk66",
        std::nullopt},
       {"DATUM[\"NAD27\",ELLIPSOID[\"clrk66\",6378206.4,294.978698213898]]", "clrk66", "NAD27"},
       {"DATUM[\"My datum\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
       {"DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]]", "WGS84", "WGS84"},
+      // Of the two keywords of one figure, a name keeps its own; another name takes the table's first.
+      {"DATUM[\"d\",ELLIPSOID[\"WGS66\",6378145,298.25]]", "WGS66", std::nullopt},
+      {"DATUM[\"d\",ELLIPSOID[\"NWL 9D\",6378145,298.25]]", "NWL9D", std::nullopt},
+      // A name is a name: a figure a millimetre off, or with other numbers, has no keyword.
+      {"DATUM[\"d\",ELLIPSOID[\"Clarke 1866\",6378206.401,294.978698213898]]", std::nullopt, std::nullopt},
+      {"DATUM[\"d\",ELLIPSOID[\"Bessel 1841\",6377397.155,299.15]]", std::nullopt, std::nullopt},
+      // A figure of no name reads back as the PROJ text that stated its numbers without a keyword.
+      {"DATUM[\"d\",ELLIPSOID[\"unknown\",6378206.4,294.978698213898]]", std::nullopt, std::nullopt},
       // A datum keyword also names its figure: on another ellipsoid it would change the figure.
       {"DATUM[\"NAD27\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
-      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257222101]]", std::nullopt, std::nullopt},
+      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257222101]]", "GRS80", "NAD83"},
+      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257223563]]", "WGS84", std::nullopt},
   };
   for (const Case& c : cases) {
     auto datum = wkt2_geodetic_datum(children_of(std::string("GEOGCRS[\"g\",") + c.datum + "]"));
