@@ -18,6 +18,7 @@ class Database;
 
 struct AttachedDatabase {
   std::string alias;  // "temp", or the ATTACH alias unquoted and lower-cased
+  std::string declared_alias;  // "temp", or the ATTACH alias unquoted, in the case written (for listings)
   std::shared_ptr<Database> database;
   std::shared_ptr<Connection> connection;
   std::shared_ptr<core::Pager> pager;

@@ -66,7 +66,10 @@ std::optional<std::string> Connection::database_name(std::size_t index) const {
 std::vector<core::vdbe::DatabaseListEntry> Connection::database_list() const {
   std::vector<core::vdbe::DatabaseListEntry> out{{0, "main", database_->file_path()}};
   for (std::size_t i = kTempIndex; i < attached_.size(); ++i) {
-    if (const AttachedDatabase* entry = slot(i)) out.push_back({i, entry->alias, entry->database->file_path()});
+    // Listed by the name ATTACH gave it, in the case written; looked up by any case of it.
+    if (const AttachedDatabase* entry = slot(i)) {
+      out.push_back({i, entry->declared_alias, entry->database->file_path()});
+    }
   }
   return out;
 }
@@ -225,6 +228,7 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
     entry.database = std::move(db);
   }
   entry.alias = std::move(alias);
+  entry.declared_alias = entry.alias;
   entry.attached = attached;
   entry.identity = ++last_identity_;
   if (entry.database->storage() == database_->storage()) {
@@ -270,6 +274,7 @@ EngineStatus Connection::attach_database(std::string_view path, std::string_view
   std::size_t index = kFirstAttachedIndex;
   while (index < attached_.size() && slot(index)) ++index;
   MERIDRA_TRY(AttachedDatabase entry, open_entry(path, std::move(name), true, index));
+  entry.declared_alias = core::dequote_identifier(alias);
   const std::vector<std::string>& left_out = entry.database->open_warnings();
   warnings_.insert(warnings_.end(), left_out.begin(), left_out.end());
   if (attached_.size() <= index) attached_.resize(index + 1);

@@ -11,7 +11,8 @@ std::optional<std::string> result_column_name(const core::vdbe::ResultSetColumn&
                                               const core::TableReferences& refs) {
   if (column.alias) return column.alias;
   if (!column.expr) return std::nullopt;
-  return core::result_column_name(core::ResultSetColumn{parser::copy_expr(*column.expr), std::nullopt, {}}, refs);
+  return core::result_column_name(
+      core::ResultSetColumn{parser::copy_expr(*column.expr), std::nullopt, {}, std::nullopt}, refs);
 }
 
 std::string result_column_text(const core::vdbe::ResultSetColumn& column, const core::TableReferences* refs) {

@@ -5,6 +5,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/schema/entry_reader.hpp"
+#include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/parser/ast/name.hpp"
 #include "sql/parser/lexer/token_kind.hpp"
@@ -122,7 +123,7 @@ struct RenameScope {
 // database or, among the rows of that database itself, not qualified.
 bool names_renamed_table(const parser::QualifiedName& on, const RenameScope& scope) {
   if (normalize_ident(on.name.text) != name_key(scope.from)) return false;
-  if (on.db_name) return normalize_ident(on.db_name->text) == scope.database;
+  if (on.db_name) return database_key(on.db_name->text) == scope.database;
   return scope.own;
 }
 

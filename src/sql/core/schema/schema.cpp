@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -59,7 +60,7 @@ std::shared_ptr<const Table> Schema::get_table_in_database(std::optional<std::st
 std::optional<std::string> Schema::key_in_database(std::optional<std::string_view> database,
                                                    std::string_view name) const {
   if (!database) return table_key(name);
-  const std::string db = normalize_ident(*database);
+  const std::string db = database_key(*database);
   if (combined_) return db + "." + table_key(name);
   // The plain names of a combined schema may belong to any database; in a schema of main alone they
   // are main's.
@@ -95,7 +96,7 @@ const Schema::MergedDatabase* Schema::merged_database(std::uint32_t database) co
 }
 
 const Schema::MergedDatabase* Schema::merged_database(std::string_view alias) const {
-  const std::string wanted = normalize_ident(alias);
+  const std::string wanted = database_key(alias);
   for (const MergedDatabase& merged : merged_) {
     if (equals_ignore_ascii_case(merged.alias, wanted)) return &merged;
   }
@@ -245,7 +246,7 @@ std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> Schema::
     std::optional<std::string_view> database, std::string_view name) const {
   const std::string key = normalize_ident(name);
   if (!combined_) {
-    if (database && !equals_ignore_ascii_case(normalize_ident(*database), "main")) return std::nullopt;
+    if (database && database_key(*database) != "main") return std::nullopt;
     auto it = triggers_.find(key);
     if (it == triggers_.end()) return std::nullopt;
     return std::make_pair(std::uint32_t{0}, it->second);
@@ -275,13 +276,13 @@ std::size_t Schema::remove_triggers_for_table(std::string_view table_name) {
 }
 
 std::uint32_t Schema::get_table_database_id(std::optional<std::string_view> database, std::string_view name) const {
-  const std::string key = database ? normalize_ident(*database) + "." + normalize_ident(name) : normalize_ident(name);
+  const std::string key = database ? database_key(*database) + "." + normalize_ident(name) : normalize_ident(name);
   auto it = table_to_database_.find(key);
   return it == table_to_database_.end() ? 0 : it->second;
 }
 
 bool Schema::is_known_database(std::string_view qualifier) const {
-  const std::string q = normalize_ident(qualifier);
+  const std::string q = database_key(qualifier);
   if (equals_ignore_ascii_case(q, "main")) return true;
   const std::string prefix = q + ".";
   for (const auto& [key, index] : table_to_database_) {
@@ -390,6 +391,9 @@ Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
     const std::shared_ptr<BTreeTable> btree = table->btree_table();
     auto it = btree ? replacements.tables.find(btree.get()) : replacements.tables.end();
     if (it != replacements.tables.end()) table = std::make_shared<const Table>(Table::btree(it->second));
+    const std::shared_ptr<View> view = table->view();
+    auto viewed = view ? replacements.views.find(view.get()) : replacements.views.end();
+    if (viewed != replacements.views.end()) table = std::make_shared<const Table>(Table::view(viewed->second));
   }
   for (auto& [key, list] : out.indexes_) {
     for (std::shared_ptr<Index>& index : list) {
@@ -403,6 +407,82 @@ Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
   };
   replace_triggers(out.triggers_);
   for (MergedDatabase& merged : out.merged_) replace_triggers(merged.triggers);
+  return out;
+}
+
+void Schema::assign_plain_name(const std::string& name) {
+  tables_.erase(name);
+  indexes_.erase(name);
+  skipped_objects_.erase(name);
+  // The connection merges main first, then the attached databases, each taking only the names still
+  // free, and the temporary database last over them all.
+  std::vector<const MergedDatabase*> order;
+  if (const MergedDatabase* temp = merged_database(std::uint32_t{1})) order.push_back(temp);
+  for (const MergedDatabase& merged : merged_) {
+    if (merged.index != 1) order.push_back(&merged);
+  }
+  for (const MergedDatabase* merged : order) {
+    const std::string key = merged->alias + "." + name;
+    auto table = tables_.find(key);
+    if (table == tables_.end()) continue;
+    tables_[name] = table->second;
+    table_to_database_[name] = merged->index;
+    if (auto list = indexes_.find(key); list != indexes_.end()) indexes_[name] = list->second;
+    if (auto skipped = skipped_objects_.find(key); skipped != skipped_objects_.end()) {
+      skipped_objects_[name] = skipped->second;
+    }
+    return;
+  }
+  table_to_database_.erase(name);
+}
+
+Schema Schema::with_renamed_table(const BTreeTable& table, std::shared_ptr<BTreeTable> renamed,
+                                  const SchemaReplacements& replacements) const {
+  Schema out = with_replaced(replacements);
+  const std::string from = table.name;
+  const std::string to = renamed->name;
+  const std::string old_prefix = "sqlite_autoindex_" + from + "_";
+  // The indexes of the table, the automatic ones named after the new table name.
+  auto moved_indexes = [&](const std::vector<std::shared_ptr<Index>>& list) {
+    std::vector<std::shared_ptr<Index>> moved;
+    for (const std::shared_ptr<Index>& index : list) {
+      auto copy = std::make_shared<Index>(*index);
+      copy->table_name = to;
+      if (copy->name.starts_with(old_prefix)) {
+        copy->name = "sqlite_autoindex_" + to + "_" + copy->name.substr(old_prefix.size());
+        if (!copy->declared_name.empty()) copy->declared_name = copy->name;
+      }
+      moved.push_back(std::move(copy));
+    }
+    return moved;
+  };
+  auto move = [&](const std::string& old_key, const std::string& new_key) {
+    out.tables_.erase(old_key);
+    out.tables_[new_key] = std::make_shared<const Table>(Table::btree(renamed));
+    if (auto list = out.indexes_.find(old_key); list != out.indexes_.end()) {
+      std::vector<std::shared_ptr<Index>> moved = moved_indexes(list->second);
+      out.indexes_.erase(list);
+      out.indexes_[new_key] = std::move(moved);
+    }
+    if (auto skipped = out.skipped_objects_.find(old_key); skipped != out.skipped_objects_.end()) {
+      std::vector<std::string> kept = std::move(skipped->second);
+      out.skipped_objects_.erase(skipped);
+      out.skipped_objects_[new_key] = std::move(kept);
+    }
+    if (auto database = out.table_to_database_.find(old_key); database != out.table_to_database_.end()) {
+      const std::uint32_t index = database->second;
+      out.table_to_database_.erase(database);
+      out.table_to_database_[new_key] = index;
+    }
+  };
+  const MergedDatabase* merged = combined_ ? merged_database(table.db_index) : nullptr;
+  if (!merged) {
+    move(from, to);
+    return out;
+  }
+  move(merged->alias + "." + from, merged->alias + "." + to);
+  out.assign_plain_name(from);
+  out.assign_plain_name(to);
   return out;
 }
 

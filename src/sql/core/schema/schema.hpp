@@ -24,6 +24,7 @@ struct SchemaReplacements {
   std::unordered_map<const BTreeTable*, std::shared_ptr<BTreeTable>> tables;
   std::unordered_map<const Index*, std::shared_ptr<Index>> indexes;
   std::unordered_map<const Trigger*, std::shared_ptr<const Trigger>> triggers;
+  std::unordered_map<const View*, std::shared_ptr<View>> views;
 };
 
 class Schema {
@@ -115,6 +116,13 @@ class Schema {
   // any database it is known by) holds its replacement instead: what a change of definitions would leave,
   // for translating what reads them against it before the change is made.
   Schema with_replaced(const SchemaReplacements& replacements) const;
+  // with_replaced, and `table` (a b-tree table of this schema) known by the name of `renamed` instead of
+  // its own, in its database and as a plain name where the search order (temp, main, then the attached
+  // databases) gives it that name: what ALTER TABLE ... RENAME TO would leave. Its indexes go with it,
+  // its automatic indexes under names of the new table name; the triggers on it must be among the
+  // replacements, naming the new name.
+  Schema with_renamed_table(const BTreeTable& table, std::shared_ptr<BTreeTable> renamed,
+                            const SchemaReplacements& replacements) const;
 
   // Objects of a table that a load had to leave out (an index or trigger whose stored text could not be
   // used). Writing such a table would leave them stale or unfired, so the statement translators refuse to.
@@ -164,6 +172,9 @@ class Schema {
   // The database a TEMP trigger is on: its ON clause's qualifier, or the first database holding a table
   // of its table's plain name (temp first).
   std::optional<std::uint32_t> temp_trigger_database(const Trigger& trigger) const;
+  // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it,
+  // or to none.
+  void assign_plain_name(const std::string& name);
 
   std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<Index>>> indexes_;

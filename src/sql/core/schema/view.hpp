@@ -13,7 +13,9 @@ struct View {
   std::string name;  // normalised
   std::string sql;   // the CREATE VIEW text as stored
   SelectRef select;
-  std::optional<std::vector<std::string>> explicit_column_names;  // normalised; absent when none listed
+  // The column names the view declares, as declared (quotes removed, letter case kept: lookups fold ASCII
+  // case, listings show them as written); absent when it lists none.
+  std::optional<std::vector<std::string>> explicit_column_names;
   std::vector<Column> columns;  // empty for a view loaded from sqlite_schema
 };
 

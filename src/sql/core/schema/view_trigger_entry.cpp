@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/core/schema/entry_reader.hpp"
+#include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 
 namespace quorl::core {
@@ -20,7 +21,12 @@ EngineResult<View> parse_create_view_entry(std::string_view sql, std::string_vie
   view.name = normalize_ident(create->view_name.name.text);
   view.sql = std::string(sql);
   view.select = SelectRef(std::move(create->select));
-  if (create->columns) view.explicit_column_names = collect_unquoted_names(*create->columns);
+  if (create->columns) {
+    view.explicit_column_names.emplace();
+    for (const parser::IndexedColumn& c : *create->columns) {
+      view.explicit_column_names->push_back(dequote_identifier(c.col_name.text));
+    }
+  }
   return view;
 }
 
@@ -38,7 +44,7 @@ Trigger build_trigger_object(parser::ParsedStatement::CreateTrigger&& statement,
   Trigger trigger;
   trigger.name = normalize_ident(statement.trigger_name.name.text);
   trigger.table_name = normalize_ident(statement.tbl_name.name.text);
-  if (statement.tbl_name.db_name) trigger.table_database = normalize_ident(statement.tbl_name.db_name->text);
+  if (statement.tbl_name.db_name) trigger.table_database = database_key(statement.tbl_name.db_name->text);
   switch (statement.event.kind) {
     case parser::TriggerEvent::Kind::Delete: trigger.event.kind = TriggerEvent::Kind::Delete; break;
     case parser::TriggerEvent::Kind::Insert: trigger.event.kind = TriggerEvent::Kind::Insert; break;

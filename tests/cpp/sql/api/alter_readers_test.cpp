@@ -2,9 +2,11 @@
 // must come of it. DROP COLUMN, RENAME COLUMN and ADD COLUMN are refused, naming the view or trigger,
 // where one of them would no longer work afterwards (every form of reading the column counts: qualified,
 // unqualified, in a subquery, through another view, through NEW or OLD, an UPDATE OF list, a count of
-// columns); a refusal changes nothing. A trigger of the table follows a renamed column through NEW, OLD
-// and its UPDATE OF list. What a taken change leaves is read by a query that uses the views and fires the
-// triggers, then again with integrity_check by a new process.
+// columns); a refusal changes nothing. RENAME COLUMN takes the views and triggers along where they name
+// the column (a trigger of the table through NEW, OLD and its UPDATE OF list too), and is refused where
+// one reads it in a way a rename cannot follow (a USING list or NATURAL join pairing it by name). What a
+// taken change leaves is read by a query that uses the views and fires the triggers, then again with
+// integrity_check by a new process.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -134,13 +136,20 @@ const std::vector<AlterCase>& cases() {
        nullptr,
        {kRows, kLogged},
        "30"},
-      {"a view, and a trigger writing the column by name, keep it from being renamed",
+      {"a view, and a trigger writing the column by name, follow the renamed column",
        {"CREATE TABLE t(a, b, c)", "CREATE TABLE u(k)", kRows, "CREATE VIEW v AS SELECT b FROM t",
         "CREATE TRIGGER on_u AFTER INSERT ON u BEGIN UPDATE t SET b = NEW.k; END"},
        "ALTER TABLE t RENAME COLUMN b TO bb",
-       "Parse error: cannot rename column \"b\": used by trigger on_u, view v",
-       {"INSERT INTO u VALUES (7)", "SELECT * FROM v"},
-       "7"},
+       nullptr,
+       {"INSERT INTO u VALUES (7)", "SELECT * FROM v", "SELECT bb FROM t"},
+       "7; 7"},
+      {"a view whose USING list pairs the column by name keeps it from being renamed",
+       {"CREATE TABLE t(a, b, c)", "CREATE TABLE n(b, d)", kRows, "INSERT INTO n VALUES (2, 9)",
+        "CREATE VIEW v AS SELECT a, d FROM t JOIN n USING (b)"},
+       "ALTER TABLE t RENAME COLUMN b TO bb",
+       "Parse error: cannot rename column \"b\": used by view v",
+       {"SELECT * FROM v"},
+       "1|9"},
       {"a view of * takes the new name",
        {"CREATE TABLE t(a, b, c)", kRows, "CREATE VIEW v AS SELECT * FROM t"},
        "ALTER TABLE t RENAME COLUMN b TO bb",

@@ -269,6 +269,96 @@ TEST(SchemaNames, NamesAreListedAsDeclared) {
   });
 }
 
+// The names of a statement's result columns, ","-joined, or "error: " and the error.
+std::string column_names(Connection& c, const std::string& sql) {
+  auto s = c.prepare(sql);
+  if (!s.ok()) return "error: " + s.error().to_string();
+  std::string out;
+  for (std::size_t i = 0; i < (*s)->column_count(); ++i) out += (i ? "," : "") + (*s)->column_name(i);
+  return out;
+}
+
+// Each query's rows (or, for a "names: " query, its result column names), then integrity_check; "" when
+// all are as expected, else what differs.
+std::string differences(Connection& c, const std::vector<std::pair<std::string, std::string>>& expected) {
+  std::string out;
+  for (const auto& [sql, rows] : expected) {
+    const bool names = sql.starts_with("names: ");
+    const std::string got = names ? column_names(c, sql.substr(7)) : query_text(c, sql);
+    if (got != rows) out += sql + " gives:\n" + got + "\n";
+  }
+  if (const std::string check = query_text(c, "PRAGMA integrity_check"); check != "ok") out += check + "\n";
+  return out;
+}
+
+TEST(SchemaNames, ViewColumnsAndResultColumnsKeepTheCaseWritten) {
+  testing::TempDir dir;
+  const std::string path = dir.file("x.db");
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"SELECT name FROM pragma_table_info('v')", "X\nYy\nz"},
+      {"SELECT name FROM pragma_table_info('W')", "AB\nmixed\nCee"},
+      {"names: SELECT * FROM v", "X,Yy,z"},
+      {"names: SELECT * FROM w", "AB,mixed,Cee"},
+      {"SELECT x, YY, Z FROM v", "1|2|3"},
+      {"names: SELECT ab, MIXED, main.t.C, t.Rowid, * FROM t", "ab,MIXED,C,Rowid,Ab,MiXeD,c"},
+      {"names: SELECT x.AB, k FROM t AS x JOIN (SELECT 1 AS K) ON 1", "AB,k"},
+      {"names: SELECT Yy FROM v", "Yy"},
+  };
+  {
+    auto c = open_connection(path);
+    run_all(*c, {"CREATE TABLE t(Ab, \"MiXeD\", c)", "INSERT INTO t VALUES (1, 2, 3)",
+                 "CREATE VIEW v(\"X\", Yy, [z]) AS SELECT * FROM t",
+                 "CREATE VIEW w AS SELECT AB, t.mixed, c AS \"Cee\" FROM t"});
+    EXPECT_EQ(differences(*c, expected), "");
+  }
+  EXPECT_EQ(exit_status(spawn([&] {
+              auto c = open_connection(path);
+              const std::string diff = differences(*c, expected);
+              if (diff.empty()) return 0;
+              std::fprintf(stderr, "a new process reads:\n%s", diff.c_str());
+              return 1;
+            })),
+            0);
+}
+
+// ATTACH ... AS keeps the alias as written for PRAGMA database_list (lookups still fold its case), and
+// sqlite_temp qualifies the temporary database's objects as temp does.
+TEST(SchemaNames, AttachedAliasesAreListedAsWrittenAndSqliteTempIsTemp) {
+  testing::TempDir dir;
+  const std::string main_path = dir.file("main.db");
+  const std::string aux_path = dir.file("aux.db");
+  const std::vector<std::pair<std::string, std::string>> in_aux{
+      {"SELECT a FROM aux.t", "1\n2"},
+      {"SELECT name FROM pragma_database_list() WHERE seq = 2", "Aux"},
+  };
+  {
+    auto c = open_connection(main_path);
+    run_all(*c, {"ATTACH '" + aux_path + "' AS \"Aux\"", "CREATE TABLE aUX.t(a)", "INSERT INTO AUX.t VALUES (1)",
+                 "CREATE TEMP TABLE x(a)", "INSERT INTO sqlite_temp.x VALUES (2)",
+                 "UPDATE SQLITE_TEMP.x SET a = a + 1", "CREATE TABLE sqlite_temp.y(b)",
+                 "CREATE INDEX sqlite_temp.yb ON y(b)", "CREATE VIEW sqlite_temp.xv AS SELECT a FROM x",
+                 "INSERT INTO aux.t SELECT a - 1 FROM sqlite_temp.xv"});
+    EXPECT_EQ(query_text(*c, "SELECT seq, name FROM pragma_database_list()"), "0|main\n1|temp\n2|Aux");
+    EXPECT_EQ(query_text(*c, "SELECT type, name FROM sqlite_temp.sqlite_master ORDER BY name"),
+              "table|x\nview|xv\ntable|y\nindex|yb");
+    EXPECT_EQ(query_text(*c, "SELECT name FROM pragma_table_info('x', 'sqlite_temp')"), "a");
+    EXPECT_EQ(query_text(*c, "SELECT sqlite_temp.x.a FROM sqlite_temp.x, temp.xv WHERE xv.a = x.a"), "3");
+    run_all(*c, {"DROP TABLE sqlite_temp.y", "DELETE FROM sqlite_temp.x"});
+    EXPECT_EQ(query_text(*c, "SELECT count(*) FROM temp.sqlite_master WHERE name IN ('y', 'yb')"), "0");
+    EXPECT_EQ(differences(*c, in_aux), "");
+    EXPECT_EQ(query_text(*c, "SELECT a FROM sqlite_temp.missing"), "error: Parse error: Table missing not found");
+  }
+  EXPECT_EQ(exit_status(spawn([&] {
+              auto c = open_connection(main_path);
+              run_all(*c, {"ATTACH '" + aux_path + "' AS Aux"});
+              const std::string diff = differences(*c, in_aux) + query_text(*c, "PRAGMA aux.integrity_check");
+              if (diff == "ok") return 0;
+              std::fprintf(stderr, "a new process reads:\n%s", diff.c_str());
+              return 1;
+            })),
+            0);
+}
+
 TEST(SchemaNames, StatisticsFollowTheirTablesAndIndexes) {
   const std::vector<std::string> analyzed{"CREATE TABLE t(a UNIQUE, b)", "CREATE INDEX tb ON t(b)",
                                           "INSERT INTO t VALUES (1, 1), (2, 1), (3, 2)", "ANALYZE"};

@@ -58,7 +58,7 @@ TEST(SchemaLoader, TablesIndexesViewsTriggersInTheirOrder) {
   EXPECT_EQ(indexes[2]->root_page, 5u);
   auto view = schema.get_table("v")->view();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(*view->explicit_column_names, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(*view->explicit_column_names, (std::vector<std::string>{"X", "Y"}));  // as declared
   EXPECT_TRUE(view->columns.empty());
   EXPECT_EQ(schema.get_table("bad"), nullptr);
   ASSERT_TRUE(schema.has_trigger("tr"));

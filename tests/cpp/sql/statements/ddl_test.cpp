@@ -353,8 +353,9 @@ TEST(CreateTableAs, ColumnsFromTheSelectAndItsRows) {
   db.exec_ok("CREATE TABLE u AS SELECT A, b, a * 2 AS \"Two A\", c || c FROM t WHERE a > 0");
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 2u);
+  // A column takes the name the select list writes (A), the type and collation of the column it reads.
   EXPECT_EQ(rows_text({rows[1]}),
-            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"Two A\", \"c || c\" )'");
+            "'table'|'u'|'u'|3|'CREATE TABLE u ( A INTEGER, b TEXT COLLATE NoCase, \"Two A\", \"c || c\" )'");
   EXPECT_EQ(rows_text(db.table_rows("u")), "1|1|'x'|2|'pp'; 2|2|'Y'|4|'qq'");
   db.reopen();
   EXPECT_EQ(db.query("SELECT a FROM u WHERE b = 'y'"), "2");

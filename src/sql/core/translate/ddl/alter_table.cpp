@@ -12,7 +12,7 @@
 #include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/statistics_upkeep.hpp"
 #include "sql/core/translate/ddl/table_readers.hpp"
-#include "sql/core/translate/ddl/trigger_column_rename.hpp"
+#include "sql/core/translate/ddl/reader_renames.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
@@ -271,6 +271,13 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     MERIDRA_CHECK(refuse_reserved_name(rename->name.text));
     const std::optional<std::string> database = schema.database_alias(static_cast<std::uint32_t>(db));
     if (!database) return Err{EngineError::internal("ALTER TABLE: no alias for database " + std::to_string(db))};
+    // The views and triggers that read the table follow it to its new name, or keep it from the rename.
+    MERIDRA_TRY(ReaderRenames followed, readers_following_table_rename(schema, *table, new_name));
+    MERIDRA_TRY(std::vector<std::string> readers,
+                readers_broken_by_renamed_table(b, schema, *table, new_name, followed, extensions));
+    if (!readers.empty()) {
+      return Err{EngineError::parse("cannot rename table " + quoted(written) + ": used by " + reader_list(readers))};
+    }
     const std::vector<std::string> args{written, rename->name.text, *database};
     auto in_rows_of = [&](const std::string& rows_database) {
       std::vector<std::string> all = args;
@@ -284,10 +291,12 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
           emit_stat1_rows_rename(pb, schema, db, table->name, new_name,
                                  automatic_index_renames(schema, *table, new_name));
           // A TEMP trigger on the table keeps naming it, not a later table of the old name.
-          if (!has_temp_triggers_of_other_database(schema, *table)) return Unit{};
-          MERIDRA_CHECK(emit_schema_rows_rewrite(pb, schema, 1, AlterTableFuncKind::RenameTable, in_rows_of("temp")));
-          pb.emit_schema_reparse(1);
-          return Unit{};
+          if (has_temp_triggers_of_other_database(schema, *table)) {
+            MERIDRA_CHECK(
+                emit_schema_rows_rewrite(pb, schema, 1, AlterTableFuncKind::RenameTable, in_rows_of("temp")));
+            pb.emit_schema_reparse(1);
+          }
+          return emit_rewritten_readers(pb, schema, followed.rewritten, db);
         });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
@@ -307,10 +316,10 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
                                       ": used by CHECK constraint " + check.label)};
       }
     }
-    // The table's triggers follow the rename where they name the column through their row (UPDATE OF,
-    // NEW and OLD); a view or trigger that still names it otherwise keeps the column from being renamed.
-    MERIDRA_TRY(std::vector<RenamedTrigger> followed,
-                triggers_naming_renamed_column(schema, *table, rename->old_name.text, rename->new_name.text));
+    // The views and triggers that read the column follow the rename; one that cannot follow it, or that
+    // would not work afterwards, keeps the column from being renamed.
+    MERIDRA_TRY(ReaderRenames followed,
+                readers_following_column_rename(schema, *table, rename->old_name.text, rename->new_name.text));
     MERIDRA_TRY(std::vector<std::string> readers,
                 readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
                                                  followed, extensions));
@@ -321,7 +330,7 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b),
                                [&](vdbe::ProgramBuilder& pb) {
-                                 return emit_renamed_trigger_rows(pb, schema, followed, db);
+                                 return emit_rewritten_readers(pb, schema, followed.rewritten, db);
                                });
   }
   if (auto* add = std::get_if<Action::AddColumn>(&stmt->action.v)) {

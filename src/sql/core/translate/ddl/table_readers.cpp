@@ -1,6 +1,7 @@
 #include "sql/core/translate/ddl/table_readers.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "common/invariant.hpp"
 #include "sql/core/functions/alter_rename.hpp"
@@ -15,6 +16,8 @@
 namespace quorl::core {
 
 namespace {
+
+using meridra::common::Err;
 
 // A builder of its own for one translation, on the connection of the statement's.
 vdbe::ProgramBuilder lent_builder(const vdbe::ProgramBuilder& outer) {
@@ -65,8 +68,9 @@ std::shared_ptr<const Trigger> trigger_named(const Schema& schema, const BTreeTa
 
 }  // namespace
 
-EngineResult<std::vector<std::string>> readers_broken_by(const vdbe::ProgramBuilder& outer, const Schema& before,
-                                                         const Schema& after, const ExtensionLookup* extensions) {
+EngineResult<std::vector<std::string>> readers_broken_by(
+    const vdbe::ProgramBuilder& outer, const Schema& before, const Schema& after, const ExtensionLookup* extensions,
+    const std::unordered_map<std::string, std::string>& moved_keys) {
   std::vector<std::string> broken;
   for (const auto& [database, alias] : before.databases()) {
     // A combined schema keeps each database's objects under "<alias>.<name>"; a schema of one database
@@ -74,7 +78,8 @@ EngineResult<std::vector<std::string>> readers_broken_by(const vdbe::ProgramBuil
     const std::string prefix = before.combined() ? alias + "." : "";
     for (const auto& [key, table] : before.tables()) {
       if (!key.starts_with(prefix) || (prefix.empty() && before.combined())) continue;
-      const auto later = after.tables().find(key);
+      const auto moved = moved_keys.find(key);
+      const auto later = after.tables().find(moved == moved_keys.end() ? key : moved->second);
       const std::shared_ptr<const Table> changed = later == after.tables().end() ? nullptr : later->second;
       if (const std::shared_ptr<View> view = table->view()) {
         const std::string select = "SELECT * FROM " + sql_identifier(alias) + "." + sql_identifier(view->name);
@@ -152,23 +157,40 @@ EngineResult<std::vector<std::string>> readers_broken_by_dropped_column(const vd
   return readers;
 }
 
+namespace {
+
+// Both lists, sorted, each name once.
+std::vector<std::string> merged(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  return a;
+}
+
+// The table's definition as the rename function leaves it, given the function's parameters after the
+// row's five values.
+EngineResult<std::shared_ptr<BTreeTable>> renamed_definition(const BTreeTable& table,
+                                                             std::vector<Value> parameters,
+                                                             EngineResult<SchemaRowValues> (*rename)(
+                                                                 std::span<const Value>)) {
+  std::vector<Value> row{Value::text("table"), Value::text(table.name), Value::text(table.name),
+                         Value::integer(static_cast<std::int64_t>(table.root_page)),
+                         Value::text(table.sql.empty() ? create_table_sql(table) : table.sql)};
+  for (Value& parameter : parameters) row.push_back(std::move(parameter));
+  MERIDRA_TRY(SchemaRowValues values, rename(row));
+  return table_as_defined(table, std::string(values[4].text_bytes()));
+}
+
+}  // namespace
+
 EngineResult<std::vector<std::string>> readers_broken_by_renamed_column(const vdbe::ProgramBuilder& outer,
                                                                         const Schema& schema, const BTreeTable& table,
                                                                         const std::string& from, const std::string& to,
-                                                                        const std::vector<RenamedTrigger>& renamed,
+                                                                        const ReaderRenames& followed,
                                                                         const ExtensionLookup* extensions) {
-  // The definition as the rename's own schema-row function leaves it.
-  const Value row[] = {Value::text("table"),
-                       Value::text(table.name),
-                       Value::text(table.name),
-                       Value::integer(static_cast<std::int64_t>(table.root_page)),
-                       Value::text(table.sql.empty() ? create_table_sql(table) : table.sql),
-                       Value::text(table.name),
-                       Value::text(from),
-                       Value::text(to)};
-  MERIDRA_TRY(SchemaRowValues values, exec_rename_column(row));
-  SchemaReplacements replaced;
-  MERIDRA_TRY(replaced.tables[&table], table_as_defined(table, std::string(values[4].text_bytes())));
+  SchemaReplacements replaced = followed.replacements();
+  MERIDRA_TRY(replaced.tables[&table], renamed_definition(table, {Value::text(table.name), Value::text(from),
+                                                                  Value::text(to)}, exec_rename_column));
   const std::string from_key = normalize_ident(from);
   const std::string to_key = normalize_ident(to);
   auto rename = [&](IndexColumn& c) { c.name = normalize_ident(c.name) == from_key ? to_key : c.name; };
@@ -178,8 +200,39 @@ EngineResult<std::vector<std::string>> readers_broken_by_renamed_column(const vd
     std::for_each(moved->key_suffix.begin(), moved->key_suffix.end(), rename);
     replaced.indexes[index.get()] = std::move(moved);
   }
-  for (const RenamedTrigger& trigger : renamed) replaced.triggers[trigger.trigger.get()] = trigger.renamed;
-  return readers_broken_by(outer, schema, schema.with_replaced(replaced), extensions);
+  MERIDRA_TRY(std::vector<std::string> broken,
+              readers_broken_by(outer, schema, schema.with_replaced(replaced), extensions));
+  return merged(std::move(broken), followed.unsound);
+}
+
+EngineResult<std::vector<std::string>> readers_broken_by_renamed_table(const vdbe::ProgramBuilder& outer,
+                                                                       const Schema& schema, const BTreeTable& table,
+                                                                       const std::string& to,
+                                                                       const ReaderRenames& followed,
+                                                                       const ExtensionLookup* extensions) {
+  const std::optional<std::string> database = schema.database_alias(table.db_index);
+  if (!database) {
+    return Err{EngineError::internal("ALTER TABLE: no alias for database " + std::to_string(table.db_index))};
+  }
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> renamed,
+              renamed_definition(table, {Value::text(table.name), Value::text(to), Value::text(*database),
+                                         Value::text(*database)}, exec_rename_table));
+  const Schema after = schema.with_renamed_table(table, renamed, followed.replacements());
+  // Every key the table was known by, to the key of its new name.
+  std::unordered_map<std::string, std::string> moved_keys;
+  for (const auto& [key, object] : schema.tables()) {
+    if (object->btree_table().get() != &table) continue;
+    moved_keys[key] = key.substr(0, key.size() - table.name.size()) + renamed->name;
+  }
+  std::vector<std::string> unsound = followed.unsound;
+  const std::shared_ptr<const Table> searched = after.get_table(renamed->name);
+  for (const RewrittenReader& reader : followed.rewritten) {
+    if (reader.searched_name && (!searched || searched->btree_table() != renamed)) {
+      unsound.push_back(reader.type + " " + reader.name);
+    }
+  }
+  MERIDRA_TRY(std::vector<std::string> broken, readers_broken_by(outer, schema, after, extensions, moved_keys));
+  return merged(std::move(broken), unsound);
 }
 
 }  // namespace quorl::core

@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/core/schema/schema.hpp"
-#include "sql/core/translate/ddl/trigger_column_rename.hpp"
+#include "sql/core/translate/ddl/reader_renames.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
 #include "sql/core/vdbe/builder.hpp"
 
@@ -21,10 +22,11 @@ namespace quorl::core {
 
 // Every view (as a SELECT of its rows) and every trigger of a table (as a write of the table fires it) of
 // every database, the temporary one included, that translates against `before` and not against `after`:
-// "view v" or "trigger tr", sorted. `outer` lends its connection to the translations, whose programs
-// are dropped.
-EngineResult<std::vector<std::string>> readers_broken_by(const vdbe::ProgramBuilder& outer, const Schema& before,
-                                                         const Schema& after, const ExtensionLookup* extensions);
+// "view v" or "trigger tr", sorted. A table whose key `moved_keys` maps is looked for under the new key
+// in `after`. `outer` lends its connection to the translations, whose programs are dropped.
+EngineResult<std::vector<std::string>> readers_broken_by(
+    const vdbe::ProgramBuilder& outer, const Schema& before, const Schema& after, const ExtensionLookup* extensions,
+    const std::unordered_map<std::string, std::string>& moved_keys = {});
 
 // ", "-joined, for a refusal's text.
 std::string reader_list(const std::vector<std::string>& readers);
@@ -46,11 +48,20 @@ EngineResult<std::vector<std::string>> readers_broken_by_dropped_column(const vd
                                                                         const Schema& schema, const BTreeTable& table,
                                                                         std::size_t position, const std::string& sql,
                                                                         const ExtensionLookup* extensions);
-// RENAME COLUMN `from` TO `to` (as written), once the triggers `renamed` follow it.
+// RENAME COLUMN `from` TO `to` (as written), once the views and triggers `followed` follow it; those that
+// cannot follow it count too.
 EngineResult<std::vector<std::string>> readers_broken_by_renamed_column(const vdbe::ProgramBuilder& outer,
                                                                         const Schema& schema, const BTreeTable& table,
                                                                         const std::string& from, const std::string& to,
-                                                                        const std::vector<RenamedTrigger>& renamed,
+                                                                        const ReaderRenames& followed,
                                                                         const ExtensionLookup* extensions);
+// RENAME TO `to` (unquoted), once the views and triggers `followed` follow it; those that cannot follow
+// it count too, and so does one that names the table without a qualifier where the new name would reach
+// another database's object first.
+EngineResult<std::vector<std::string>> readers_broken_by_renamed_table(const vdbe::ProgramBuilder& outer,
+                                                                       const Schema& schema, const BTreeTable& table,
+                                                                       const std::string& to,
+                                                                       const ReaderRenames& followed,
+                                                                       const ExtensionLookup* extensions);
 
 }  // namespace quorl::core

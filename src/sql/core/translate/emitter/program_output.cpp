@@ -8,7 +8,10 @@ namespace quorl::core {
 void set_program_result_columns(vdbe::ProgramBuilder& b, const std::vector<ResultSetColumn>& columns) {
   b.result_columns.clear();
   for (auto& c : columns) {
-    b.result_columns.push_back(vdbe::ResultSetColumn{std::make_shared<const Expr>(parser::copy_expr(c.expr)), c.alias,
+    // The program's columns are named by their alias where they have one, else from their expression;
+    // a plain column reference by the name the select list writes it with.
+    b.result_columns.push_back(vdbe::ResultSetColumn{std::make_shared<const Expr>(parser::copy_expr(c.expr)),
+                                                     c.alias ? c.alias : c.written_name,
                                                      !c.contains_aggregates.empty()});
   }
 }

@@ -178,6 +178,9 @@ struct ResultSetColumn {
   Expr expr;
   std::optional<std::string> alias;
   AggregateMask contains_aggregates;
+  // A plain column reference's name as the select list writes it (the column part, unquoted, letter
+  // case kept), which names the result column where it has no alias; none for any other expression.
+  std::optional<std::string> written_name;
 };
 
 struct DistinctCtx {

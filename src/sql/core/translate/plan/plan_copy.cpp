@@ -52,7 +52,9 @@ std::vector<OrderByItem> copy_order_by(const std::vector<OrderByItem>& items) {
 std::vector<ResultSetColumn> copy_result_columns(const std::vector<ResultSetColumn>& cols) {
   std::vector<ResultSetColumn> out;
   out.reserve(cols.size());
-  for (auto& c : cols) out.push_back(ResultSetColumn{copy_expr(c.expr), c.alias, c.contains_aggregates});
+  for (auto& c : cols) {
+    out.push_back(ResultSetColumn{copy_expr(c.expr), c.alias, c.contains_aggregates, c.written_name});
+  }
   return out;
 }
 

@@ -88,14 +88,19 @@ std::optional<std::string> result_column_name(const ResultSetColumn& column, con
     if (!t) return std::nullopt;
     const Column* col = t->get_column_at(c->column);
     if (!col || !col->name) return std::nullopt;
-    return col->name;
+    // As the select list writes it, else (a * of the table) as the table declares it.
+    if (column.written_name) return column.written_name;
+    return col->declared_name.empty() ? col->name : col->declared_name;
   }
   if (auto* r = std::get_if<Expr::RowId>(&column.expr.v)) {
+    if (column.written_name) return column.written_name;
     const Table* t = refs.find_table(r->table);
     if (!t) return std::nullopt;
     if (auto bt = t->btree_table(); bt && bt->primary_key_columns.size() == 1) {
       auto found = bt->get_column(bt->primary_key_columns[0].first);
-      if (found && found->second->is_rowid_alias && found->second->name) return found->second->name;
+      if (found && found->second->is_rowid_alias && found->second->name) {
+        return found->second->declared_name.empty() ? found->second->name : found->second->declared_name;
+      }
     }
     return std::string("rowid");
   }

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
@@ -36,7 +37,7 @@ JoinedTable schema_joined_table(Table table, std::string identifier, TableRefere
 bool names_temp_schema_table(std::optional<std::string_view> database, const std::string& name) {
   const bool temp_name = name == "sqlite_temp_schema" || name == "sqlite_temp_master";
   if (!database) return temp_name;
-  return normalize_ident(*database) == "temp" && (temp_name || name == "sqlite_schema" || name == "sqlite_master");
+  return database_key(*database) == "temp" && (temp_name || name == "sqlite_schema" || name == "sqlite_master");
 }
 
 // The temporary database's schema table while that database is not made yet (it is made by the first
@@ -125,7 +126,7 @@ struct FromPlanner {
     // The temporary database is there for every connection, made or not.
     const bool temp_made = ctx.schema.is_known_database("temp");
     if (item.name.db_name) {
-      const bool temp = normalize_ident(item.name.db_name->text) == "temp";
+      const bool temp = database_key(item.name.db_name->text) == "temp";
       if (!ctx.schema.is_known_database(item.name.db_name->text) && !temp) {
         return Err{EngineError::parse("unknown database " + item.name.db_name->text)};
       }
@@ -170,7 +171,7 @@ struct FromPlanner {
       if (!ctx.schema.is_known_database(call.name.db_name->text)) {
         return Err{EngineError::parse("unknown database " + call.name.db_name->text)};
       }
-      database = normalize_ident(call.name.db_name->text);
+      database = database_key(call.name.db_name->text);
     }
     MERIDRA_TRY(auto vtab, ctx.extensions->table_valued_function(name, call.args, database));
     // The arguments may read the tables to the left and an enclosing query's (pragma_table_info(m.name)); the

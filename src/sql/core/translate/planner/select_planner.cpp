@@ -2,6 +2,7 @@
 
 #include "sql/core/functions/resolve_function.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/binding.hpp"
@@ -52,8 +53,10 @@ struct OneSelectPlanner {
 
   EngineStatus add_expr_column(SelectColumn::ExprColumn col) {
     MERIDRA_CHECK(refuse_unsupported_call_clauses(col.expr));
+    std::optional<std::string> written = written_column_name(col.expr);
     MERIDRA_CHECK(
         bind_column_references(col.expr, BindingContext{plan.table_references, &plan.result_columns, ctx.schema}));
+    written = kept_written_name(std::move(written), col.expr, plan.table_references);
     std::optional<std::string> alias;
     if (col.alias) alias = dequote_identifier(col.alias->name.text);
     AggregateMask mask;
@@ -88,7 +91,7 @@ struct OneSelectPlanner {
     } else {
       MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
     }
-    plan.result_columns.push_back(ResultSetColumn{std::move(col.expr), std::move(alias), mask});
+    plan.result_columns.push_back(ResultSetColumn{std::move(col.expr), std::move(alias), mask, std::move(written)});
     return Unit{};
   }
 
@@ -98,7 +101,8 @@ struct OneSelectPlanner {
       auto& cols = t.table.column_list();
       for (std::size_t i = 0; i < cols.size(); ++i) {
         if (keep_column_in_star(cols[i], hidden.empty() ? nullptr : &hidden)) {
-          plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
+          plan.result_columns.push_back(
+              ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}, std::nullopt});
         }
         t.col_used_mask.set(i);
       }
@@ -113,7 +117,8 @@ struct OneSelectPlanner {
       auto& cols = t.table.column_list();
       for (std::size_t i = 0; i < cols.size(); ++i) {
         if (!keep_column_in_star(cols[i], nullptr)) continue;
-        plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
+        plan.result_columns.push_back(
+            ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}, std::nullopt});
         t.col_used_mask.set(i);
       }
       return Unit{};
@@ -231,7 +236,7 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
       // The columns of VALUES are named column1, column2, ... (the names a FROM-clause VALUES is read by).
       for (std::size_t i = 0; i < rows->front().size(); ++i) {
         plan.result_columns.push_back(ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)),
-                                                      "column" + std::to_string(i + 1), AggregateMask{}});
+                                                      "column" + std::to_string(i + 1), AggregateMask{}, std::nullopt});
       }
     }
     for (auto& row : *rows) {

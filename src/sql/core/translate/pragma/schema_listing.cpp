@@ -69,12 +69,10 @@ EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const 
   }
   for (std::size_t i = 0; i < results.size(); ++i) {
     Column c;
-    if (view.explicit_column_names) {
-      c.name = (*view.explicit_column_names)[i];
-    } else {
-      c.declared_name = declared_result_column_name(results[i], first->table_references).value_or("");
-      c.name = unquoted_name_key(c.declared_name);
-    }
+    c.declared_name = view.explicit_column_names
+                          ? (*view.explicit_column_names)[i]
+                          : declared_result_column_name(results[i], first->table_references).value_or("");
+    c.name = unquoted_name_key(c.declared_name);
     out.push_back(std::move(c));
   }
   return out;

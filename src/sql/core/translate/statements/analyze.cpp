@@ -5,6 +5,8 @@
 #include <variant>
 
 #include "sql/core/schema/create_table_entry.hpp"
+#include "sql/core/schema/database_qualifier.hpp"
+#include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
 
@@ -106,7 +108,7 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
   if (!target) return all_targets(schema);
   const std::string& name = target->name.text;
   if (target->db_name) {
-    const std::string db = normalize_ident(target->db_name->text);
+    const std::string db = database_key(target->db_name->text);
     if (db != "main") {
       if (db != "temp" && !schema.is_known_database(db)) {
         return Err{EngineError::parse("no such database: " + target->db_name->text)};
@@ -116,7 +118,7 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
     }
     return named_target(schema, name, true);
   }
-  const std::string bare = normalize_ident(name);
+  const std::string bare = database_key(name);
   if (bare == "main") return all_targets(schema);
   // A database name comes before a table's, and the temporary database is there for every connection,
   // made or not.

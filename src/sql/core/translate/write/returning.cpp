@@ -1,6 +1,7 @@
 #include "sql/core/translate/write/returning.hpp"
 
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/write/row_register_binding.hpp"
@@ -21,13 +22,15 @@ EngineResult<std::vector<ResultSetColumn>> bind_returning(const Schema& schema, 
     if (std::holds_alternative<parser::SelectColumn::ExprColumn>(item.v)) {
       const auto& column = std::get<parser::SelectColumn::ExprColumn>(item.v);
       Expr e = parser::copy_expr(column.expr);
+      std::optional<std::string> written = written_column_name(e);
       MERIDRA_CHECK(bind_column_references(e, BindingContext{refs, nullptr, schema}));
+      written = kept_written_name(std::move(written), e, refs);
       // INSERT's list reaches code generation without passing the optimizer: it is rewritten here as
       // every other clause is there.
       MERIDRA_CHECK(rewrite_tree(e, next_parameter));
       std::optional<std::string> alias;
       if (column.alias) alias = column.alias->name.display();
-      out.push_back(ResultSetColumn{std::move(e), std::move(alias), {}});
+      out.push_back(ResultSetColumn{std::move(e), std::move(alias), {}, std::move(written)});
       continue;
     }
     if (auto* star = std::get_if<parser::SelectColumn::TableStar>(&item.v);
@@ -37,7 +40,7 @@ EngineResult<std::vector<ResultSetColumn>> bind_returning(const Schema& schema, 
     const auto& columns = target.table.column_list();
     for (std::size_t i = 0; i < columns.size(); ++i) {
       out.push_back(ResultSetColumn{Expr{Expr::Column{std::nullopt, target.internal_id, i, columns[i].is_rowid_alias}},
-                                    std::nullopt, {}});
+                                    std::nullopt, {}, std::nullopt});
       MERIDRA_CHECK(refs.set_column_used(target.internal_id, i));
     }
   }
