@@ -136,7 +136,7 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) { return key_
 IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&crs) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return;
-  Projected& form = projected_.emplace();
+  ProjectedIdentificationForm& form = projected_.emplace();
   form.crs = p;
   form.method = p->conversion.method;
   form.proj_params = &p->conversion.proj_params;
@@ -166,8 +166,8 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
   if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
     return same_for_identification(known.crs(), candidate.crs());
   }
-  IdentificationForm::Projected& a = *known.projected_;
-  const IdentificationForm::Projected& b = *candidate.projected_;
+  ProjectedIdentificationForm& a = *known.projected_;
+  const ProjectedIdentificationForm& b = *candidate.projected_;
   if (a.method != b.method ||
       !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
       !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
