@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "crs/datum_name_key.hpp"
 
 namespace meridra::crs {
 
@@ -60,6 +61,13 @@ bool towgs84_moves(const GeodeticDatum& datum) noexcept {
 }
 
 bool is_wgs84_name(std::string_view name) {
+  // The name's key is that of "WGS 84" or "World Geodetic System 1984" ("1984" keys as "84"), whatever the
+  // blanks, "_", "D_", "ensemble" and letter case.
+  const std::string key = datum_name_key(name);
+  return key == "wgs84" || key == "worldgeodeticsystem84";
+}
+
+bool mentions_wgs84(std::string_view name) {
   for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
     if (common::contains_ignore_ascii_case(name, needle)) return true;
   }
