@@ -131,6 +131,10 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const Rank& rank : ranks) {
     const CrsCandidate& c = found[rank.index];
+    // A CRS on another datum than the one the text names is never the text's, whatever its name: ESRI's
+    // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have
+    // it, not the NAD83 the CRS's name stands for.
+    if (!named.empty() && (rank.flags & kOtherDatum) != 0) continue;
     const bool named_alike_c = (rank.flags & kOtherName) == 0;
     // The most a candidate can score. It never rises along the order (the same name ranks first, then a
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
