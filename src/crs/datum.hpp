@@ -42,6 +42,12 @@ struct PrimeMeridian {
   bool operator==(const PrimeMeridian&) const = default;
 };
 
+// Two prime meridians' longitudes (radians) are one meridian's: within 1e-10 of a radian (0.6 mm on the
+// equator), as the parameters of two projections are compared. Paris is 2.5969213 grads in the dataset and
+// 2d20'14.025" to other writers and the engine's keyword, 5.8e-11 radian (0.4 mm) apart. A NaN is no
+// meridian.
+bool same_meridian(double x, double y) noexcept;
+
 // A prime meridian of the engine's built-in table by its exact name, keeping the name as given; none for
 // an unknown name or an entry whose angle does not read.
 std::optional<PrimeMeridian> prime_meridian_named(const std::string& name);
@@ -87,8 +93,8 @@ struct GeodeticDatum {
   // towgs84 is not used.
   std::optional<std::string> nadgrids;
 
-  // Same figure (a within 1 mm, es within 1e-11), prime meridian within 1e-12 rad and the same shift (the
-  // same grid files, or the same towgs84).
+  // Same figure (a within 1 mm, es within 1e-11), the same prime meridian (same_meridian) and the same
+  // shift (the same grid files, or the same towgs84).
   // Names, keywords, identifiers and ensembles are not compared; a NaN anywhere makes the datums differ.
   static bool is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept;
   bool operator==(const GeodeticDatum&) const = default;

@@ -19,7 +19,7 @@ namespace {
 bool same_figure(double xa, double xes, const GeodeticDatum& x, double ya, double yes, const GeodeticDatum& y) {
   if (!(std::fabs(xa - ya) < 0.001)) return false;
   if (!(std::fabs(xes - yes) < 1e-11)) return false;
-  if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
+  if (!same_meridian(x.prime_meridian.longitude, y.prime_meridian.longitude)) return false;
   // A shift to WGS 84 says how to leave the datum, not where it is: it counts only against another one.
   return !x.towgs84.has_value() || !y.towgs84.has_value() || x.towgs84->close_to(*y.towgs84);
 }
