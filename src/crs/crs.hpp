@@ -207,6 +207,10 @@ class Crs {
   // map in one linear unit, and a vertical CRS's datum is known by its name alone, in any of its spellings
   // (datum_name_key). Names of CRSs, axes and units, identifiers and usages are not compared.
   static bool is_equivalent(const Crs& a, const Crs& b);
+  // The same, with a datum keyword's own null shift (keyword_null_shift) taken as no shift where `shifts` is
+  // Aside: the keyword's word, which WKT has no place for.
+  enum class KeywordNullShifts { Compared, Aside };
+  static bool is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts);
 
   void set_identifier(Identifier identifier);
   Crs with_identifier(Identifier identifier) &&;

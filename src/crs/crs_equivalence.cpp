@@ -1,12 +1,15 @@
 // Crs::is_equivalent: whether two CRSs place coordinates alike, kind by kind. It reads the projected
 // CRSs' conversions the way the operations do (projected_equivalence), which the CRS model itself does
-// not need to know, so it lives beside the model rather than in it.
+// not need to know, so it lives beside the model rather than in it. Every two CRSs are compared, so it
+// copies nothing it can read where it is: plainly different CRSs are told apart at once.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/ascii_case.hpp"
 #include "crs/crs.hpp"
 #include "crs/datum_name_key.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
 
 namespace meridra::crs {
@@ -17,7 +20,26 @@ namespace {
 // CRS its shift leads to, say nothing of them.
 enum class Axes { Compared, Ignored };
 
-bool equivalent(const Crs& a, const Crs& b, Axes axes);
+struct Rules {
+  Axes axes = Axes::Compared;
+  Crs::KeywordNullShifts shifts = Crs::KeywordNullShifts::Compared;
+};
+
+bool equivalent(const Crs& a, const Crs& b, Rules rules);
+
+const std::optional<Towgs84>& compared_shift(const GeodeticDatum& d, const Rules& rules) noexcept {
+  static const std::optional<Towgs84> kNone;
+  return rules.shifts == Crs::KeywordNullShifts::Aside && keyword_null_shift(d) ? kNone : d.towgs84;
+}
+
+bool datums_agree(const GeodeticDatum& x, const engine::Ellipsoid& x_figure, const GeodeticDatum& y,
+                  const engine::Ellipsoid& y_figure, const Rules& rules) noexcept {
+  return GeodeticDatum::is_equivalent(x, x_figure, compared_shift(x, rules), y, y_figure, compared_shift(y, rules));
+}
+
+bool datums_agree(const GeodeticDatum& x, const GeodeticDatum& y, const Rules& rules) noexcept {
+  return datums_agree(x, x.ellipsoid, y, y.ellipsoid, rules);
+}
 
 // The axes after the map's two (the ellipsoidal height of "+vunits"), which the conversion's parameters do
 // not hold: the map's own two are compared with the conversion ("+axis=", the linear unit).
@@ -29,18 +51,24 @@ bool heights_agree(const CoordinateSystem& a, const CoordinateSystem& b) {
   return true;
 }
 
+// The CRS as its map is compared: a UTM zone as the Transverse Mercator it stands for (a copy, kept in
+// `zone`), any other CRS as it is.
+const ProjectedCrs& compared_map(const ProjectedCrs& crs, std::optional<ProjectedCrs>& zone) {
+  if (crs.conversion.method != "utm") return crs;
+  return zone.emplace(as_transverse_mercator(crs));
+}
+
 // A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
-// from its WKT as the zone. Where the parameters differ in what they state, the two may still compute one map
-// (what a projection takes by default, or fixes itself, stated by the other); the base datums compare on
-// their own figures then, where the map figure of a Pseudo-Mercator named by its PROJ keyword is not known.
-bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y, Axes axes) {
-  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
-  if (a.coordinate_system.kind != b.coordinate_system.kind) return false;
-  if (axes == Axes::Compared && !heights_agree(a.coordinate_system, b.coordinate_system)) return false;
-  const bool same_map_datum = GeodeticDatum::is_equivalent(on_map_figure(a).base.datum, on_map_figure(b).base.datum);
-  if (same_map_datum && a.conversion.method == b.conversion.method && conversions_and_units_agree(a, b)) return true;
-  return (same_map_datum || GeodeticDatum::is_equivalent(a.base.datum, b.base.datum)) &&
-         projections_compute_alike(a, b);
+// from its WKT as the zone. The base datums agree on the figures the maps are computed on, or, for maps whose
+// parameters are stated otherwise, on their own figures (the map figure of a Pseudo-Mercator named by its PROJ
+// keyword is not known as such).
+bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y, const Rules& rules) {
+  if (x.coordinate_system.kind != y.coordinate_system.kind) return false;
+  if (rules.axes == Axes::Compared && !heights_agree(x.coordinate_system, y.coordinate_system)) return false;
+  const bool on_one_map_figure = datums_agree(x.base.datum, map_figure(x), y.base.datum, map_figure(y), rules);
+  if (!on_one_map_figure && !datums_agree(x.base.datum, y.base.datum, rules)) return false;
+  std::optional<ProjectedCrs> x_zone, y_zone;
+  return maps_agree(compared_map(x, x_zone), compared_map(y, y_zone), on_one_map_figure);
 }
 
 // A deriving conversion's parameters, by name in any spelling, each in SI units within 1e-10 of its size.
@@ -69,19 +97,19 @@ bool shifts_equivalent(const std::optional<Towgs84>& a, const std::optional<Towg
   return a->close_to(*b);
 }
 
-bool equivalent(const Crs& a, const Crs& b, Axes axes) {
+bool equivalent(const Crs& a, const Crs& b, Rules rules) {
   if (a.kind() != b.kind()) return false;
-  const bool compared = axes == Axes::Compared;
+  const bool compared = rules.axes == Axes::Compared;
   switch (a.kind()) {
     case CrsKind::Geographic:
     case CrsKind::Geocentric: {
       const GeodeticCrs& x = *a.as_geodetic();
       const GeodeticCrs& y = *b.as_geodetic();
       return (!compared || axes_agree(x.coordinate_system, y.coordinate_system)) &&
-             GeodeticDatum::is_equivalent(x.datum, y.datum);
+             datums_agree(x.datum, y.datum, rules);
     }
     case CrsKind::Projected:
-      return projected_equivalent(*a.as_projected(), *b.as_projected(), axes);
+      return projected_equivalent(*a.as_projected(), *b.as_projected(), rules);
     case CrsKind::DerivedProjected: {
       const DerivedProjectedCrs& x = *a.as_derived_projected();
       const DerivedProjectedCrs& y = *b.as_derived_projected();
@@ -90,7 +118,7 @@ bool equivalent(const Crs& a, const Crs& b, Axes axes) {
              same_parameters(x.conversion.parameters, y.conversion.parameters) &&
              x.coordinate_system.kind == y.coordinate_system.kind &&
              (!compared || axes_agree(x.coordinate_system, y.coordinate_system)) &&
-             projected_equivalent(x.base, y.base, Axes::Compared);
+             projected_equivalent(x.base, y.base, Rules{Axes::Compared, rules.shifts});
     }
     case CrsKind::Vertical:
       // Spellings of one name name one datum ("North_American_Vertical_Datum_1988" is "North American
@@ -102,15 +130,15 @@ bool equivalent(const Crs& a, const Crs& b, Axes axes) {
       const auto& y = b.as_compound()->components;
       if (x.size() != y.size()) return false;
       for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!equivalent(x[i], y[i], axes)) return false;
+        if (!equivalent(x[i], y[i], rules)) return false;
       }
       return true;
     }
     case CrsKind::Bound: {
       const BoundCrs& x = *a.as_bound();
       const BoundCrs& y = *b.as_bound();
-      return shifts_equivalent(x.transformation, y.transformation) && equivalent(*x.source, *y.source, axes) &&
-             equivalent(*x.target, *y.target, Axes::Ignored);
+      return shifts_equivalent(x.transformation, y.transformation) && equivalent(*x.source, *y.source, rules) &&
+             equivalent(*x.target, *y.target, Rules{Axes::Ignored, rules.shifts});
     }
     case CrsKind::Temporal:
       // A count of days is not one of years from the same origin.
@@ -129,6 +157,10 @@ bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b) {
   return datum_name_key(vertical_datum_name(a.datum)) == datum_name_key(vertical_datum_name(b.datum));
 }
 
-bool Crs::is_equivalent(const Crs& a, const Crs& b) { return equivalent(a, b, Axes::Compared); }
+bool Crs::is_equivalent(const Crs& a, const Crs& b) { return equivalent(a, b, Rules{}); }
+
+bool Crs::is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts) {
+  return equivalent(a, b, Rules{Axes::Compared, shifts});
+}
 
 }  // namespace meridra::crs

@@ -269,40 +269,40 @@ std::string epsg_method_key(const Conversion& conversion) {
   return parameter_name_key(proj_to_epsg_method(conversion.method).value_or(conversion.method));
 }
 
-// What the set-up step does not hold: the directions of the map axes ("+axis=", which the operation applies
-// around the projection; easting, northing without it) and the parameters only the EPSG view holds. A
-// number that is no finite number agrees with nothing, also where the step holds the same.
-bool frames_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
-  const auto axis = [](const ProjectedCrs& p) {
-    const ProjParam* given = first_proj_param(p.conversion.proj_params, "axis");
-    return given != nullptr && given->value.has_value() ? *given->value : std::string("enu");
-  };
-  if (axis(a) != axis(b)) return false;
-  bool finite = true;
-  const auto epsg_only = [&](const ProjectedCrs& p) {
-    Readings out;
-    for (const auto& [key, reading] : readings_of(p.conversion)) {
-      if (reading.number.has_value() && !std::isfinite(*reading.number)) finite = false;
-      if (key.starts_with('#')) out.emplace(key, reading);
+// What a projection's set-up step does not hold, from the readings of all parameters: the directions of the
+// map axes ("+axis=", which the operation applies around the projection; easting, northing without it) and
+// the parameters only the EPSG view holds. A number that is no finite number agrees with nothing, also where
+// the step holds the same.
+bool frames_agree(const Readings& a, const Readings& b) {
+  const auto apart = [](const Readings& x, const Readings& y) {
+    for (const auto& [key, reading] : x) {
+      if (reading.number.has_value() && !std::isfinite(*reading.number)) return true;
+      if (key != "axis" && !key.starts_with('#')) continue;
+      const auto* match = y.find(key);
+      if (match == nullptr || !same_reading(key, reading, match->second, ParameterTolerance::Exact)) return true;
     }
-    return out;
+    return false;
   };
-  const Readings x = epsg_only(a), y = epsg_only(b);
-  return finite && covered_both_ways(x, y, ParameterTolerance::Exact);
+  return !apart(a, b) && !apart(b, a);
 }
 
 }  // namespace
 
-bool projections_compute_alike(const ProjectedCrs& a, const ProjectedCrs& b) {
+bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure) {
   if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
-  if (a.conversion.method != b.conversion.method && epsg_method_key(a.conversion) != epsg_method_key(b.conversion)) {
-    return false;
+  const bool one_method = a.conversion.method == b.conversion.method;
+  if (!one_method && epsg_method_key(a.conversion) != epsg_method_key(b.conversion)) return false;
+  const Readings ra = readings_of(a.conversion), rb = readings_of(b.conversion);
+  const bool by_parameters = one_method && on_one_map_figure;
+  if (by_parameters && covered_both_ways(ra, rb, ParameterTolerance::Exact)) return true;
+  const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
+  const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
+  if (!used_a.ok() || !used_b.ok()) return false;
+  if (by_parameters && covered_both_ways(readings_of(a.conversion, &used_a->keys),
+                                         readings_of(b.conversion, &used_b->keys), ParameterTolerance::Exact)) {
+    return true;
   }
-  if (!frames_agree(a, b)) return false;
-  const engine::OpResult<engine::Pj> x = set_up_conversion(a.conversion, a.base.datum.ellipsoid);
-  if (!x.ok()) return false;
-  const engine::OpResult<engine::Pj> y = set_up_conversion(b.conversion, b.base.datum.ellipsoid);
-  return y.ok() && engine::same_computation(*x, *y);
+  return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
 }
 
 void ParameterReadings::emplace(std::string key, ParameterReading reading) {
