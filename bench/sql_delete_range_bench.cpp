@@ -30,7 +30,7 @@ namespace {
 using bench::execute;
 using bench::insert_numbers;
 using bench::must;
-using bench::run_to_end;
+using bench::time_rolled_back;
 
 constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kGroupedRows = 200000;
@@ -65,34 +65,6 @@ Connection& grouped() {
       filled(100000, "CREATE TABLE g(id INTEGER PRIMARY KEY, grp INTEGER, pad TEXT)",
              "INSERT INTO g VALUES (?1, ?1 % 10, 'row ' || ?1)", kGroupedRows, "CREATE INDEX g_grp ON g(grp)", true);
   return *c;
-}
-
-// Runs `sql` (which must remove `expected` rows) once per iteration inside a transaction rolled back
-// untimed.
-void time_rolled_back(benchmark::State& state, Connection& c, const std::string& sql, std::int64_t expected) {
-  auto remove = must(c.prepare(sql), "delete");
-  auto begin = must(c.prepare("BEGIN"), "begin");
-  auto rollback = must(c.prepare("ROLLBACK"), "rollback");
-  auto count = must(c.prepare("SELECT changes()"), "changes");
-  for (auto _ : state) {
-    state.PauseTiming();
-    begin->reset();
-    (void)must(run_to_end(*begin), "begin");
-    state.ResumeTiming();
-    remove->reset();
-    auto r = run_to_end(*remove);
-    state.PauseTiming();
-    count->reset();
-    auto removed = run_to_end(*count);
-    rollback->reset();
-    (void)must(run_to_end(*rollback), "rollback");
-    state.ResumeTiming();
-    if (!r.ok() || !removed.ok() || *removed != expected) {
-      state.SkipWithError(r.ok() ? "wrong row count" : r.error().to_string().c_str());
-      return;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * expected);
 }
 
 void BM_DeleteRange(benchmark::State& state) {

@@ -94,4 +94,32 @@ inline void run_keyed(benchmark::State& state, Statement& s, std::int64_t rows, 
   state.SetItemsProcessed(state.iterations());
 }
 
+// Times `sql` (a write that must change `expected` rows, by changes()) run once per iteration inside a
+// transaction rolled back untimed, so that every iteration finds the same rows.
+inline void time_rolled_back(benchmark::State& state, Connection& c, const std::string& sql, std::int64_t expected) {
+  auto write = must(c.prepare(sql), "write");
+  auto begin = must(c.prepare("BEGIN"), "begin");
+  auto rollback = must(c.prepare("ROLLBACK"), "rollback");
+  auto count = must(c.prepare("SELECT changes()"), "changes");
+  for (auto _ : state) {
+    state.PauseTiming();
+    begin->reset();
+    (void)must(run_to_end(*begin), "begin");
+    state.ResumeTiming();
+    write->reset();
+    auto r = run_to_end(*write);
+    state.PauseTiming();
+    count->reset();
+    auto changed = run_to_end(*count);
+    rollback->reset();
+    (void)must(run_to_end(*rollback), "rollback");
+    state.ResumeTiming();
+    if (!r.ok() || !changed.ok() || *changed != expected) {
+      state.SkipWithError(r.ok() ? "wrong row count" : r.error().to_string().c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * expected);
+}
+
 }  // namespace quorl::bench

@@ -10,6 +10,7 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/builtin_figures.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
@@ -18,6 +19,7 @@
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
 #include "db/row_texts.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::db {
 namespace {
@@ -44,13 +46,24 @@ crs::GeodeticDatum* geodetic_datum_of(crs::Crs& crs) {
   return nullptr;
 }
 
-// The datum's name, ellipsoid and database ellipsoid name from its row. The sphere of the Pseudo-Mercator's
-// text gives way to the datum's ellipsoid too: the map alone is computed on the sphere, and a datum shift
-// on it would take the geodetic latitude for a geocentric one (some 20 km apart in mid latitudes).
+// The datum's name, ellipsoid and database ellipsoid name from its row, and the keyword of the built-in
+// figure that ellipsoid is, by the rule a WKT text's reader gives it (crs/builtin_figures.hpp): the PROJ
+// text wrote "+ellps=" for a few ellipsoids only, and a CRS and its WKT read back name their figure alike.
+// The sphere of the Pseudo-Mercator's text gives way to the datum's ellipsoid too: the map alone is
+// computed on the sphere, and a datum shift on it would take the geodetic latitude for a geocentric one
+// (some 20 km apart in mid latitudes).
 void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, std::string_view datum_code) {
   engine::OpResult<GeodeticDatumRecord> record = query_geodetic_datum(db, "EPSG", datum_code);
   if (!record.ok()) return;
   datum.name = record->name;
+  // A meridian the PROJ text states as a number (Madrid and Paris RGS, which the engine's table gives
+  // otherwise or not at all) takes the dataset's name in place of that number. One it names by the engine's
+  // keyword ("paris") keeps it: the keyword is what the operations read.
+  if (engine::prime_meridian_by_name(datum.prime_meridian.name) == nullptr) {
+    if (auto pm = query_prime_meridian(db, "EPSG", record->prime_meridian_code); pm.ok()) {
+      datum.prime_meridian.name = std::move(pm->name);
+    }
+  }
   engine::OpResult<EllipsoidRecord> e = query_ellipsoid(db, "EPSG", record->ellipsoid_code);
   if (!e.ok()) return;
   engine::OpResult<engine::Ellipsoid> built =
@@ -59,6 +72,7 @@ void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, st
           : engine::Ellipsoid::from_a_b(e->semi_major_axis, e->semi_minor_axis.value_or(e->semi_major_axis));
   if (built.ok()) datum.ellipsoid = *built;
   datum.ellipsoid_name = e->name;
+  datum.ellipsoid_keyword = crs::builtin_ellipsoid_keyword(e->name, datum.ellipsoid);
 }
 
 engine::OpStatus attach_datum_record(const CrsDatabase& db, crs::Crs& crs, std::string_view datum_code) {
@@ -220,6 +234,9 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     const crs::UnitOfMeasure linear{unit.name, unit.factor, crs::UnitKind::Linear};
     projected.coordinate_system = crs::settle_map_axes(projected.conversion, unit.directions, linear);
     set_epsg_view(conversion, std::move(parameters), projected.conversion);
+    // The customary text of the Pseudo-Mercator states the sphere its map is computed on, with no place for
+    // the datum's keyword, as its WKT reads back.
+    if (crs::projects_on_semi_major_sphere(projected.conversion)) projected.base.datum.ellipsoid_keyword.reset();
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, base.datum_code));
   return crs;

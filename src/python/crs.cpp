@@ -44,6 +44,16 @@ PyObject* finish(CrsResult result, PyObject* tp) {
 
 PyObject* finish(CrsResult result) { return finish(std::move(result), crs_type()); }
 
+// A CRS the dataset made for a code: its stamp is that code, which counts without asking again.
+PyObject* finish_from_code(CrsResult result) {
+  if (!result.ok()) return finish(std::move(result));
+  PyObject* tp = crs_type();
+  if (tp == nullptr) return nullptr;
+  PyCRS made{std::move(result).value()};
+  made.stamp.keep(true);
+  return Cls::create(tp, std::move(made));
+}
+
 // A writer's text, or its error as a CRSError.
 PyObject* written_text(const engine::OpResult<std::string>& text) {
   if (!text.ok()) {
@@ -74,7 +84,7 @@ PyObject* from_epsg(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     unsigned code = 0;
     if (!sig.extract(args, kwargs, a) || !arg_to_uint32(a[0], "code", code)) return nullptr;
-    return finish(crs_from_epsg_code(code));
+    return finish_from_code(crs_from_epsg_code(code));
   });
 }
 
@@ -143,17 +153,6 @@ std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confid
   return crs::parse_epsg_code(best->code);
 }
 
-// A stamped code is the answer where the dataset's CRS of that code computes as this one does (another
-// projection or figure under the code is found by its definition instead).
-bool stamp_holds(const PyCRS& p) {
-  if (std::optional<bool> known = p.stamp.known()) return *known;
-  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  if (!database.ok()) return true;
-  const bool holds = crs::stamp_holds(p.value, **database);
-  p.stamp.keep(holds);
-  return holds;
-}
-
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     static const Signature sig("CRS.to_epsg()", {{"min_confidence", false}});
@@ -162,10 +161,10 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (!sig.extract(args, kwargs, a)) return nullptr;
     if (a[0] != nullptr && !arg_to_int32(a[0], "min_confidence", min_confidence)) return nullptr;
     return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
-      const crs::Crs& value = p.value;
-      std::optional<std::uint32_t> code = stamped_epsg_code(value);
-      if (code && !stamp_holds(p)) code.reset();
-      if (!code) code = identify_epsg(value, min_confidence);
+      // A stamp that does not count (another projection or figure under the code, a code the dataset lacks)
+      // leaves the CRS to be found by its definition.
+      std::optional<std::uint32_t> code = counted_epsg_code(p.value, &p.stamp);
+      if (!code) code = identify_epsg(p.value, min_confidence);
       if (!code) Py_RETURN_NONE;
       return PyLong_FromUnsignedLong(*code);
     });
@@ -213,11 +212,13 @@ PyObject* get_axis_info(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
 }
 
-// Only an EPSG-stamped CRS has an area of use: the database extent of its code. A code without an extent
-// has the area of use of the facade from the CRS to itself (that of its operation), built only then: a CRS
-// that no facade can be built for (a vertical CRS) still has its extent. No failure reaches Python.
-std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
-  const std::optional<std::uint32_t> code = stamped_epsg_code(value);
+// Only a CRS whose stamped EPSG code counts has an area of use: the database extent of its code. A code
+// without an extent has the area of use of the facade from the CRS to itself (that of its operation), built
+// only then: a CRS that no facade can be built for (a vertical CRS) still has its extent. No failure reaches
+// Python.
+std::optional<crs::Usage> epsg_area_of_use(const PyCRS& p) {
+  const crs::Crs& value = p.value;
+  const std::optional<std::uint32_t> code = counted_epsg_code(value, &p.stamp);
   if (!code) return std::nullopt;
   engine::OpResult<std::optional<crs::GeoBox>> box = db::area_of_use("EPSG", std::to_string(*code));
   if (!box.ok()) return std::nullopt;
@@ -228,8 +229,8 @@ std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
 }
 
 PyObject* get_area_of_use(PyObject* self, void*) {
-  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-    const std::optional<crs::Usage> area = epsg_area_of_use(value);
+  return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+    const std::optional<crs::Usage> area = epsg_area_of_use(p);
     if (!area) Py_RETURN_NONE;
     return Py_BuildValue("(dddd)", area->west, area->south, area->east, area->north);
   });
@@ -252,22 +253,26 @@ PyObject* get_ellipsoid(PyObject* self, void*) {
 }
 
 PyObject* crs_str(PyObject* self) {
-  return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return new_str(crs_display_text(value)); });
-}
-
-PyObject* crs_repr(PyObject* self) {
-  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-    return new_str("CRS(" + quoted(crs_display_text(value)) + ")");
+  return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+    return new_str(crs_display_text(p.value, &p.stamp));
   });
 }
 
-// Equal where the two place points alike: the same CRS on the same datum. Without the database no datum is
-// known by its name or code, and only the definitions and datum names are compared.
+PyObject* crs_repr(PyObject* self) {
+  return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+    return new_str("CRS(" + quoted(crs_display_text(p.value, &p.stamp)) + ")");
+  });
+}
+
+// Equal where the two place points alike: the same CRS on the same datum. The definitions are compared
+// first; the datums of those that agree are looked up in a database the process keeps. Without the database
+// no datum is known by its name or code, and only the definitions and datum names are compared.
 bool equal_crs(const crs::Crs& a, const crs::Crs& b) {
-  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  if (database.ok()) return crs::equal_on_same_datums(a, b, **database);
+  if (!crs::same_definitions(a, b)) return false;
+  engine::OpResult<db::LentDatabase> database = db::lend_crs_database();
+  if (database.ok()) return crs::on_same_datums(a, b, **database);
   crs::EmptyDatabaseLookup none;
-  return crs::equal_on_same_datums(a, b, none);
+  return crs::on_same_datums(a, b, none);
 }
 
 PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {
@@ -301,9 +306,10 @@ PyMethodDef methods[] = {
      "to_epsg($self, min_confidence=70)\n--\n\n"
      "Returns the EPSG code of this CRS, or `None` if no candidate meets `min_confidence`.\n\n"
      "An exact, already stamped \"EPSG\" identifier is used first (confidence 100), where the\n"
-     "dataset's CRS of that code computes as this one does (the same projection and figure). When\n"
-     "the CRS carries none (for example one read from a raw PROJ string or from WKT without an\n"
-     "authority code), or one of another projection or figure, the confidence-scored reverse\n"
+     "dataset holds a CRS of that code that computes as this one does (the same kind, projection\n"
+     "and figure); str, repr and area_of_use show the code by the same rule. When the CRS carries\n"
+     "none (for example one read from a raw PROJ string or from WKT without an authority code), or\n"
+     "one the dataset lacks or of another kind, projection or figure, the confidence-scored reverse\n"
      "lookup `identify_crs` runs against the embedded EPSG database: a geographic, projected or\n"
      "geocentric CRS that is the same as a database CRS (figure, prime meridian, axes and units; a\n"
      "projected CRS's method and parameters) scores 90 when the names agree, 80 when the text names\n"

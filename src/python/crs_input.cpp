@@ -7,9 +7,12 @@
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/factory/usable_crs.hpp"
+#include "crs/identify.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
+#include "python/binding/passed_on.hpp"
+#include "python/binding/py_ref.hpp"
 #include "python/crs_object.hpp"
 #include "python/epsg_code_pair.hpp"
 #include "python/errors.hpp"
@@ -23,22 +26,31 @@ namespace {
 
 constexpr const char* kNotACrs = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)";
 
-// An integer (or integer-index object) from 0 to 4294967295; none, with no error left set, otherwise.
-std::optional<std::uint32_t> as_epsg_integer(PyObject* obj) {
-  if (!PyIndex_Check(obj)) return std::nullopt;
-  PyObject* index = PyNumber_Index(obj);
-  if (index == nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
+// Whether obj is an integer (or integer-index object) from 0 to 4294967295, read into `code`; false, with
+// no error left set, for an index that is no int (TypeError) or out of range (OverflowError). Raised where
+// the object's __index__ raised anything else, which passes on unchanged.
+PyResult<bool> read_epsg_integer(PyObject* obj, std::uint32_t& code) {
+  if (!PyIndex_Check(obj)) return false;
+  PyRef index = PyRef::steal(PyNumber_Index(obj));
+  if (!index) {
+    if (clear_failure_of({PyExc_TypeError})) return false;
+    return common::Err{Raised{}};
   }
-  const unsigned long long v = PyLong_AsUnsignedLongLong(index);
-  Py_DECREF(index);
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
   if (PyErr_Occurred() != nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
+    if (clear_failure_of({PyExc_OverflowError})) return false;
+    return common::Err{Raised{}};
   }
-  if (v > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(v);
+  if (v > 0xFFFFFFFFull) return false;
+  code = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+// The refusal of what is no CRS; `type` names the value's type where the message says it.
+CrsResult not_a_crs(std::string_view type) {
+  std::string message(kNotACrs);
+  if (!type.empty()) message.append(", not ").append(type);
+  return common::Err{crs_error_from(std::move(message))};
 }
 
 }  // namespace
@@ -88,17 +100,23 @@ CrsResult parse_crs_string(std::string_view text) {
 CrsResult crs_from_user_input(PyObject* obj) {
   if (std::optional<crs::Crs> copy = crs_object_value(obj)) return std::move(*copy);
   // A bool is an int to Python, but True is no EPSG code anyone means.
-  if (PyBool_Check(obj)) return common::Err{crs_error_from(std::string(kNotACrs) + ", not bool")};
-  if (std::optional<std::uint32_t> code = as_epsg_integer(obj)) return crs_from_epsg_code(*code);
+  if (PyBool_Check(obj)) return not_a_crs("bool");
+  std::uint32_t code = 0;
+  const PyResult<bool> is_code = read_epsg_integer(obj, code);
+  if (!is_code.ok()) return common::Err{passed_on()};
+  if (*is_code) return crs_from_epsg_code(code);
   if (PyUnicode_Check(obj)) {
     Py_ssize_t n = 0;
     const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
     if (p != nullptr) return parse_crs_string(std::string_view(p, static_cast<std::size_t>(n)));
-    PyErr_Clear();  // a lone surrogate has no UTF-8 form
-    return common::Err{crs_error_from(std::string(kNotACrs))};
+    // A lone surrogate has no UTF-8 form.
+    if (!clear_failure_of({PyExc_UnicodeEncodeError})) return common::Err{passed_on()};
+    return not_a_crs("");
   }
-  if (PyIndex_Check(obj)) return common::Err{crs_error_from(std::string(kNotACrs))};  // an integer out of range
-  return common::Err{crs_error_from(std::string(kNotACrs) + ", not " + python_type_name(obj))};
+  if (PyIndex_Check(obj)) return not_a_crs("");  // an integer out of range
+  const PyResult<std::string> type = python_type_name(obj);
+  if (!type.ok()) return common::Err{passed_on()};
+  return not_a_crs(*type);
 }
 
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs) {
@@ -113,8 +131,22 @@ std::optional<std::string_view> known_name(const crs::Crs& crs) {
   return std::string_view(name);
 }
 
-std::string crs_display_text(const crs::Crs& crs) {
-  if (std::optional<std::uint32_t> code = stamped_epsg_code(crs)) return "EPSG:" + std::to_string(*code);
+std::optional<std::uint32_t> counted_epsg_code(const crs::Crs& crs, StampCheck* kept) {
+  const std::optional<std::uint32_t> code = stamped_epsg_code(crs);
+  if (!code) return std::nullopt;
+  std::optional<bool> holds = kept != nullptr ? kept->known() : std::nullopt;
+  if (!holds) {
+    engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
+    if (!database.ok()) return code;  // not kept: a later call may find the database
+    holds = crs::stamp_holds(crs, **database);
+    if (kept != nullptr) kept->keep(*holds);
+  }
+  if (!*holds) return std::nullopt;
+  return code;
+}
+
+std::string crs_display_text(const crs::Crs& crs, StampCheck* kept) {
+  if (std::optional<std::uint32_t> code = counted_epsg_code(crs, kept)) return "EPSG:" + std::to_string(*code);
   if (std::optional<std::string_view> name = known_name(crs)) return std::string(*name);
   engine::OpResult<std::string> proj = crs::to_proj_string(crs);
   if (proj.ok()) return std::move(proj).value();

@@ -14,12 +14,14 @@
 #include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/binding/py.hpp"
+#include "python/stamp_check.hpp"
 
 namespace meridra::python {
 
 using CrsResult = common::Result<crs::Crs, PendingError>;
 
-// Requires the interpreter lock. Every failure is a CRSError.
+// Requires the interpreter lock. Every failure is a CRSError, but for what the object's own code raised
+// while it was read (its __index__; an interrupt), which passes on unchanged (passed_on).
 CrsResult crs_from_user_input(PyObject* obj);
 
 // A CRS text ("EPSG:" code, WKT or PROJ string, as crs::read_crs_text chooses), the code from the CRS
@@ -40,10 +42,17 @@ CrsResult crs_from_epsg_code(std::uint32_t code);
 // The CRS's own identifier when it is an EPSG one with a decimal code.
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs);
 
+// The stamped EPSG code where it counts as the CRS's code, the one rule that to_epsg, str, repr and
+// area_of_use all follow: the dataset holds a CRS of that code and this CRS computes as that one does
+// (crs::stamp_holds). A code the dataset lacks (from_epsg would refuse it), or one of another kind, figure
+// or projection (an engineering CRS stamped 4326) does not count. Where no database can be opened a stamp is
+// trusted. Asks the database unless `kept` knows the answer, and keeps it there.
+std::optional<std::uint32_t> counted_epsg_code(const crs::Crs& crs, StampCheck* kept);
+
 // The CRS's own name unless it is empty or exactly "unknown".
 std::optional<std::string_view> known_name(const crs::Crs& crs);
 
-// "EPSG:{code}", else the known name, else the PROJ string, else "unknown".
-std::string crs_display_text(const crs::Crs& crs);
+// "EPSG:{code}" with the counted code, else the known name, else the PROJ string, else "unknown".
+std::string crs_display_text(const crs::Crs& crs, StampCheck* kept);
 
 }  // namespace meridra::python

@@ -2,8 +2,6 @@
 // other classes use to make and read CRS objects.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -11,38 +9,16 @@
 #include "crs/factory/kept_database_codes.hpp"
 #include "crs/wkt/wkt_read_back.hpp"
 #include "python/binding/py.hpp"
+#include "python/stamp_check.hpp"
 
 namespace meridra::python {
-
-// Whether the stamped EPSG code of a CRS value that never changes computes as the value does
-// (crs::stamp_holds): looked up once, kept. Any thread: two that look at once find the same answer.
-class StampCheck {
- public:
-  StampCheck() = default;
-  StampCheck(const StampCheck& other) noexcept : state_(other.state_.load()) {}
-  StampCheck& operator=(const StampCheck& other) noexcept {
-    state_.store(other.state_.load());
-    return *this;
-  }
-
-  // None until it is known.
-  std::optional<bool> known() const noexcept {
-    const std::uint8_t s = state_.load(std::memory_order_acquire);
-    if (s == kUnknown) return std::nullopt;
-    return s == kHolds;
-  }
-  void keep(bool holds) noexcept { state_.store(holds ? kHolds : kFails, std::memory_order_release); }
-
- private:
-  static constexpr std::uint8_t kUnknown = 0, kHolds = 1, kFails = 2;
-  std::atomic<std::uint8_t> state_{kUnknown};
-};
 
 struct PyCRS {
   crs::Crs value;
   // The WKT versions whose text of `value` is known to read back: checked at the first to_wkt() only.
   mutable crs::WktReadBackProof wkt_proof = {};
-  // Whether its stamped EPSG code may be given: found at the first to_epsg() only.
+  // Whether its stamped EPSG code counts (counted_epsg_code): found at the first call that shows the code
+  // (to_epsg, str, repr, area_of_use) only, or known when the value was made from the code.
   mutable StampCheck stamp = {};
   // The dataset CRS that identification found `value` to be, kept at its first transformer for the others.
   std::shared_ptr<crs::KeptDatabaseCodes> kept_codes = std::make_shared<crs::KeptDatabaseCodes>();

@@ -11,6 +11,7 @@
 #include "python/binding/array_read.hpp"
 #include "python/binding/gil.hpp"
 #include "python/binding/guard.hpp"
+#include "python/binding/passed_on.hpp"
 #include "python/binding/py_ref.hpp"
 #include "python/coordinate.hpp"
 #include "python/errors.hpp"
@@ -96,8 +97,13 @@ struct AxisValues {
   std::size_t size = 0;
 };
 
+// Values that are no numbers, or no sequence of them (the TypeError of a conversion, the OverflowError of
+// an integer past the doubles), raise the ProjError `message`; whatever else reading them raised (an
+// interrupt, MemoryError, the values' own exception) is passed on unchanged.
 bool read_axis(PyObject* obj, AxisValues& out, const char* message) {
-  if (out.buffer.hold(obj)) {
+  const PyResult<bool> held = out.buffer.hold(obj);
+  if (!held.ok()) return false;
+  if (*held) {
     out.data = out.buffer.data();
     out.size = out.buffer.size();
     return true;
@@ -107,7 +113,7 @@ bool read_axis(PyObject* obj, AxisValues& out, const char* message) {
     out.size = out.read.size();
     return true;
   }
-  PyErr_Clear();
+  if (!clear_failure_of({PyExc_TypeError, PyExc_OverflowError})) return false;
   raise_proj_error(message);
   return false;
 }
@@ -164,15 +170,14 @@ PyObject* transform_arrays(const PyTransformer& t, PyObject* xx, PyObject* yy, P
   return PyTuple_Pack(3, lists[0].get(), lists[1].get(), lists[2].get());
 }
 
-// Python's float conversion of obj, or none with the error cleared (an array, say). A complex number is
-// refused before (real_to_double).
-std::optional<double> try_float(PyObject* obj) {
+// Python's float conversion of obj, or none with the error cleared where obj is no number (an array, say)
+// as read_axis tells one; Raised where the conversion raised anything else. A complex number is refused
+// before (real_to_double).
+PyResult<std::optional<double>> try_float(PyObject* obj) {
   double v = 0;
-  if (!real_to_double(obj, v)) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return v;
+  if (real_to_double(obj, v)) return std::optional<double>(v);
+  if (clear_failure_of({PyExc_TypeError, PyExc_OverflowError})) return std::optional<double>();
+  return common::Err{Raised{}};
 }
 
 }  // namespace
@@ -187,15 +192,19 @@ PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs
     Direction d;
     if (!sig.extract(args, kwargs, a) || !read_options(a[3], a[4], a[5], o) || !parse(o, d)) return nullptr;
     for (PyObject* scalar : {a[0], a[1]}) {
-      double unused = 0;
+      if (PySequence_Check(scalar)) continue;
       // A complex scalar is refused with its own error, not tried as an array (whose complex items the
       // array reading refuses).
-      if (!PySequence_Check(scalar) && is_complex_number(scalar) && !real_to_double(scalar, unused)) return nullptr;
+      const PyResult<bool> complex = is_complex_number(scalar);
+      double unused = 0;
+      if (!complex.ok() || (*complex && !real_to_double(scalar, unused))) return nullptr;
     }
-    const std::optional<double> x = try_float(a[0]);
-    const std::optional<double> y = try_float(a[1]);
-    if (!x || !y) return transform_arrays(t, a[0], a[1], a[2], d, o);
-    engine::Coord3 p{*x, *y, 0.0};
+    const PyResult<std::optional<double>> x = try_float(a[0]);
+    if (!x.ok()) return nullptr;
+    const PyResult<std::optional<double>> y = try_float(a[1]);
+    if (!y.ok()) return nullptr;
+    if (!*x || !*y) return transform_arrays(t, a[0], a[1], a[2], d, o);
+    engine::Coord3 p{**x, **y, 0.0};
     const bool three_d = a[2] != nullptr && a[2] != Py_None;
     if (three_d) {
       if (!real_to_double(a[2], p.z)) return nullptr;  // the conversion's own error, unchanged

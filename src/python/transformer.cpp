@@ -8,6 +8,7 @@
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
+#include "python/binding/passed_on.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/binding/values.hpp"
 #include "python/classes.hpp"
@@ -45,7 +46,8 @@ common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
   if (PyUnicode_Check(obj)) {
     Py_ssize_t n = 0;
     const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
-    if (p == nullptr) PyErr_Clear();  // a lone surrogate: refused below as no CRS
+    // A lone surrogate: refused below as no CRS.
+    if (p == nullptr && !clear_failure_of({PyExc_UnicodeEncodeError})) return common::Err{passed_on()};
     if (p != nullptr) {
       const KeptTextKey key = kept_text_key(std::string_view(p, static_cast<std::size_t>(n)));
       if (std::optional<KeptTextCrs> kept = kept_text_crs(key)) {
@@ -195,8 +197,8 @@ PyObject* transformer_repr(PyObject* self) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
     const transformer::Facade& f = t.facade;
     if (!f.source() || !f.target()) return new_str("Transformer.from_pipeline(" + quoted(f.operation_text()) + ")");
-    return new_str("Transformer(from_crs=" + quoted(crs_display_text(*f.source())) +
-                   ", to_crs=" + quoted(crs_display_text(*f.target())) +
+    return new_str("Transformer(from_crs=" + quoted(crs_display_text(*f.source(), nullptr)) +
+                   ", to_crs=" + quoted(crs_display_text(*f.target(), nullptr)) +
                    ", always_xy=" + (f.settings().always_xy ? "True" : "False") + ")");
   });
 }
@@ -294,11 +296,10 @@ PyObject* transformer_type() { return Cls::type(&describe); }
 engine::OpResult<transformer::Facade> facade_between(const crs::Crs& source, const crs::Crs& target,
                                                      const crs::OperationOptions& options,
                                                      const transformer::KeptIdentifications& kept) {
-  std::unique_ptr<crs::DatabaseLookup> lookup;
-  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
+  engine::OpResult<db::LentDatabase> lookup = db::lend_crs_database();
   // Without the database nothing was searched, and nothing is kept.
-  return transformer::build_facade(source, target, nullptr, options, lookup.get(),
-                                   lookup != nullptr ? kept : transformer::KeptIdentifications{});
+  return transformer::build_facade(source, target, nullptr, options, lookup.ok() ? lookup->get() : nullptr,
+                                   lookup.ok() ? kept : transformer::KeptIdentifications{});
 }
 
 

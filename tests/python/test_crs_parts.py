@@ -68,15 +68,18 @@ def wkt_inverse_flattening(crs):
 # A figure defined by a and one shape value (the inverse flattening, the semi-minor axis or the
 # flattening) is written back with that value as stated, and reported with the inverse flattening and the
 # semi-minor axis the definition gives, computed here exactly with fractions. Derived from the eccentricity
-# instead, 300 came out as 300.00000000000307. NTF (EPSG:4275) is on Clarke 1880 (IGN), which EPSG defines
-# by a = 6378249.2 m and b = 6356515 m.
+# instead, 300 came out as 300.00000000000307. Palestine 1923 (EPSG:4281) is on Clarke 1880 (Benoit), which
+# EPSG defines by a = 6378300.789 m and b = 6356566.435 m. NTF (EPSG:4275) is on Clarke 1880 (IGN), which
+# EPSG defines by a = 6378249.2 m and b = 6356515 m: the figure of the built-in "clrk80ign", named so.
 @pytest.mark.parametrize("definition, written, a, rf, b", [
     ("+proj=longlat +a=6378137 +rf=300", "+a=6378137 +rf=300", 6378137, Fraction(300), None),
     ("+proj=longlat +a=6378137 +b=6356752.314245", "+a=6378137 +b=6356752.314245", 6378137,
      Fraction(6378137) / (Fraction(6378137) - Fraction(6356752.314245)), Fraction(6356752.314245)),
     ("+proj=longlat +a=6378137 +f=0.0033528106647474805", "+a=6378137 +f=0.0033528106647474805", 6378137,
      1 / Fraction(0.0033528106647474805), None),
-    (4275, "+a=6378249.2 +b=6356515", 6378249.2,
+    (4281, "+a=6378300.789 +b=6356566.435", 6378300.789,
+     Fraction(6378300.789) / (Fraction(6378300.789) - Fraction(6356566.435)), Fraction(6356566.435)),
+    (4275, "+ellps=clrk80ign", 6378249.2,
      Fraction(6378249.2) / (Fraction(6378249.2) - Fraction(6356515)), Fraction(6356515)),
     (4326, "+datum=WGS84", 6378137, Fraction(298.257223563), None),
 ])

@@ -71,7 +71,11 @@ std::string error_text(const EngineError& e) {
 std::optional<std::string> run_prepared(Connection& connection, std::string_view sql,
                                         EngineResult<std::unique_ptr<Statement>> prepared, std::FILE* out) {
   Run r = attempt(connection, std::move(prepared), out);
-  if (r.outcome == Outcome::SchemaChanged) r = attempt(connection, connection.query(sql), out);
+  // Another process that changes the schema over and over may commit again between each translation and
+  // its run: each try reads the schema anew, and only a change that keeps coming ends the statement.
+  for (int again = 0; again < kSchemaRetries && r.outcome == Outcome::SchemaChanged; ++again) {
+    r = attempt(connection, connection.query(sql), out);
+  }
   if (r.outcome == Outcome::Done) return std::nullopt;
   return std::move(r.error);
 }

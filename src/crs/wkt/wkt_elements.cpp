@@ -1,6 +1,5 @@
 #include "crs/wkt/wkt_elements.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "common/numbers.hpp"
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
+#include "crs/builtin_figures.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -35,8 +35,9 @@ void mark_wgs84(GeodeticDatum& datum) {
 
 PrimeMeridian read_prime_meridian(const WktNode* primem, double factor) {
   if (primem == nullptr) return PrimeMeridian::greenwich();
-  return PrimeMeridian{wkt_name_or(primem->children, "Greenwich"),
-                       wkt_first_number(primem->children).value_or(0.0) * factor};
+  // PRIMEM["paris",2.5] computed at Paris, the name standing for the engine's keyword.
+  return stated_prime_meridian(wkt_name_or(primem->children, "Greenwich"),
+                               wkt_first_number(primem->children).value_or(0.0) * factor);
 }
 
 // The prime meridians of the EPSG dataset that the engine's table gives otherwise (Madrid, Copenhagen) or
@@ -80,45 +81,13 @@ std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
   return std::nullopt;
 }
 
-// Whether the figure the text states is the built-in one of that keyword, within rounding: the semi-major
-// axes within 0.1 mm and the eccentricities squared within 1e-11 (the semi-minor axes within about 0.03
-// mm). Texts round the defining numbers in their last digits; a figure further off is another figure.
-bool is_builtin_figure(const Ellipsoid& stated, std::string_view keyword) {
-  // The figure of each keyword, made once for the process: every datum read asks after one or two, and
-  // making one reads the table's text and derives each of its constants.
-  struct Figure {
-    std::string_view keyword;
-    std::optional<std::pair<double, double>> a_es;
-  };
-  static const std::vector<Figure> kFigures = [] {
-    std::vector<Figure> out;
-    for (const engine::EllipsoidDef& def : engine::ellipsoid_table()) {
-      const OpResult<Ellipsoid> named = Ellipsoid::named(def.name);
-      out.push_back({def.name, named.ok() ? std::optional(std::pair(named->a, named->es)) : std::nullopt});
-    }
-    return out;
-  }();
-  // The first of the name, as Ellipsoid::named finds it.
-  const auto figure =
-      std::find_if(kFigures.begin(), kFigures.end(), [&](const Figure& f) { return f.keyword == keyword; });
-  if (figure == kFigures.end() || !figure->a_es.has_value()) return false;
-  const auto [a, es] = *figure->a_es;
-  return std::fabs(a - stated.a) <= 1e-4 && std::fabs(es - stated.es) <= 1e-11;
-}
-
-// Only names the engine knows become keywords: a PROJ text written from the datum must read back, and an
-// arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token. A keyword stands
-// for its figure wherever it is written, so it is set only when that figure is the one the text states: a
-// name is a name, and "Bessel 1841" with other numbers computes with those numbers. A datum keyword also
-// stands for its figure, so it is set only when that figure is the one the text gives.
+// Only the engine's keywords are set: a PROJ text written from the datum must read back, and an arbitrary
+// name ("Clarke 1866") after "+ellps=" would neither read nor stay one token. The ellipsoid's keyword is
+// that of the built-in figure the text states, whatever its name, as the database's CRS of a code is given
+// (crs/builtin_figures.hpp): "Bessel 1841" with other numbers computes with those numbers and has none. A
+// datum keyword also stands for its figure, so it is set only when that figure is the one the text gives.
 void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name) {
-  datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid_name);
-  if (!datum.ellipsoid_keyword.has_value() && engine::ellipsoid_def_by_name(ellipsoid_name) != nullptr) {
-    datum.ellipsoid_keyword = std::string(ellipsoid_name);
-  }
-  if (datum.ellipsoid_keyword.has_value() && !is_builtin_figure(datum.ellipsoid, *datum.ellipsoid_keyword)) {
-    datum.ellipsoid_keyword.reset();
-  }
+  datum.ellipsoid_keyword = builtin_ellipsoid_keyword(ellipsoid_name, datum.ellipsoid);
   const engine::DatumDef* row = engine::datum_by_name(datum.name);
   if (row != nullptr && datum.ellipsoid_keyword.has_value() && *datum.ellipsoid_keyword == row->ellipsoid) {
     datum.datum_keyword = datum.name;
@@ -126,24 +95,6 @@ void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name)
 }
 
 }  // namespace
-
-std::optional<std::string> ellipsoid_alias(std::string_view name) {
-  struct Row {
-    std::string_view lowered;
-    std::string_view keyword;
-  };
-  static constexpr Row kRows[] = {
-      {"wgs84", "WGS84"},       {"grs80", "GRS80"},           {"wgs 84", "WGS84"},
-      {"bessel", "bessel"},     {"wgs_1984", "WGS84"},        {"grs 1980", "GRS80"},
-      {"airy 1830", "airy"},    {"bessel 1841", "bessel"},    {"hayford 1909", "intl"},
-      {"clarke 1880 (ign)", "clrk80ign"}, {"international 1924", "intl"},
-  };
-  const std::string lowered = common::to_ascii_lower(name);
-  for (const Row& row : kRows) {
-    if (row.lowered == lowered) return std::string(row.keyword);
-  }
-  return std::nullopt;
-}
 
 OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   std::string name = wkt_name_or(children, "unknown");

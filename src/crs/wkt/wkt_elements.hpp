@@ -1,7 +1,7 @@
 // The WKT element readers: ellipsoid, geodetic datum (WKT1 and WKT2 forms), datum ensemble, identifier,
 // usage and units, each reading the children of one node. The built-in engine keywords of a datum are
-// set only when the name really is one of the engine's built-in ellipsoids or datums, so that PROJ texts
-// made from them always read back. Pure functions.
+// set only for the engine's built-in ellipsoids and datums (the ellipsoid's by the figure stated, the
+// datum's by its name on that figure), so that PROJ texts made from them always read back. Pure functions.
 #pragma once
 
 #include <optional>
@@ -26,9 +26,6 @@ struct WktLinearUnit {
   std::string name;
   double factor = 1.0;
 };
-
-// The engine keyword of a well-known ellipsoid name ("WGS 84" -> "WGS84"), compared lower-cased.
-std::optional<std::string> ellipsoid_alias(std::string_view name);
 
 // Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors.
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);

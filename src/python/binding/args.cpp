@@ -36,14 +36,14 @@ bool fail_type(const std::string& message) {
   return false;
 }
 
-std::string utf8_of(PyObject* s) {
+// A str's UTF-8 text; "?" for one that has none (a lone surrogate). Raised where encoding it raised
+// anything else (MemoryError).
+PyResult<std::string> utf8_of(PyObject* s) {
   Py_ssize_t n = 0;
   const char* p = PyUnicode_AsUTF8AndSize(s, &n);
-  if (p == nullptr) {
-    PyErr_Clear();
-    return "?";
-  }
-  return std::string(p, static_cast<std::size_t>(n));
+  if (p != nullptr) return std::string(p, static_cast<std::size_t>(n));
+  if (clear_failure_of({PyExc_UnicodeEncodeError})) return std::string("?");
+  return common::Err{Raised{}};
 }
 
 }  // namespace
@@ -71,7 +71,9 @@ bool Signature::extract(PyObject* args, PyObject* kwargs, PyObject** out) const 
     Py_ssize_t pos = 0;
     while (PyDict_Next(kwargs, &pos, &key, &value)) {
       if (!PyUnicode_Check(key)) return fail_type(std::string(qualname_) + " keywords must be strings");
-      const std::string k = utf8_of(key);
+      const PyResult<std::string> key_text = utf8_of(key);
+      if (!key_text.ok()) return false;
+      const std::string& k = *key_text;
       std::size_t idx = params_.size();
       for (std::size_t i = 0; i < params_.size(); ++i) {
         if (k == params_[i].name) { idx = i; break; }
@@ -111,10 +113,22 @@ bool note_while_processing(const char* name) {
   PyObject* tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   if (type == nullptr) return false;
+  if (!PyErr_GivenExceptionMatches(type, PyExc_Exception)) {
+    PyErr_Restore(type, value, tb);
+    return false;
+  }
   PyErr_NormalizeException(&type, &value, &tb);
   if (value != nullptr) {
     const std::string note = std::string("while processing '") + name + "'";
+    // An exception class's own add_note may raise: an interrupt then replaces the exception noted,
+    // anything else is dropped with the note.
     PyRef r = PyRef::steal(PyObject_CallMethod(value, "add_note", "s", note.c_str()));
+    if (!r && is_interrupt_or_exit()) {
+      Py_XDECREF(type);
+      Py_XDECREF(value);
+      Py_XDECREF(tb);
+      return false;
+    }
     if (!r) PyErr_Clear();
     if (tb != nullptr) PyException_SetTraceback(value, tb);
   }
@@ -124,30 +138,39 @@ bool note_while_processing(const char* name) {
 
 // Python's complex and its subclasses (NumPy's complex128), and what NumPy calls complex by the kind of
 // its dtype (complex64, clongdouble, a 0-d complex array), which are no subclass of it.
-bool is_complex_number(PyObject* obj) {
+PyResult<bool> is_complex_number(PyObject* obj) {
   if (PyFloat_Check(obj) || PyLong_Check(obj)) return false;
-  return PyComplex_Check(obj) || numpy_dtype_kind(obj) == 'c';
+  if (PyComplex_Check(obj)) return true;
+  PyResult<std::optional<char>> kind = numpy_dtype_kind(obj);
+  if (!kind.ok()) return common::Err{Raised{}};
+  return *kind == 'c';
 }
 
-std::optional<char> numpy_dtype_kind(PyObject* obj) {
+PyResult<std::optional<char>> numpy_dtype_kind(PyObject* obj) {
   PyRef dtype = PyRef::steal(PyObject_GetAttrString(obj, "dtype"));
   PyRef kind = dtype ? PyRef::steal(PyObject_GetAttrString(dtype.get(), "kind")) : PyRef();
   if (!kind) {
-    PyErr_Clear();
-    return std::nullopt;
+    if (clear_failure_of({PyExc_AttributeError})) return std::optional<char>();
+    return common::Err{Raised{}};
   }
+  if (!PyUnicode_Check(kind.get())) return std::optional<char>();
   Py_ssize_t n = 0;
-  const char* text = PyUnicode_Check(kind.get()) ? PyUnicode_AsUTF8AndSize(kind.get(), &n) : nullptr;
-  if (text == nullptr || n != 1) {
-    PyErr_Clear();
-    return std::nullopt;
+  const char* text = PyUnicode_AsUTF8AndSize(kind.get(), &n);
+  if (text == nullptr) {
+    if (clear_failure_of({PyExc_UnicodeEncodeError})) return std::optional<char>();
+    return common::Err{Raised{}};
   }
-  return text[0];
+  if (n != 1) return std::optional<char>();
+  return std::optional<char>(text[0]);
 }
 
 bool real_to_double(PyObject* obj, double& out) {
-  if (is_complex_number(obj)) {
-    raise_text(PyExc_TypeError, "'" + python_type_name(obj) +
+  const PyResult<bool> complex = is_complex_number(obj);
+  if (!complex.ok()) return false;
+  if (*complex) {
+    const PyResult<std::string> type = python_type_name(obj);
+    if (!type.ok()) return false;
+    raise_text(PyExc_TypeError, "'" + *type +
                                     "' object cannot be converted to 'float': it is a complex number, whose "
                                     "imaginary part would be lost");
     return false;
@@ -199,24 +222,30 @@ bool arg_to_uint32(PyObject* obj, const char* name, unsigned& out) {
 namespace {
 
 // NumPy's scalar boolean (numpy.bool, numpy.bool_ before NumPy 2), recognised by its type's name and
-// module so the module does not depend on NumPy.
-bool is_numpy_bool(PyObject* obj) {
+// module so the module does not depend on NumPy. Raised where reading the type's module raised anything but
+// AttributeError (a metaclass's own code may run).
+PyResult<bool> is_numpy_bool(PyObject* obj) {
   PyObject* tp = reinterpret_cast<PyObject*>(Py_TYPE(obj));
   PyRef module = PyRef::steal(PyObject_GetAttrString(tp, "__module__"));
-  PyRef name = PyRef::steal(PyObject_GetAttrString(tp, "__name__"));
-  if (!module || !name) {
-    PyErr_Clear();
-    return false;
+  if (!module) {
+    if (clear_failure_of({PyExc_AttributeError})) return false;
+    return common::Err{Raised{}};
   }
-  const std::string m = utf8_of(module.get());
-  const std::string n = utf8_of(name.get());
-  return m == "numpy" && (n == "bool" || n == "bool_");
+  if (!PyUnicode_Check(module.get())) return false;
+  const PyResult<std::string> m = utf8_of(module.get());
+  if (!m.ok()) return common::Err{Raised{}};
+  if (*m != "numpy") return false;
+  const PyResult<std::string> n = python_type_name(obj);
+  if (!n.ok()) return common::Err{Raised{}};
+  return *n == "bool" || *n == "bool_";
 }
 
 }  // namespace
 
 bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
-  if (!PyBool_Check(obj) && is_numpy_bool(obj)) {
+  PyResult<bool> numpy_bool = PyBool_Check(obj) ? PyResult<bool>(false) : is_numpy_bool(obj);
+  if (!numpy_bool.ok()) return note_while_processing(name);
+  if (*numpy_bool) {
     const int truth = PyObject_IsTrue(obj);
     if (truth < 0) return note_while_processing(name);
     out = truth != 0;
@@ -242,17 +271,16 @@ bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
   return true;
 }
 
-std::string python_type_name(PyObject* obj) {
-  PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
-  if (!tn) {
-    PyErr_Clear();
-    return "object";
-  }
-  return utf8_of(tn.get());
+PyResult<std::string> python_type_name(PyObject* obj) {
+  PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(obj)));
+  if (!name) return common::Err{Raised{}};
+  return utf8_of(name.get());
 }
 
 bool fail_conversion(PyObject* obj, const char* target) {
-  raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object cannot be converted to '" + target + "'");
+  const PyResult<std::string> type = python_type_name(obj);
+  if (!type.ok()) return false;
+  raise_text(PyExc_TypeError, "'" + *type + "' object cannot be converted to '" + target + "'");
   return false;
 }
 

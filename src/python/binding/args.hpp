@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "python/binding/passed_on.hpp"
 #include "python/binding/py.hpp"
 
 namespace meridra::python {
@@ -43,18 +44,23 @@ class Signature {
 std::string join_quoted_names(const std::vector<std::string>& names);
 
 // Attaches the note "while processing '{name}'" to the exception currently set, keeping its type and
-// message. Returns false so callers can `return note_while_processing(...)`.
+// message; an interrupt or an exit (is_beyond_exceptions) is left without one, being about no argument.
+// Returns false so callers can `return note_while_processing(...)`.
 bool note_while_processing(const char* name);
 
 // Python's float conversion of a real number. A complex number (Python's complex, a NumPy complex scalar
 // or 0-d array), which that conversion would take by its real part alone (NumPy warns and drops the
-// imaginary part), is refused with TypeError. On failure the error is set and false returned.
+// imaginary part), is refused with TypeError. On failure the error is set and false returned. A value
+// that is no number fails with TypeError, an integer too large for a double with OverflowError; what the
+// value's own code raised (its __float__, __index__ or __getattr__) is passed on as it was raised.
 bool real_to_double(PyObject* obj, double& out);
-// Whether real_to_double refuses obj as a complex number. Sets no error.
-bool is_complex_number(PyObject* obj);
-// The one-letter kind of obj's NumPy dtype ('b', 'i', 'u', 'f', 'c' ...); none when obj has none. Sets no
-// error.
-std::optional<char> numpy_dtype_kind(PyObject* obj);
+// Whether real_to_double refuses obj as a complex number; Raised where looking at obj raised anything but
+// the AttributeError of an object without a dtype.
+PyResult<bool> is_complex_number(PyObject* obj);
+// The one-letter kind of obj's NumPy dtype ('b', 'i', 'u', 'f', 'c' ...); none when obj has none (looking
+// it up raised AttributeError, or the kind is no one-letter str). Raised where the look-up raised anything
+// else.
+PyResult<std::optional<char>> numpy_dtype_kind(PyObject* obj);
 
 // Conversions of one argument; on failure the conversion's own exception is set, with the note above.
 bool arg_to_double(PyObject* obj, const char* name, double& out);
@@ -71,8 +77,9 @@ bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double*
 // converted to '{target}'", both named as Python names them ('int', 'str', 'tuple', 'Coordinate').
 // Returns false.
 bool fail_conversion(PyObject* obj, const char* target);
-// The name Python gives the object's type ("float", "NoneType"); "object" when it gives none.
-std::string python_type_name(PyObject* obj);
+// The name of the object's type ("float", "NoneType"), as the type holds it: no code of a metaclass runs.
+// Raised only where the interpreter runs out of memory.
+PyResult<std::string> python_type_name(PyObject* obj);
 // None (out stays empty, present false) or a str.
 bool arg_to_optional_string(PyObject* obj, const char* name, std::string& out, bool& present);
 

@@ -1,5 +1,6 @@
 #include "python/binding/array_read.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -17,7 +18,8 @@ namespace {
 bool check_sequence(PyObject* obj) {
   const bool text_or_bytes = PyUnicode_Check(obj) || PyBytes_Check(obj) || PyByteArray_Check(obj);
   if (!text_or_bytes && PySequence_Check(obj)) return true;
-  raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object is not a sequence of numbers");
+  const PyResult<std::string> type = python_type_name(obj);
+  if (type.ok()) raise_text(PyExc_TypeError, "'" + *type + "' object is not a sequence of numbers");
   return false;
 }
 
@@ -29,14 +31,29 @@ bool check_iterable_of_points(PyObject* obj) {
   return false;
 }
 
-// The sequence's length when it gives one (a failure is ignored), for reserving.
-std::size_t length_hint(PyObject* obj) {
+// The most items a length that nothing vouches for reserves room for: beyond it the vectors grow as the
+// items come.
+constexpr std::size_t kMostReservedUnvouched = std::size_t{1} << 16;
+
+// How many items to reserve room for. An exact list or tuple holds the items its length counts; any other
+// object's __len__ may say anything (2**60, sys.maxsize), and a reservation made from it would fail or
+// overflow, so at most kMostReservedUnvouched are reserved. An object without a length (TypeError) reserves
+// nothing, as Python's own length hint does; whatever else __len__ raised is passed on.
+PyResult<std::size_t> reservation_hint(PyObject* obj) {
   const Py_ssize_t n = PySequence_Size(obj);
   if (n < 0) {
-    PyErr_Clear();
-    return 0;
+    if (clear_failure_of({PyExc_TypeError})) return std::size_t{0};
+    return common::Err{Raised{}};
   }
-  return static_cast<std::size_t>(n);
+  const std::size_t length = static_cast<std::size_t>(n);
+  if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) return length;
+  return std::min(length, kMostReservedUnvouched);
+}
+
+// Reserves room for `items` items of `per_item` values each, where that many can be had at all: a count
+// whose room would pass the vector's limit reserves nothing, and the reading then fails where memory does.
+void reserve_values(std::vector<double>& out, std::size_t items, std::size_t per_item) {
+  if (items <= out.max_size() / per_item) out.reserve(items * per_item);
 }
 
 // Calls item(borrowed object) for each item through the iterator protocol; stops at the first false.
@@ -91,8 +108,11 @@ class MissingValue {
   explicit MissingValue(PyObject* container) : container_(container) {}
 
   // Requires: item's conversion failed and its error is set. True, with the error cleared, when item is
-  // the container's missing value; false, with the error kept, otherwise.
+  // the container's missing value, whose conversion fails with TypeError; false otherwise, with the error
+  // kept, or replaced by what looking the missing value up raised other than AttributeError (an interrupt
+  // while the item's TypeError was in hand).
   bool clears_failure_of(PyObject* item) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
     PyObject* type = nullptr;
     PyObject* value = nullptr;
     PyObject* tb = nullptr;
@@ -101,7 +121,12 @@ class MissingValue {
       looked_up_ = true;
       PyRef dtype = PyRef::steal(PyObject_GetAttrString(container_, "dtype"));
       if (dtype) na_value_ = PyRef::steal(PyObject_GetAttrString(dtype.get(), "na_value"));
-      PyErr_Clear();
+      if (!na_value_ && !clear_failure_of({PyExc_AttributeError})) {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(tb);
+        return false;
+      }
     }
     if (na_value_ && item == na_value_.get()) {
       Py_XDECREF(type);
@@ -121,10 +146,11 @@ class MissingValue {
 
 // Whether every item of obj is a real number by its NumPy dtype (boolean, integer or floating kind), so
 // that its items need not be asked one by one whether they are complex (two attribute look-ups each).
-bool items_known_real(PyObject* obj) {
+PyResult<bool> items_known_real(PyObject* obj) {
   if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) return false;
-  const std::optional<char> kind = numpy_dtype_kind(obj);
-  return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
+  const PyResult<std::optional<char>> kind = numpy_dtype_kind(obj);
+  if (!kind.ok()) return common::Err{Raised{}};
+  return *kind == 'b' || *kind == 'i' || *kind == 'u' || *kind == 'f';
 }
 
 // The numbers of a sequence, appended to out; its missing values (MissingValue) as NaN.
@@ -136,35 +162,40 @@ bool push_numbers(PyObject* obj, std::vector<double>& out) {
     return true;
   };
   // pandas' nullable float columns, too, call their dtype's kind "f".
-  if (items_known_real(obj)) {
+  const PyResult<bool> known_real = items_known_real(obj);
+  if (!known_real.ok()) return false;
+  if (*known_real) {
     return for_each_item(obj, [&](PyObject* item) { return push_real(item, out) || push_missing(item); });
   }
   return for_each_item(obj, [&](PyObject* item) { return push_float(item, out) || push_missing(item); });
 }
 
-std::string attr_text(PyObject* obj, const char* name) {
+// The text of a str attribute; empty where there is none (AttributeError) or it is no str. Raised where
+// reading it raised anything else (a metaclass's own code may run).
+PyResult<std::string> attr_text(PyObject* obj, const char* name) {
   PyRef a = PyRef::steal(PyObject_GetAttrString(obj, name));
   if (!a) {
-    PyErr_Clear();
-    return {};
+    if (clear_failure_of({PyExc_AttributeError})) return std::string();
+    return common::Err{Raised{}};
   }
+  if (!PyUnicode_Check(a.get())) return std::string();
   Py_ssize_t n = 0;
-  const char* p = PyUnicode_Check(a.get()) ? PyUnicode_AsUTF8AndSize(a.get(), &n) : nullptr;
-  if (p == nullptr) {
-    PyErr_Clear();
-    return {};
-  }
-  return std::string(p, static_cast<std::size_t>(n));
+  const char* p = PyUnicode_AsUTF8AndSize(a.get(), &n);
+  if (p != nullptr) return std::string(p, static_cast<std::size_t>(n));
+  if (clear_failure_of({PyExc_UnicodeEncodeError})) return std::string();
+  return common::Err{Raised{}};
 }
 
 // Only these exact types are known to yield their buffer's doubles when iterated (a subclass, such as a
 // masked array, may yield something else).
-bool buffer_iterates_as_doubles(PyObject* obj) {
+PyResult<bool> buffer_iterates_as_doubles(PyObject* obj) {
   PyObject* tp = reinterpret_cast<PyObject*>(Py_TYPE(obj));
-  const std::string module = attr_text(tp, "__module__");
-  const std::string name = attr_text(tp, "__qualname__");
-  return (module == "numpy" && name == "ndarray") || (module == "array" && name == "array") ||
-         (module == "builtins" && name == "memoryview");
+  const PyResult<std::string> module = attr_text(tp, "__module__");
+  if (!module.ok()) return common::Err{Raised{}};
+  const PyResult<std::string> name = attr_text(tp, "__qualname__");
+  if (!name.ok()) return common::Err{Raised{}};
+  return (*module == "numpy" && *name == "ndarray") || (*module == "array" && *name == "array") ||
+         (*module == "builtins" && *name == "memoryview");
 }
 
 bool native_double_format(const char* format) {
@@ -180,12 +211,14 @@ DoubleBuffer::~DoubleBuffer() {
   if (held_) PyBuffer_Release(&view_);
 }
 
-bool DoubleBuffer::hold(PyObject* obj) {
-  if (held_ || PyUnicode_Check(obj) || !PySequence_Check(obj)) return false;
-  if (!PyObject_CheckBuffer(obj) || !buffer_iterates_as_doubles(obj)) return false;
+PyResult<bool> DoubleBuffer::hold(PyObject* obj) {
+  if (held_ || PyUnicode_Check(obj) || !PySequence_Check(obj) || !PyObject_CheckBuffer(obj)) return false;
+  const PyResult<bool> iterates_as_doubles = buffer_iterates_as_doubles(obj);
+  if (!iterates_as_doubles.ok() || !*iterates_as_doubles) return iterates_as_doubles;
   if (PyObject_GetBuffer(obj, &view_, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
-    PyErr_Clear();
-    return false;
+    // A view that is not contiguous, or a format the exporter cannot give: its items are read one by one.
+    if (clear_failure_of({PyExc_BufferError, PyExc_TypeError, PyExc_ValueError})) return false;
+    return common::Err{Raised{}};
   }
   const bool fits = view_.ndim == 1 && view_.itemsize == static_cast<Py_ssize_t>(sizeof(double)) &&
                     native_double_format(view_.format) &&
@@ -208,12 +241,16 @@ bool read_number_array(PyObject* obj, std::vector<double>& out) {
   out.clear();
   if (!check_sequence(obj)) return false;
   DoubleBuffer buffer;
-  if (buffer.hold(obj)) {
+  const PyResult<bool> held = buffer.hold(obj);
+  if (!held.ok()) return false;
+  if (*held) {
     // Copied straight in, without first zero-filling the vector.
     out.assign(buffer.data(), buffer.data() + buffer.size());
     return true;
   }
-  out.reserve(length_hint(obj));
+  const PyResult<std::size_t> hint = reservation_hint(obj);
+  if (!hint.ok()) return false;
+  reserve_values(out, *hint, 1);
   if (push_numbers(obj, out)) return true;
   out.clear();
   return false;
@@ -223,9 +260,10 @@ bool read_point_list(PyObject* obj, std::vector<double>& values, std::vector<std
   values.clear();
   lengths.clear();
   if (!check_iterable_of_points(obj)) return false;
-  const std::size_t n = length_hint(obj);
-  lengths.reserve(n);
-  values.reserve(n * 3);
+  const PyResult<std::size_t> hint = reservation_hint(obj);
+  if (!hint.ok()) return false;
+  lengths.reserve(*hint);
+  reserve_values(values, *hint, 3);
   const bool ok = for_each_item(obj, [&](PyObject* point) {
     if (!check_sequence(point)) return false;
     const std::size_t before = values.size();
@@ -243,9 +281,10 @@ bool read_pair_list(PyObject* obj, std::vector<double>& xs, std::vector<double>&
   xs.clear();
   ys.clear();
   if (!check_sequence(obj)) return false;
-  const std::size_t n = length_hint(obj);
-  xs.reserve(n);
-  ys.reserve(n);
+  const PyResult<std::size_t> hint = reservation_hint(obj);
+  if (!hint.ok()) return false;
+  reserve_values(xs, *hint, 1);
+  reserve_values(ys, *hint, 1);
   const bool ok = for_each_item(obj, [&](PyObject* item) {
     if (!PyTuple_Check(item)) return fail_conversion(item, "tuple");
     const Py_ssize_t len = PyTuple_Size(item);

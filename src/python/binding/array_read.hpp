@@ -2,7 +2,10 @@
 // interpreter lock. A str is refused; anything else must pass the sequence check (lists, tuples, NumPy
 // arrays, array.array, memoryview ...; not generators, sets or dicts), except the outer level of a point
 // list, which may be any iterable, and is read item by item through the iterator protocol. On failure the
-// conversion's exception is set and what was read is discarded.
+// conversion's exception is set and what was read is discarded: the binding's own TypeError for what is no
+// sequence, the item's conversion error, or whatever the object's own code (__len__, __iter__, __getitem__,
+// __float__) raised, unchanged. A length serves only to reserve room (never more than the object can vouch
+// for): the items are what the object yields.
 //
 // A one-dimensional, C-contiguous buffer of native float64 from a NumPy array, array.array('d') or
 // memoryview is copied through the buffer protocol instead: those types yield exactly the buffer's
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "python/binding/passed_on.hpp"
 #include "python/binding/py.hpp"
 
 namespace meridra::python {
@@ -27,8 +31,9 @@ class DoubleBuffer {
   DoubleBuffer& operator=(const DoubleBuffer&) = delete;
 
   // Holds obj's buffer when obj is a NumPy array, array.array or memoryview of one-dimensional,
-  // C-contiguous native float64; false, with nothing held and no error set, for anything else.
-  bool hold(PyObject* obj);
+  // C-contiguous native float64; false, with nothing held and no error set, for anything else. Raised
+  // where asking obj's type or buffer raised other than the refusals of an object that has no such buffer.
+  PyResult<bool> hold(PyObject* obj);
   const double* data() const noexcept;
   std::size_t size() const noexcept;
 

@@ -6,7 +6,7 @@ namespace meridra::python {
 
 void PendingError::raise() const {
   PyObject* type = type_();
-  if (type == nullptr) return;  // creating the type failed; that error stays set
+  if (type == nullptr) return;  // passed on, or creating the type failed: that error stays set
   raise_text(type, message_);
 }
 
@@ -16,6 +16,15 @@ PyObject* raise_text(PyObject* type, const std::string& message) {
   PyErr_SetObject(type, text.get());
   return nullptr;
 }
+
+namespace {
+
+// No type to make: the exception the call's Python code raised is the one set.
+PyObject* already_set() { return nullptr; }
+
+}  // namespace
+
+PendingError passed_on() { return PendingError(&already_set, std::string()); }
 
 PyObject* type_error_type() { return PyExc_TypeError; }
 PyObject* value_error_type() { return PyExc_ValueError; }

@@ -26,6 +26,10 @@ class PendingError {
   std::string message_;
 };
 
+// The error of a call whose Python code raised: that exception is set already and passes on unchanged,
+// raise() leaving it as it is. Requires that nothing clears or replaces it before raise().
+PendingError passed_on();
+
 // Getters for the interpreter's own exception types, for PendingError.
 PyObject* type_error_type();
 PyObject* value_error_type();

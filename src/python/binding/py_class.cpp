@@ -3,6 +3,7 @@
 #include <string>
 
 #include "python/binding/guard.hpp"
+#include "python/binding/py_ref.hpp"
 
 namespace meridra::python {
 
@@ -11,15 +12,11 @@ namespace {
 // Constructor installed for classes that Python may not instantiate directly.
 PyObject* refuse_new(PyTypeObject* tp, PyObject*, PyObject*) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(tp), "__name__");
-    std::string text = "?";
-    if (name != nullptr) {
-      const char* s = PyUnicode_AsUTF8AndSize(name, nullptr);
-      if (s != nullptr) text = s;
-      Py_DECREF(name);
-    }
-    PyErr_Clear();
-    return raise_text(PyExc_TypeError, "cannot create '" + text + "' instances");
+    PyRef name = PyRef::steal(PyType_GetName(tp));
+    if (!name) return nullptr;
+    const char* text = PyUnicode_AsUTF8AndSize(name.get(), nullptr);
+    if (text == nullptr) return nullptr;
+    return raise_text(PyExc_TypeError, std::string("cannot create '") + text + "' instances");
   });
 }
 

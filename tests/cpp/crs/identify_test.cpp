@@ -81,19 +81,23 @@ GeodeticDatum with_axis(double a) {
 TEST(IdentifyCrs, StampedIdentifierIsTrusted) {
   FakeLookup lookup({{"4326", "6326"}, {"27700", "6277"}});
   Crs wgs84 = geographic(wgs84_datum(), "WGS 84").with_identifier({"EPSG", "4326"});
+  lookup.crss.emplace("4326", wgs84);
   EXPECT_EQ(identify_crs(wgs84, lookup),
             (Candidates{{"WGS 84", "4326", "EPSG", 100}, {"WGS 84", "6326", "EPSG", 95}}));
   // A stamped CRS is not searched for.
   EXPECT_EQ(lookup.calls, 1);
 
   Crs bng = projected("tmerc", airy_datum()).with_identifier({"EPSG", "27700"});
+  lookup.crss.emplace("27700", bng);
   EXPECT_EQ(identify_crs(bng, lookup), (Candidates{{"tmerc", "27700", "EPSG", 100},
                                                    {"tmerc", "6277", "EPSG", 95}}));
 
-  // The database does not know the code: no 95 entry.
+  // A code the database does not hold is no code the CRS could be looked up by again: the CRS is searched
+  // for by its definition, which finds nothing here.
   FakeLookup empty;
   Crs unknown_code = geographic(airy_datum(), "x").with_identifier({"EPSG", "999999"});
-  EXPECT_EQ(identify_crs(unknown_code, empty), (Candidates{{"x", "999999", "EPSG", 100}}));
+  EXPECT_FALSE(stamp_holds(unknown_code, empty));
+  EXPECT_EQ(identify_crs(unknown_code, empty), Candidates{});
 }
 
 Crs text(const std::string& proj) { return parse_proj_string(proj + " +type=crs").value(); }
@@ -275,10 +279,12 @@ TEST(IdentifyCrs, BoundCrsOwnStampAndDuplicateCodes) {
   FakeLookup lookup(DatumTable{{"4258", "4326"}});
   // The bound CRS's own identifier is trusted.
   Crs b = bound(geographic()).with_identifier({"EPSG", "4258"});
+  lookup.crss.emplace("4258", geographic());
   EXPECT_EQ(identify_crs(b, lookup), (Candidates{{"bound", "4258", "EPSG", 100}, {"bound", "4326", "EPSG", 95}}));
   // A stamped code equal to its datum code: the neighbour duplicate is dropped after sorting.
   FakeLookup same(DatumTable{{"4269", "4269"}});
   Crs nad = geographic(wgs84_datum(), "NAD83").with_identifier({"EPSG", "4269"});
+  same.crss.emplace("4269", nad);
   EXPECT_EQ(identify_crs(nad, same), (Candidates{{"NAD83", "4269", "EPSG", 100}}));
 }
 

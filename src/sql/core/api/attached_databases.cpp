@@ -1,10 +1,10 @@
 // The connection's database list: main (0), temp (1), attached databases (2 and up).
 #include "common/numbers.hpp"
-#include "common/unicode.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/io/memory.hpp"
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
@@ -31,15 +31,7 @@ bool is_temp(std::string_view name) { return core::equals_ignore_ascii_case(name
 
 }  // namespace
 
-std::string normalize_database_name(std::string_view name) {
-  if (name.size() >= 2) {
-    const char first = name.front(), last = name.back();
-    if ((first == '`' && last == '`') || (first == '[' && last == ']') || (first == '"' && last == '"')) {
-      name = name.substr(1, name.size() - 2);
-    }
-  }
-  return meridra::common::to_lower_utf8(name);
-}
+std::string normalize_database_name(std::string_view name) { return core::normalize_ident(name); }
 
 const AttachedDatabase* Connection::slot(std::size_t index) const {
   if (index >= attached_.size() || !attached_[index]) return nullptr;
@@ -287,8 +279,12 @@ EngineStatus Connection::attach_database(std::string_view path, std::string_view
 
 EngineStatus Connection::detach_database(std::string_view alias) {
   const std::string name = normalize_database_name(alias);
-  if (is_main(name) || is_temp(name)) return Err{EngineError::invalid_argument("cannot detach database " + name)};
   const std::optional<std::size_t> index = database_index(name);
+  // Main and the temporary database are the connection's own, under every name they answer to
+  // (sqlite_temp is temp): only what ATTACH added goes.
+  if (index && *index < kFirstAttachedIndex) {
+    return Err{EngineError::invalid_argument("cannot detach database " + name)};
+  }
   if (!index) return Err{EngineError::invalid_argument("no such database: " + name)};
   if (!auto_commit) return Err{EngineError(EngineError::Kind::TxError, "cannot DETACH database within transaction")};
   AttachedDatabase* entry = slot(*index);

@@ -203,8 +203,8 @@ class Connection final : public core::vdbe::ConnectionState,
   bool closed_ = false;
 };
 
-// Name normalisation of ATTACH, DETACH and lookups: one pair of surrounding backquotes, brackets or
-// double quotes removed (names of two characters or more), then lower-cased (full Unicode mapping).
+// Name normalisation of ATTACH, DETACH and lookups: the schema's (normalize_ident), so that a database's
+// alias keys its objects as the schema keys the alias a statement writes.
 std::string normalize_database_name(std::string_view name);
 
 }  // namespace quorl

@@ -29,7 +29,48 @@ void Statement::abandon_run() noexcept {
   if (run_ == Run::AtRow) core::vdbe::abort_statement(*program_, state_, pager_);
   if (run_ == Run::AtIo) core::vdbe::abort_interrupted_statement(*program_, state_, pager_);
   if (core::vdbe::ConnectionState* conn = state_.connection_for(*program_)) core::vdbe::end_run(*conn, state_);
+  returned_.clear();
   run_ = Run::NotBegun;
+}
+
+Statement::Run Statement::run_after(const EngineResult<StepResult>& step) {
+  if (!step.ok()) return Run::Stopped;
+  switch (*step) {
+    case StepResult::Done: return Run::Done;
+    case StepResult::Interrupt: return Run::Interrupted;
+    case StepResult::Row: return Run::AtRow;
+    case StepResult::IO: return Run::AtIo;
+    default: return Run::Stopped;
+  }
+}
+
+EngineResult<StepResult> Statement::run_write_whole() {
+  for (;;) {
+    EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
+    // Pending I/O pauses the write, its rows kept; anything else but a row or the end ends the run.
+    if (r.ok() && *r == StepResult::IO) return r;
+    if (!r.ok() || *r != StepResult::Row) {
+      if (r.ok() && *r == StepResult::Done) return hand_out_row();
+      returned_.clear();
+      return r;
+    }
+    returned_.keep(*state_.current_row);
+    // No caller has the row yet: refused as busy after it, the write may still run again from its start.
+    state_.handed_out_row = false;
+  }
+}
+
+StepResult Statement::hand_out_row() {
+  // The write is done: an interruption ends only the handing out of its rows.
+  if (state_.interrupt_requested.load(std::memory_order_relaxed)) {
+    returned_.clear();
+    state_.current_row.reset();
+    run_ = Run::Interrupted;
+    return StepResult::Interrupt;
+  }
+  state_.current_row = returned_.next();
+  run_ = state_.current_row ? Run::Handing : Run::Done;
+  return state_.current_row ? StepResult::Row : StepResult::Done;
 }
 
 EngineResult<StepResult> Statement::step() {
@@ -40,6 +81,7 @@ EngineResult<StepResult> Statement::step() {
   }
   if (run_ == Run::Done) return StepResult::Done;
   if (run_ == Run::Interrupted) return StepResult::Interrupt;
+  if (run_ == Run::Handing) return hand_out_row();
   return at_statement_boundary([&]() -> EngineResult<StepResult> {
     if (listing_) {
       if (listing_->next(*program_)) return StepResult::Row;
@@ -77,13 +119,14 @@ EngineResult<StepResult> Statement::step() {
       }
     } end_step{conn, state_, run_};
     run_ = Run::Stopped;
+    if (program_->rows_after_write) {
+      // The write's rows are handed out after its end, which ends the run among the connection's.
+      EngineResult<StepResult> r = run_write_whole();
+      if (!r.ok() || (*r != StepResult::Row && *r != StepResult::Done)) run_ = run_after(r);
+      return r;
+    }
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
-    run_ = !r.ok() ? Run::Stopped
-           : *r == StepResult::Done      ? Run::Done
-           : *r == StepResult::Interrupt ? Run::Interrupted
-           : *r == StepResult::Row       ? Run::AtRow
-           : *r == StepResult::IO        ? Run::AtIo
-                                         : Run::Stopped;
+    run_ = run_after(r);
     return r;
   });
 }

@@ -6,6 +6,9 @@
 // A statement ends at Done, at an error, or interrupted; one reset or destroyed before it ends leaves
 // nothing of its work, as one that fails, and one interrupted leaves what an interrupted program leaves
 // (statement_abort.hpp), so no caller can leave an index short of a row or a transaction open behind it.
+// A write with RETURNING is done whole at its first step, which yields its first row (or its error, before
+// any row); its rows are handed out after it, so a reset or drop after a row keeps the write (committed
+// in auto-commit mode), and so does an interruption.
 // A statement on a program translated for EXPLAIN never runs it: its rows are the program's listing
 // (ExplainListing), its columns the listing's eight, and it begins no transaction.
 // Used by one thread at a time.
@@ -25,6 +28,7 @@
 #include "sql/core/vdbe/explain_listing.hpp"
 #include "sql/core/vdbe/program.hpp"
 #include "sql/core/vdbe/program_state.hpp"
+#include "sql/core/vdbe/returned_rows.hpp"
 
 namespace quorl {
 
@@ -83,13 +87,22 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   std::optional<core::vdbe::ExplainListing> listing_;
   // The values of the literals of a statement read in its literal form.
   std::optional<std::vector<core::Value>> literals_;
+  // The rows of a write with RETURNING, kept while it runs to its end.
+  core::vdbe::ReturnedRows returned_;
   void bind_literals();
   // Undoes the work of a run that began and has not ended.
   void abandon_run() noexcept;
+  // Runs a write with RETURNING to its end, keeping its rows; then its first row, or Done without one.
+  EngineResult<StepResult> run_write_whole();
+  // The next row of those kept, or Done.
+  StepResult hand_out_row();
 
-  // Where the run stands: not begun; at a row or at pending I/O, to be stepped on; done; interrupted
-  // (answering Interrupt until reset); or stopped otherwise (an error, a busy database).
-  enum class Run : std::uint8_t { NotBegun, AtRow, AtIo, Done, Interrupted, Stopped };
+  // Where the run stands: not begun; at a row or at pending I/O, to be stepped on; handing out the rows
+  // of a finished write; done; interrupted (answering Interrupt until reset); or stopped otherwise (an
+  // error, a busy database).
+  enum class Run : std::uint8_t { NotBegun, AtRow, AtIo, Handing, Done, Interrupted, Stopped };
+  // Where a step of the program leaves the run.
+  static Run run_after(const EngineResult<StepResult>& step);
   Run run_ = Run::NotBegun;
 };
 

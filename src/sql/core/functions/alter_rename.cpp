@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/invariant.hpp"
-#include "common/unicode.hpp"
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/parser/ast/name.hpp"
@@ -22,15 +21,6 @@ constexpr std::string_view kRenameColumn = "ALTER TABLE RENAME COLUMN";
 std::string_view text_arg(const Value& v, const char* invariant) {
   MERIDRA_INVARIANT(v.is_text(), invariant);
   return v.text_bytes();
-}
-
-// A rename parameter without one pair of enclosing backquotes, brackets or double quotes.
-std::string unquote_param(std::string_view p) {
-  if (p.size() >= 2 && ((p.front() == '`' && p.back() == '`') || (p.front() == '[' && p.back() == ']') ||
-                        (p.front() == '"' && p.back() == '"'))) {
-    return std::string(p.substr(1, p.size() - 2));
-  }
-  return std::string(p);
 }
 
 bool is_plain_identifier(std::string_view s) {
@@ -76,7 +66,26 @@ bool is_kept_create(const parser::ParsedStatement& s) {
 // Names are matched as the schema matches them: the rename parameter arrives as written in the ALTER
 // statement (any letter case), the stored rows keep the case of their declaration. A byte comparison
 // would leave every row unchanged and report the rename as done.
-std::string name_key(std::string_view name) { return meridra::common::to_lower_utf8(name); }
+std::string name_key(std::string_view name) { return unquoted_name_key(name); }
+
+// Calls `each` with every REFERENCES clause of a table's definition: its columns' and its FOREIGN KEYs'.
+template <class Each>
+void for_each_reference(parser::TableBody::ColumnsAndConstraints& body, Each each) {
+  for (parser::ColumnDefinition& column : body.columns) {
+    for (parser::NamedColumnConstraint& c : column.constraints) {
+      if (auto* fk = std::get_if<parser::ColumnConstraint::ForeignKey>(&c.constraint.v)) each(fk->clause);
+    }
+  }
+  if (!body.constraints) return;
+  for (parser::NamedTableConstraint& c : *body.constraints) {
+    if (auto* fk = std::get_if<parser::TableConstraint::ForeignKey>(&c.constraint.v)) each(fk->clause);
+  }
+}
+
+// The column list of a CREATE TABLE text, none for CREATE TABLE ... AS.
+parser::TableBody::ColumnsAndConstraints* table_body(parser::ParsedStatement::CreateTable& table) {
+  return table.body ? std::get_if<parser::TableBody::ColumnsAndConstraints>(&table.body->v) : nullptr;
+}
 
 constexpr std::string_view kExpectedCreate = "a CREATE TABLE/INDEX/VIEW/TRIGGER/VIRTUAL TABLE statement";
 
@@ -124,7 +133,7 @@ struct RenamedSql {
 };
 
 EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& scope) {
-  if (!sql.is_text()) return RenamedSql{sql, scope.own};
+  if (!sql.is_text()) return RenamedSql{sql, false};
   const std::string_view text = sql.text_bytes();
   MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameTable));
   parser::ParsedStatement& stmt = command.statement;
@@ -138,17 +147,30 @@ EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& 
     return RenamedSql{Value::text(stmt.write_tokens()), true};
   }
   if (!scope.own) return RenamedSql{sql, false};
+  // A table's rows are those whose tbl_name is the table: another table's automatic indexes may share
+  // a prefix of its name, and are not its.
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
-    if (normalize_ident(table->tbl_name.name.text) != from_key) return RenamedSql{sql, true};
-    table->tbl_name = parser::QualifiedName::single(sql_name(scope.to));
-    return RenamedSql{Value::text(stmt.write_tokens()), true};
+    const bool own = normalize_ident(table->tbl_name.name.text) == from_key;
+    if (own) table->tbl_name = parser::QualifiedName::single(sql_name(scope.to));
+    // A REFERENCES clause (of another table, or of the table to itself) follows its parent table: left
+    // naming the old name, its foreign key would name a table that is gone.
+    bool references = false;
+    if (parser::TableBody::ColumnsAndConstraints* body = table_body(*table)) {
+      for_each_reference(*body, [&](parser::ForeignKeyClause& clause) {
+        if (normalize_ident(clause.tbl_name.text) != from_key) return;
+        clause.tbl_name = sql_name(scope.to);
+        references = true;
+      });
+    }
+    if (!own && !references) return RenamedSql{sql, false};
+    return RenamedSql{Value::text(stmt.write_tokens()), own};
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
-    if (normalize_ident(index->tbl_name.text) != from_key) return RenamedSql{sql, true};
+    if (normalize_ident(index->tbl_name.text) != from_key) return RenamedSql{sql, false};
     index->tbl_name = sql_name(scope.to);
     return RenamedSql{Value::text(stmt.write_tokens()), true};
   }
-  if (is_kept_create(stmt)) return RenamedSql{sql, true};
+  if (is_kept_create(stmt)) return RenamedSql{sql, false};
   return malformed(kRenameTable, kExpectedCreate, text);
 }
 
@@ -161,6 +183,23 @@ void rename_key_term(parser::Expr& term, const std::string& from_key, std::strin
   }
 }
 
+// The columns of a REFERENCES clause that names the table: the renamed column follows there, in the
+// table's own definition and in every other table's, or the foreign key would name a column that is gone.
+// Whether any changed.
+bool rename_referenced_columns(parser::TableBody::ColumnsAndConstraints& body, const std::string& table_key,
+                               const std::string& from_key, std::string_view to) {
+  bool changed = false;
+  for_each_reference(body, [&](parser::ForeignKeyClause& clause) {
+    if (!clause.columns || normalize_ident(clause.tbl_name.text) != table_key) return;
+    for (parser::IndexedColumn& column : *clause.columns) {
+      if (normalize_ident(column.col_name.text) != from_key) continue;
+      column.col_name = sql_name(to);
+      changed = true;
+    }
+  });
+  return changed;
+}
+
 // The column lists that name the renamed column by name: the table's PRIMARY KEY and UNIQUE constraints,
 // the local columns of its foreign keys, and the referenced columns of a foreign key back to this table.
 // Left naming the old column, the stored definition would no longer load (its key would name a column the
@@ -170,28 +209,29 @@ void rename_key_references(parser::TableBody::ColumnsAndConstraints& body, const
   auto rename_sorted = [&](std::vector<parser::SortedColumn>& columns) {
     for (parser::SortedColumn& column : columns) rename_key_term(column.expr, from_key, to);
   };
-  auto rename_indexed = [&](std::vector<parser::IndexedColumn>& columns) {
-    for (parser::IndexedColumn& column : columns) {
-      if (normalize_ident(column.col_name.text) == from_key) column.col_name = sql_name(to);
-    }
-  };
-  auto rename_referenced = [&](parser::ForeignKeyClause& clause) {
-    if (clause.columns && normalize_ident(clause.tbl_name.text) == table_key) rename_indexed(*clause.columns);
-  };
-  for (parser::ColumnDefinition& column : body.columns) {
-    for (parser::NamedColumnConstraint& c : column.constraints) {
-      if (auto* fk = std::get_if<parser::ColumnConstraint::ForeignKey>(&c.constraint.v)) rename_referenced(fk->clause);
-    }
-  }
+  rename_referenced_columns(body, table_key, from_key, to);
   if (!body.constraints) return;
   for (parser::NamedTableConstraint& c : *body.constraints) {
     if (auto* pk = std::get_if<parser::TableConstraint::PrimaryKey>(&c.constraint.v)) rename_sorted(pk->columns);
     if (auto* unique = std::get_if<parser::TableConstraint::Unique>(&c.constraint.v)) rename_sorted(unique->columns);
     if (auto* fk = std::get_if<parser::TableConstraint::ForeignKey>(&c.constraint.v)) {
-      rename_indexed(fk->columns);
-      rename_referenced(fk->clause);
+      for (parser::IndexedColumn& column : fk->columns) {
+        if (normalize_ident(column.col_name.text) == from_key) column.col_name = sql_name(to);
+      }
     }
   }
+}
+
+// Another table's definition with its references to the renamed column followed; the text unchanged
+// when it has none.
+EngineResult<Value> renamed_references_sql(const Value& sql, const std::string& table_name, const std::string& from,
+                                           const std::string& to) {
+  const std::string_view text = sql.text_bytes();
+  MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameColumn));
+  auto* table = command.statement.get<parser::ParsedStatement::CreateTable>();
+  parser::TableBody::ColumnsAndConstraints* body = table ? table_body(*table) : nullptr;
+  if (!body || !rename_referenced_columns(*body, name_key(table_name), name_key(from), to)) return sql;
+  return Value::text(command.statement.write_tokens());
 }
 
 EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& table_name, const std::string& from,
@@ -233,8 +273,8 @@ EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
   MERIDRA_INVARIANT(args.size() == 9, "quorl_rename_table takes nine arguments");
   const RowArgs r = row_args(args);
   RenameScope scope;
-  scope.from = unquote_param(text_arg(args[5], "rename_from parameter should be TEXT"));
-  scope.to = unquote_param(text_arg(args[6], "rename_to parameter should be TEXT"));
+  scope.from = dequote_identifier(text_arg(args[5], "rename_from parameter should be TEXT"));
+  scope.to = dequote_identifier(text_arg(args[6], "rename_to parameter should be TEXT"));
   scope.database = name_key(text_arg(args[7], "table database parameter should be TEXT"));
   scope.own = scope.database == name_key(text_arg(args[8], "rows database parameter should be TEXT"));
   // Of another database's rows only the TEMP triggers can name the table; nothing else is read.
@@ -242,8 +282,10 @@ EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
   if (!scope.own && !trigger_row) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
 
   MERIDRA_TRY(RenamedSql renamed, renamed_table_sql(r.sql, scope));
-  if (!renamed.follows) return row(r, std::string(r.name), std::string(r.tbl_name), std::move(renamed.sql));
   const std::string from_key = name_key(scope.from);
+  // An automatic index has no text to tell its table: its tbl_name does.
+  const bool own_row = renamed.follows || (scope.own && !trigger_row && name_key(r.tbl_name) == from_key);
+  if (!own_row) return row(r, std::string(r.name), std::string(r.tbl_name), std::move(renamed.sql));
   const std::string prefix = "sqlite_autoindex_" + from_key + "_";
   const std::string name_lower = name_key(r.name);
   // A trigger keeps its own name, whatever it is; a table's and its automatic indexes' names follow.
@@ -253,18 +295,21 @@ EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
     name = "sqlite_autoindex_" + scope.to + "_" + name_lower.substr(prefix.size());
   else if (name_lower == from_key) name = scope.to;
   else name = std::string(r.name);
-  std::string tbl_name = name_key(r.tbl_name) == from_key ? scope.to : std::string(r.tbl_name);
-  return row(r, std::move(name), std::move(tbl_name), std::move(renamed.sql));
+  return row(r, std::move(name), scope.to, std::move(renamed.sql));
 }
 
 EngineResult<SchemaRowValues> exec_rename_column(std::span<const Value> args) {
   MERIDRA_INVARIANT(args.size() == 8, "quorl_rename_column takes eight arguments");
   const RowArgs r = row_args(args);
-  const std::string table = unquote_param(text_arg(args[5], "table parameter should be TEXT"));
-  const std::string from = unquote_param(text_arg(args[6], "rename_from parameter should be TEXT"));
-  const std::string to = unquote_param(text_arg(args[7], "rename_to parameter should be TEXT"));
-  if (name_key(r.tbl_name) != name_key(table) || !r.sql.is_text()) {
-    return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+  const std::string table = dequote_identifier(text_arg(args[5], "table parameter should be TEXT"));
+  const std::string from = dequote_identifier(text_arg(args[6], "rename_from parameter should be TEXT"));
+  const std::string to = dequote_identifier(text_arg(args[7], "rename_to parameter should be TEXT"));
+  if (!r.sql.is_text()) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+  if (name_key(r.tbl_name) != name_key(table)) {
+    const bool table_row = r.type.is_text() && r.type.text_bytes() == "table";
+    if (!table_row) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+    MERIDRA_TRY(Value sql, renamed_references_sql(r.sql, table, from, to));
+    return row(r, std::string(r.name), std::string(r.tbl_name), std::move(sql));
   }
   MERIDRA_TRY(Value sql, renamed_column_sql(r.sql, table, from, to));
   return row(r, std::string(r.name), std::string(r.tbl_name), std::move(sql));

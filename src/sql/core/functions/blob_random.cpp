@@ -6,6 +6,7 @@
 #include "common/numbers.hpp"
 #include "common/os_random.hpp"
 #include "common/saturating_cast.hpp"
+#include "sql/core/types/text_to_number.hpp"
 #include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
@@ -16,7 +17,8 @@ std::optional<std::int64_t> blob_size(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Integer: return v.as_integer();
     case ValueKind::Float: return meridra::common::saturating_cast<std::int64_t>(v.as_float());
-    case ValueKind::Text: return meridra::common::parse_int64(v.text_bytes());
+    // A text is the integer CAST reads from it: ' 3' and '3.0' are 3.
+    case ValueKind::Text: return text_to_integer_value(v.text_bytes()).as_integer();
     default: return std::nullopt;
   }
 }

@@ -41,7 +41,8 @@ EngineResult<std::int64_t> parse_offset_time(std::string_view text) {
     default: return fail("Invalid time format: " + std::string(text));
   }
   std::optional<TimeOfDay> t = parse_time_of_day(text, pattern);
-  if (!t) return fail("Invalid time format: " + std::string(text));
+  // A second 60 is no time of day here either (as a leap second it would count as 59).
+  if (!t || t->nanos >= NaiveDateTime::kNanosPerSecond) return fail("Invalid time format: " + std::string(text));
   return static_cast<std::int64_t>(t->seconds_of_day);
 }
 

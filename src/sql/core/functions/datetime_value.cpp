@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "common/numbers.hpp"
@@ -36,13 +37,20 @@ constexpr TimePattern kPatterns[] = {
 
 std::optional<NaiveDateTime> read_pattern(std::string_view text, std::string_view pattern,
                                           std::optional<CivilDate> default_date) {
-  if (!default_date) return parse_datetime(text, pattern);
   std::optional<ParsedFields> f = parse_fields(text, pattern);
-  if (!f || f->year || !f->hour || !f->minute) return std::nullopt;
+  // A minute has the seconds 0 to 59 here. A second 60 read as a leap second would later be refused or
+  // moved on by a second, depending on the modifiers that follow: it is refused as it is read.
+  if (!f || !f->hour || !f->minute || f->second == 60u) return std::nullopt;
+  std::optional<CivilDate> date = default_date;
+  if (default_date && f->year) return std::nullopt;
+  if (!default_date) {
+    if (!f->year || !f->month || !f->day) return std::nullopt;
+    date = CivilDate::from_ymd(*f->year, *f->month, *f->day);
+    if (!date) return std::nullopt;
+  }
   std::optional<NaiveDateTime> local =
-      NaiveDateTime::from_hms(*default_date, *f->hour, *f->minute, f->second.value_or(0), f->nanos);
-  if (!local) return std::nullopt;
-  if (!f->offset_seconds) return local;
+      NaiveDateTime::from_hms(*date, *f->hour, *f->minute, f->second.value_or(0), f->nanos);
+  if (!local || !f->offset_seconds) return local;
   return local->add_seconds(-*f->offset_seconds);
 }
 
@@ -56,32 +64,39 @@ std::optional<NaiveDateTime> parse_pattern_pair(std::string_view text, const Tim
 }  // namespace
 
 std::optional<NaiveDateTime> unix_to_datetime(double x) {
-  const std::int64_t secs = meridra::common::saturating_cast<std::int64_t>(x);
-  const double fraction = x - static_cast<double>(secs);
-  std::uint32_t ns = 0;
-  if (fraction >= 0) {
-    ns = meridra::common::saturating_cast<std::uint32_t>(std::round(fraction * 1e9));
+  // Whole seconds rounded down and a fraction in [0, 1): before 1970 (every Julian day of a year before
+  // 0 included) a time with a fraction lies between the second below it and the next, as after.
+  const double whole = std::floor(x);
+  std::int64_t secs = meridra::common::saturating_cast<std::int64_t>(whole);
+  std::uint32_t ns = meridra::common::saturating_cast<std::uint32_t>(std::round((x - whole) * 1e9));
+  // A fraction that rounds to a whole second is the start of the next second.
+  if (ns >= NaiveDateTime::kNanosPerSecond) {
+    ns = 0;
+    if (secs < std::numeric_limits<std::int64_t>::max()) ++secs;
   }
   return NaiveDateTime::from_unix(secs, ns);
 }
 
 std::optional<NaiveDateTime> julian_day_to_datetime(double x) {
   if (!std::isfinite(x) || x < 0 || !(x < kJulianDayLimit)) return std::nullopt;
-  return unix_to_datetime((x + (-2440587.5)) * 86400);
+  // A Julian day near the present holds a time to about 40 microseconds: it is read to the nearest
+  // millisecond, the precision the dialect keeps times in, so that the Julian day of 10:20:30 reads back
+  // as 10:20:30 and not as 10:20:29.99996.
+  const auto ms = meridra::common::saturating_cast<std::int64_t>(std::round((x - kUnixEpochJulianDay) * 86'400'000.0));
+  std::int64_t secs = ms / 1000;
+  std::int64_t rest = ms % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --secs;
+  }
+  return NaiveDateTime::from_unix(secs, static_cast<std::uint32_t>(rest) * 1'000'000u);
 }
 
 double julian_day_of(const NaiveDateTime& d) {
-  std::int64_t y = d.date().year();
-  std::int64_t m = d.date().month();
-  if (m <= 2) {
-    y -= 1;
-    m += 12;
-  }
-  const std::int64_t b = 2 - y / 100 + y / 400;
-  double j = std::floor(30.6001 * static_cast<double>(m + 1)) + std::floor(365.25 * static_cast<double>(y + 4716));
-  j = j + static_cast<double>(d.date().day());
-  j = j + static_cast<double>(b);
-  j = j + (-1524.5);
+  // The day count is the calendar's own, whole and exact in a double; the dialect's century terms
+  // (2 - Y / 100 + Y / 400) give it too, but only with divisions that round down, which integer division
+  // does not for the years before 0.
+  const double j = static_cast<double>(d.date().days()) + kUnixEpochJulianDay;
   double t = static_cast<double>(d.hour()) * 3600;
   t = static_cast<double>(d.minute()) * 60 + t;
   t = static_cast<double>(d.second()) + t;

@@ -12,13 +12,16 @@ namespace quorl::core {
 
 // The largest Julian day read as a time value (exclusive): 10000-01-01 00:00:00.
 inline constexpr double kJulianDayLimit = 5373484.5;
+// The Julian day of 1970-01-01 00:00:00.
+inline constexpr double kUnixEpochJulianDay = 2440587.5;
 
-// Unix time in seconds: truncated toward zero (saturating); a non-negative fraction rounds to nanoseconds
-// (one that rounds up to a whole second is a leap second at the end of a minute, else nothing); the
-// fraction of a negative time is dropped. None outside the calendar.
+// Unix time in seconds: the second at or below x (saturating) and the fraction above it rounded to
+// nanoseconds (a fraction that rounds up to a whole second gives the next second). None outside the
+// calendar.
 std::optional<NaiveDateTime> unix_to_datetime(double x);
 
-// A Julian day number (days from noon UTC of 24 November 4714 BC), 0 <= x < kJulianDayLimit; else none.
+// A Julian day number (days from noon UTC of 24 November 4714 BC), 0 <= x < kJulianDayLimit, to the
+// nearest millisecond; else none.
 std::optional<NaiveDateTime> julian_day_to_datetime(double x);
 
 // The Julian day number of a date-time, computed in doubles as the dialect always has (so that results
@@ -32,8 +35,8 @@ std::optional<NaiveDateTime> parse_with_zone(std::string_view text, std::string_
 
 // An Integer Julian day (0 to 5373484, noon of its day), a Float Julian day, or a Text: "now" (the clock,
 // any ASCII case, white space around it allowed), a decimal number read as a Julian day, a date, a date and
-// time (with a blank or T between, optional seconds and fraction, optional offset or Z), or a time alone
-// (on 2000-01-01). NULL, blobs and anything else: none.
+// time (with a blank or T between, optional seconds (0 to 59) and fraction, optional offset or Z), or a
+// time alone (on 2000-01-01). NULL, blobs and anything else: none.
 std::optional<NaiveDateTime> parse_time_value(const Value& v);
 
 }  // namespace quorl::core

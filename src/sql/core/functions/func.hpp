@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "sql/core/functions/math_func.hpp"
 #include "sql/core/functions/scalar_func.hpp"
 #include "sql/core/functions/vector_func.hpp"
+#include "sql/core/types/collation.hpp"
 
 namespace quorl::core {
 
@@ -74,10 +76,12 @@ class Func {
 };
 
 // The function operand of the Function instruction: the function and the number of arguments written at
-// the call (0 when the call has no argument list).
+// the call (0 when the call has no argument list), and for the functions that compare their arguments
+// (the scalar min and max, nullif) the collation texts compare under, none for Binary.
 struct FuncCtx {
   Func func;
   std::uint64_t arg_count = 0;
+  std::optional<Collation> collation;
 
   bool operator==(const FuncCtx&) const = default;
 };

@@ -7,10 +7,11 @@
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
+#include "sql/core/functions/cast.hpp"
 #include "sql/core/functions/database_version.hpp"
 #include "sql/core/types/numeric.hpp"
+#include "sql/core/types/index_key.hpp"
 #include "sql/core/types/value_limits.hpp"
-#include "sql/core/types/value_order.hpp"
 
 namespace quorl::core {
 
@@ -70,22 +71,29 @@ EngineResult<Value> exec_concat_ws(std::span<const Value> args) {
   return Value::text(std::move(out));
 }
 
-Value exec_scalar_min(std::span<const Value> args) {
+namespace {
+
+// The argument min (want_greater false) or max keeps; NULL when any argument is NULL.
+Value scalar_extreme(std::span<const Value> args, Collation collation, bool want_greater) {
   if (args.empty()) return Value::null();
   const Value* best = &args[0];
-  for (const Value& y : args.subspan(1)) {
-    if (compare_values_total(*best, y) > 0) best = &y;
+  for (const Value& y : args) {
+    if (y.is_null()) return Value::null();
+    const std::strong_ordering o = compare_key_values(ValueRef::of(*best), ValueRef::of(y), collation);
+    // Of equal values min keeps the first and max the last.
+    if (want_greater ? o <= 0 : o > 0) best = &y;
   }
   return *best;
 }
 
-Value exec_scalar_max(std::span<const Value> args) {
-  if (args.empty()) return Value::null();
-  const Value* best = &args[0];
-  for (const Value& y : args.subspan(1)) {
-    if (compare_values_total(*best, y) <= 0) best = &y;
-  }
-  return *best;
+}  // namespace
+
+Value exec_scalar_min(std::span<const Value> args, Collation collation) {
+  return scalar_extreme(args, collation, false);
+}
+
+Value exec_scalar_max(std::span<const Value> args, Collation collation) {
+  return scalar_extreme(args, collation, true);
 }
 
 EngineResult<Value> exec_abs(const Value& v) {
@@ -100,7 +108,12 @@ EngineResult<Value> exec_abs(const Value& v) {
       const double x = v.as_float();
       return x < 0.0 ? Value::real(-x) : v;
     }
-    default: return Value::real(0.0);
+    default: {
+      // A text (or a blob's text) is the real its numeric prefix holds, as CAST to REAL reads it: '-5'
+      // is 5.0, 'abc' 0.0.
+      const double x = exec_cast(v, "REAL").as_float();
+      return Value::real(x < 0.0 ? -x : x);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sql/core/error.hpp"
+#include "sql/core/types/collation.hpp"
 #include "sql/core/types/value.hpp"
 
 namespace quorl::core {
@@ -23,12 +24,14 @@ EngineResult<Value> exec_concat(std::span<const Value> args);
 // and texts add their text form, NULL and blobs nothing.
 EngineResult<Value> exec_concat_ws(std::span<const Value> args);
 
-// The least (min) or greatest (max) argument in the value order, NULL among them; of equal values min
-// keeps the first and max the last. A NaN float sorts before every other number. No arguments: NULL.
-Value exec_scalar_min(std::span<const Value> args);
-Value exec_scalar_max(std::span<const Value> args);
+// NULL when any argument is NULL (or there is none); otherwise the least (min) or greatest (max) argument
+// in the value order, texts compared under `collation`; of equal values min keeps the first and max the
+// last. A NaN float sorts before every other number.
+Value exec_scalar_min(std::span<const Value> args, Collation collation = Collation::Binary);
+Value exec_scalar_max(std::span<const Value> args, Collation collation = Collation::Binary);
 
-// NULL stays NULL; the smallest Integer fails with IntegerOverflow; texts and blobs give 0.0.
+// NULL stays NULL; the smallest Integer fails with IntegerOverflow; a text or blob is read as CAST to REAL
+// reads it (so '-5' gives 5.0 and 'abc' 0.0).
 EngineResult<Value> exec_abs(const Value& v);
 
 // DATABASE_VERSION written as major.minor.patch ("3047000" gives 3.47.0); ParseIntError when it is not a

@@ -7,6 +7,7 @@
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
+#include "sql/core/functions/cast.hpp"
 #include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
@@ -59,7 +60,12 @@ void append_scientific(std::string& out, double x, char letter) {
   out += exponent;
 }
 
-void append_directive(std::string& out, char directive, const Value& arg) {
+// The value a numeric directive formats: a text is the number it holds (its numeric prefix, 0 for none),
+// as CAST to NUMERIC reads it; every other value as it is.
+Value numeric_argument(const Value& arg) { return arg.is_text() ? exec_cast(arg, "NUMERIC") : arg; }
+
+void append_directive(std::string& out, char directive, const Value& given) {
+  const Value& arg = directive == 'c' || directive == 's' ? given : numeric_argument(given);
   switch (directive) {
     case 'd':
     case 'i':

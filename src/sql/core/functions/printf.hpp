@@ -9,9 +9,10 @@
 
 namespace quorl::core {
 
-// args[0] is the format; the directives consume args[1..] left to right. No arguments or a format that is
-// not a Text: NULL. Fails with InvalidArgument ("incomplete format specifier", "not enough arguments"),
-// InvalidFormatter ("this formatter is not supported") or "string or blob too big".
+// args[0] is the format; the directives consume args[1..] left to right. The numeric directives read a
+// text as the number it holds ('7' prints as 7 under %d, '255' as ff under %x). No arguments or a format
+// that is not a Text: NULL. Fails with InvalidArgument ("incomplete format specifier", "not enough
+// arguments"), InvalidFormatter ("this formatter is not supported") or "string or blob too big".
 EngineResult<Value> exec_printf(std::span<const Value> args);
 
 }  // namespace quorl::core

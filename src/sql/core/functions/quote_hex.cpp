@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.hpp"
 #include "sql/core/functions/text_case_trim.hpp"
 #include "sql/core/functions/text_form.hpp"
 #include "sql/core/types/value_limits.hpp"
@@ -75,16 +76,23 @@ EngineResult<Value> exec_hex(const Value& v) {
 Value exec_unhex(const Value& x, const Value* ignore) {
   if (x.is_null()) return Value::null();
   if (ignore != nullptr && !ignore->is_text()) return Value::null();
+  const std::string_view skip = ignore != nullptr ? ignore->text_bytes() : std::string_view();
   return with_text_form(x, [&](std::string_view t) {
-    if (ignore != nullptr) t = trim_char_set(t, ignore->text_bytes(), true, true);
-    if (t.size() % 2 != 0) return Value::null();
     Blob out;
     out.reserve(t.size() / 2);
-    for (std::size_t i = 0; i < t.size(); i += 2) {
+    for (std::size_t i = 0; i < t.size();) {
       const int hi = hex_value(t[i]);
-      const int lo = hex_value(t[i + 1]);
-      if (hi < 0 || lo < 0) return Value::null();
+      if (hi < 0) {
+        // A character of the ignore set may stand before, between or after the pairs, never inside one.
+        const std::size_t len = meridra::common::decode_utf8(t, i).length;
+        if (!char_set_contains(skip, t.substr(i, len))) return Value::null();
+        i += len;
+        continue;
+      }
+      const int lo = i + 1 < t.size() ? hex_value(t[i + 1]) : -1;
+      if (lo < 0) return Value::null();
       out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+      i += 2;
     }
     return Value::blob(std::move(out));
   });

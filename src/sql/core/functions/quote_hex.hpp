@@ -13,9 +13,9 @@ EngineResult<Value> exec_quote(const Value& v);
 // NULL gives NULL; a blob's bytes, else the bytes of the text form, as upper-case hexadecimal digits.
 EngineResult<Value> exec_hex(const Value& v);
 
-// NULL gives NULL. The text form of `x`, with the characters of `ignore` (null when absent; NULL or a
-// non-text gives NULL) removed from both ends, read as pairs of hexadecimal digits into a blob; an odd
-// count or any other character gives NULL.
+// NULL gives NULL. The text form of `x` read as pairs of hexadecimal digits into a blob; the characters of
+// `ignore` (null when absent; NULL or a non-text gives NULL) are skipped before, between and after the
+// pairs. A pair cut short, a separator inside a pair or any other character gives NULL.
 Value exec_unhex(const Value& x, const Value* ignore);
 
 }  // namespace quorl::core

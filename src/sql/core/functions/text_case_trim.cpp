@@ -42,16 +42,6 @@ bool is_white_space_char(std::string_view ch) {
   return d.valid && meridra::common::is_unicode_whitespace(d.code_point);
 }
 
-// The characters of a set text, each as its bytes.
-bool set_contains(std::string_view set, std::string_view ch) {
-  for (std::size_t i = 0; i < set.size();) {
-    DecodedChar d = decode_utf8(set, i);
-    if (set.substr(i, d.length) == ch) return true;
-    i += d.length;
-  }
-  return false;
-}
-
 Value trim_value(const Value& v, const Value* chars, bool left, bool right) {
   if (chars == nullptr) {
     if (!v.is_text()) return v;
@@ -66,8 +56,17 @@ Value trim_value(const Value& v, const Value* chars, bool left, bool right) {
 
 }  // namespace
 
+bool char_set_contains(std::string_view set, std::string_view ch) {
+  for (std::size_t i = 0; i < set.size();) {
+    DecodedChar d = decode_utf8(set, i);
+    if (set.substr(i, d.length) == ch) return true;
+    i += d.length;
+  }
+  return false;
+}
+
 std::string_view trim_char_set(std::string_view text, std::string_view set, bool left, bool right) {
-  return trim_chars(text, left, right, [&](std::string_view ch) { return set_contains(set, ch); });
+  return trim_chars(text, left, right, [&](std::string_view ch) { return char_set_contains(set, ch); });
 }
 
 Value exec_upper(const Value& v) {

@@ -19,6 +19,9 @@ Value exec_ltrim(const Value& v, const Value* chars);
 Value exec_rtrim(const Value& v, const Value* chars);
 Value exec_trim(const Value& v, const Value* chars);
 
+// Whether the character `ch` (its bytes) is one of the characters of the text `set`.
+bool char_set_contains(std::string_view set, std::string_view ch);
+
 // The part of `text` left when whole characters that occur in `set` are removed from the start (left),
 // the end (right) or both.
 std::string_view trim_char_set(std::string_view text, std::string_view set, bool left, bool right);

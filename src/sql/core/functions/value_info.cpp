@@ -97,6 +97,10 @@ Value exec_soundex(const Value& v) {
   return Value::text(std::move(code));
 }
 
-Value exec_nullif(const Value& x, const Value& y) { return x.eq(y) ? Value::null() : x; }
+Value exec_nullif(const Value& x, const Value& y, Collation collation) {
+  const bool equal =
+      x.is_text() && y.is_text() ? compare_text(collation, x.text_bytes(), y.text_bytes()) == 0 : x.eq(y);
+  return equal ? Value::null() : x;
+}
 
 }  // namespace quorl::core

@@ -2,6 +2,7 @@
 // nullif, likely and likelihood.
 #pragma once
 
+#include "sql/core/types/collation.hpp"
 #include "sql/core/types/value.hpp"
 
 namespace quorl::core {
@@ -21,8 +22,9 @@ Value exec_typeof(const Value& v);
 // anything else (non-letters, non-texts).
 Value exec_soundex(const Value& v);
 
-// NULL when x equals y by Value::eq (numbers across kinds, NULL equal to NULL); otherwise x.
-Value exec_nullif(const Value& x, const Value& y);
+// NULL when x equals y: two texts under `collation`, other values by Value::eq (numbers across kinds,
+// NULL equal to NULL); otherwise x.
+Value exec_nullif(const Value& x, const Value& y, Collation collation = Collation::Binary);
 
 // The argument unchanged: the hints only matter to the planner.
 inline Value exec_likely(const Value& v) { return v; }

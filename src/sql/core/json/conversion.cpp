@@ -114,13 +114,17 @@ EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion convers
 EngineResult<Value> jsonb_to_value(JsonbValue jsonb, JsonbElementType root, JsonResultMode mode) {
   MERIDRA_CHECK(check_value_length(jsonb.size()));
   if (mode == JsonResultMode::Binary) return Value::blob(std::move(jsonb));
+  if (mode == JsonResultMode::Quoted) {
+    MERIDRA_TRY(std::string text, jsonb_to_json_text(jsonb));
+    return Value::text(std::move(text), TextSubtype::Json);
+  }
   switch (root) {
     case JsonbElementType::Null: return Value::null();
     case JsonbElementType::True: return Value::integer(1);
     case JsonbElementType::False: return Value::integer(0);
     default: break;
   }
-  if (is_jsonb_text(root) && mode == JsonResultMode::Element) {
+  if (is_jsonb_text(root)) {
     MERIDRA_TRY(const JsonbHeader h, read_jsonb_header(jsonb, 0));
     MERIDRA_CHECK(jsonb_checked_end(jsonb.size(), h.header_len, h.payload_size));
     const std::string_view payload(reinterpret_cast<const char*>(jsonb.data()) + h.header_len, h.payload_size);
@@ -141,9 +145,7 @@ EngineResult<Value> jsonb_to_value(JsonbValue jsonb, JsonbElementType root, Json
       if (auto d = meridra::common::parse_double(text)) return Value::real(*d);
       return Err{malformed_json()};
     }
-    case JsonbElementType::Array:
-    case JsonbElementType::Object: return Value::text(std::move(text), TextSubtype::Json);
-    default: return Value::text(std::move(text), TextSubtype::Text);
+    default: return Value::text(std::move(text), TextSubtype::Json);
   }
 }
 

@@ -23,7 +23,9 @@ enum class TextConversion : std::uint8_t {
 enum class JsonResultMode : std::uint8_t {
   Element = 0,  // the SQL value of the element: a string gives its characters as plain text
   Binary = 1,   // a blob of the JSONB bytes
-  Quoted = 2,   // as Element, but a string gives its JSON text, quotes included
+  // The JSON text of the root whatever its type, marked as JSON: what a function that returns a document
+  // (not a value read from one) gives, so that null, true, a string and a number stay JSON text.
+  Quoted = 2,
 };
 
 // NULL is JSON null; integers and floats are JSON numbers (a non-finite float fails); text as the

@@ -82,6 +82,11 @@ class PathReader {
       magnitude = magnitude > (kMax - d) / 10 ? kMax : magnitude * 10 + d;
     }
     if (i >= n_ || t_[i] != ']') return Err{bad()};
+    // #-0 counts nothing back from #: it is # itself, the place after the last element.
+    if (negative && magnitude == 0) {
+      path.elements.push_back(PathElement::array_position(std::nullopt));
+      return i + 1;
+    }
     path.elements.push_back(PathElement::array_position(negative ? -magnitude : magnitude));
     return i + 1;
   }

@@ -23,7 +23,8 @@ struct PathElement {
   std::string_view key;
   // Key: written in double quotes.
   bool quoted = false;
-  // ArrayPosition: absent for [#]; 0 or more counts from the first element; negative from the end.
+  // ArrayPosition: absent for [#] (and [#-0]); 0 or more counts from the first element; negative from
+  // the end.
   std::optional<std::int64_t> position;
 
   static PathElement root() { return {}; }

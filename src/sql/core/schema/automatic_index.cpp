@@ -38,7 +38,8 @@ bool has_primary_key_index(const BTreeTable& table) {
 EngineResult<std::shared_ptr<Index>> build(const BTreeTable& table, const AutomaticIndexEntry& entry,
                                            const AutomaticIndexKey& key) {
   auto index = std::make_shared<Index>();
-  index->name = normalize_ident(entry.name);
+  index->name = unquoted_name_key(entry.name);
+  index->declared_name = entry.name;
   index->table_name = table.name;
   index->root_page = entry.root_page;
   for (std::size_t i = 0; i < key.columns.size(); ++i) {

@@ -31,6 +31,11 @@ struct ForeignKeyDef {
   std::string on_update = "NO ACTION";
   std::string on_delete = "NO ACTION";
   std::string match_clause = "NONE";
+  // The names as the REFERENCES clause and its table's columns declare them (quotes removed, case kept),
+  // for listings; the fields above hold them normalised for lookups.
+  std::string declared_to_table;
+  std::vector<std::string> declared_from_cols;
+  std::vector<std::string> declared_to_cols;
 };
 
 struct BTreeTable {

@@ -13,7 +13,10 @@
 namespace quorl::core {
 
 struct Column {
-  std::optional<std::string> name;
+  std::optional<std::string> name;  // normalised: what lookups compare
+  // The name as declared, quotes removed and letter case kept: what listings show. Empty where `name`
+  // serves (columns not read from a declaration).
+  std::string declared_name;
   ColumnType ty = ColumnType::Null;
   std::string ty_str;  // the declared type name without a size; empty when none is declared
   bool primary_key = false;
@@ -32,7 +35,7 @@ struct Column {
   // The affinity that values stored in the column get, from the upper-cased declared type.
   Affinity affinity() const;
 
-  // "Column { name: Some(\"a\"), ty: Integer, ... }" with exactly the fields above.
+  // "Column { name: Some(\"a\"), ty: Integer, ... }" with the fields above but declared_name.
   std::string debug() const;
 };
 

@@ -16,6 +16,7 @@ EngineResult<Index> parse_create_index_entry(std::string_view sql, std::uint64_t
   }
   Index index;
   index.name = normalize_ident(create->idx_name.name.text);
+  index.declared_name = dequote_identifier(create->idx_name.name.text);
   index.table_name = normalize_ident(create->tbl_name.text);
   index.root_page = root_page;
   for (const parser::SortedColumn& term : create->columns) {

@@ -76,7 +76,13 @@ ForeignKeyDef foreign_key_from_clause(std::uint32_t id, std::vector<std::string>
   fk.id = id;
   fk.from_cols = std::move(from_cols);
   fk.to_table = normalize_ident(clause.tbl_name.text);
-  if (clause.columns) fk.to_cols = collect_unquoted_names(*clause.columns);
+  fk.declared_to_table = dequote_identifier(clause.tbl_name.text);
+  if (clause.columns) {
+    fk.to_cols = collect_unquoted_names(*clause.columns);
+    for (const parser::IndexedColumn& c : *clause.columns) {
+      fk.declared_to_cols.push_back(dequote_identifier(c.col_name.text));
+    }
+  }
   for (const parser::ForeignKeyArg& arg : clause.args) {
     switch (arg.kind) {
       case parser::ForeignKeyArg::Kind::OnDelete: fk.on_delete = action_name(arg.action); break;
@@ -145,6 +151,7 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
   for (parser::ColumnDefinition& def : body->columns) {
     Column column;
     column.name = normalize_ident(def.col_name.text);
+    column.declared_name = dequote_identifier(def.col_name.text);
     column.ty_str = declared_type_text(def.col_type);
     column.ty = column_type_of(def.col_type);
     std::optional<SortOrder> key_order;
@@ -191,8 +198,14 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
 
   pending.insert(pending.end(), column_references.begin(), column_references.end());
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    table.foreign_keys.push_back(
-        foreign_key_from_clause(static_cast<std::uint32_t>(i), std::move(pending[i].from_cols), *pending[i].clause));
+    ForeignKeyDef fk =
+        foreign_key_from_clause(static_cast<std::uint32_t>(i), std::move(pending[i].from_cols), *pending[i].clause);
+    // The child columns as this table declares them (a REFERENCES clause may name them in any case).
+    for (const std::string& from : fk.from_cols) {
+      auto column = table.get_column(from);
+      fk.declared_from_cols.push_back(column ? column->second->declared_name : from);
+    }
+    table.foreign_keys.push_back(std::move(fk));
   }
 
   if (any_unique_constraint) {

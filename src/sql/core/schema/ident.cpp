@@ -1,6 +1,5 @@
 #include "sql/core/schema/ident.hpp"
 
-#include "common/unicode.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
@@ -32,9 +31,9 @@ bool is_rowid_name(std::string_view normalized) noexcept {
          equals_ignore_ascii_case(normalized, "_rowid_");
 }
 
-std::string normalize_ident(std::string_view name) {
-  return meridra::common::to_lower_utf8(strip_identifier_quotes(name));
-}
+std::string normalize_ident(std::string_view name) { return unquoted_name_key(dequote_identifier(name)); }
+
+std::string unquoted_name_key(std::string_view unquoted) { return to_ascii_lower(unquoted); }
 
 std::string dequote_identifier(std::string_view name) {
   if (!is_quoted(name)) return std::string(name);
@@ -50,8 +49,39 @@ std::string dequote_identifier(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The bytes of a name as dequote_identifier gives them, walked without a copy.
+class DequotedBytes {
+ public:
+  explicit DequotedBytes(std::string_view name) noexcept
+      : inner_(strip_identifier_quotes(name)),
+        escape_(inner_.size() != name.size() && name.front() != '[' ? name.front() : '\0') {}
+  // The next byte, or -1 at the end.
+  int next() noexcept {
+    if (at_ >= inner_.size()) return -1;
+    const char c = inner_[at_++];
+    if (escape_ != '\0' && c == escape_ && at_ < inner_.size() && inner_[at_] == escape_) ++at_;
+    return static_cast<unsigned char>(c);
+  }
+
+ private:
+  std::string_view inner_;
+  char escape_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 bool identifiers_equal(std::string_view left, std::string_view right) noexcept {
-  return equals_ignore_ascii_case(strip_identifier_quotes(left), strip_identifier_quotes(right));
+  DequotedBytes a(left), b(right);
+  for (;;) {
+    const int x = a.next(), y = b.next();
+    if (x != y && (x < 0 || y < 0 || ascii_lower(static_cast<char>(x)) != ascii_lower(static_cast<char>(y)))) {
+      return false;
+    }
+    if (x < 0) return true;
+  }
 }
 
 std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns) {

@@ -10,15 +10,19 @@
 
 namespace quorl::core {
 
-// One enclosing pair of backquotes, brackets or double quotes removed (single quotes never), then
-// Unicode lower case. Doubled quote characters inside stay doubled.
+// The name as dequote_identifier gives it, ASCII letters lowered: the dialect folds only ASCII case,
+// and "a""b", [a"b] and `a"b` all name a"b.
 std::string normalize_ident(std::string_view name);
+
+// The key of a name that is already unquoted (a stored row's name, a dequoted declaration): ASCII
+// letters lowered, nothing else changed.
+std::string unquoted_name_key(std::string_view unquoted);
 
 // The name without its enclosing quotes, case kept; doubled backquotes or double quotes inside are
 // undoubled (bracketed names are returned as they are inside).
 std::string dequote_identifier(std::string_view name);
 
-// One enclosing quote pair removed from each side (no undoubling), then equal ignoring ASCII case.
+// Each side dequoted (dequote_identifier), then equal ignoring ASCII case.
 bool identifiers_equal(std::string_view left, std::string_view right) noexcept;
 
 // The name with one enclosing quote pair removed, nothing else changed (a slice of the argument).

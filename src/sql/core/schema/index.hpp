@@ -22,7 +22,9 @@ struct IndexColumn {
 };
 
 struct Index {
-  std::string name;
+  std::string name;  // normalised: what lookups compare
+  // The name as its schema row stores it (case kept); empty where `name` serves (indexes the engine makes).
+  std::string declared_name;
   std::string table_name;
   std::uint64_t root_page = 0;
   std::vector<IndexColumn> columns;

@@ -80,6 +80,13 @@ std::optional<std::string> Schema::database_alias(std::uint32_t database) const 
   return merged ? std::optional<std::string>(merged->alias) : std::nullopt;
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> Schema::databases() const {
+  if (!combined_) return {{0, "main"}};
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (const MergedDatabase& merged : merged_) out.emplace_back(merged.index, merged.alias);
+  return out;
+}
+
 const Schema::MergedDatabase* Schema::merged_database(std::uint32_t database) const {
   for (const MergedDatabase& merged : merged_) {
     if (merged.index == database) return &merged;
@@ -373,6 +380,29 @@ Schema Schema::with_plain_names_of(std::uint32_t database) const {
     if (auto name = own(key)) out.table_to_database_[*name] = index;
   }
   out.statistics_ = merged->statistics;
+  return out;
+}
+
+Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
+  Schema out = full_schema();
+  out.full_ = nullptr;
+  for (auto& [key, table] : out.tables_) {
+    const std::shared_ptr<BTreeTable> btree = table->btree_table();
+    auto it = btree ? replacements.tables.find(btree.get()) : replacements.tables.end();
+    if (it != replacements.tables.end()) table = std::make_shared<const Table>(Table::btree(it->second));
+  }
+  for (auto& [key, list] : out.indexes_) {
+    for (std::shared_ptr<Index>& index : list) {
+      if (auto it = replacements.indexes.find(index.get()); it != replacements.indexes.end()) index = it->second;
+    }
+  }
+  auto replace_triggers = [&](std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers) {
+    for (auto& [name, trigger] : triggers) {
+      if (auto it = replacements.triggers.find(trigger.get()); it != replacements.triggers.end()) trigger = it->second;
+    }
+  };
+  replace_triggers(out.triggers_);
+  for (MergedDatabase& merged : out.merged_) replace_triggers(merged.triggers);
   return out;
 }
 

@@ -18,6 +18,14 @@
 
 namespace quorl::core {
 
+// Objects that stand in for others of a schema, each keyed by the object it replaces (see
+// Schema::with_replaced).
+struct SchemaReplacements {
+  std::unordered_map<const BTreeTable*, std::shared_ptr<BTreeTable>> tables;
+  std::unordered_map<const Index*, std::shared_ptr<Index>> indexes;
+  std::unordered_map<const Trigger*, std::shared_ptr<const Trigger>> triggers;
+};
+
 class Schema {
  public:
   // A schema holding only the schema table "sqlite_schema" (root page 1).
@@ -42,6 +50,9 @@ class Schema {
   // The alias under which merge_from took the database at `database`; in a schema of one database "main"
   // for 0 and none for any other.
   std::optional<std::string> database_alias(std::uint32_t database) const;
+  // The databases this schema holds, each with its alias, in merge order; {0, "main"} for a schema of one
+  // database.
+  std::vector<std::pair<std::uint32_t, std::string>> databases() const;
   // The B-tree table of that name, none for other kinds (no "sqlite_master" alias here).
   std::shared_ptr<BTreeTable> get_btree_table(std::string_view name) const;
   void add_btree_table(std::shared_ptr<BTreeTable> table);
@@ -99,6 +110,11 @@ class Schema {
   Schema with_plain_names_of(std::uint32_t database) const;
   // The combined schema this one was narrowed from by with_plain_names_of, else this schema itself.
   const Schema& full_schema() const noexcept { return full_ ? *full_ : *this; }
+
+  // A copy of the full schema in which every entry that holds a replaced object (under any name and in
+  // any database it is known by) holds its replacement instead: what a change of definitions would leave,
+  // for translating what reads them against it before the change is made.
+  Schema with_replaced(const SchemaReplacements& replacements) const;
 
   // Objects of a table that a load had to leave out (an index or trigger whose stored text could not be
   // used). Writing such a table would leave them stale or unfired, so the statement translators refuse to.

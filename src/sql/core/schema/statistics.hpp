@@ -1,5 +1,6 @@
 // Statistics read from sqlite_stat1: per table the largest row count seen, per index the numbers of its
-// stat text after the first. Keys are the tbl and idx texts exactly as stored (not normalised).
+// stat text after the first. The loader keys them by the tbl and idx texts with ASCII letters folded, as
+// the schema keys the names.
 #pragma once
 
 #include <cstdint>

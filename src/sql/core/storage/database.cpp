@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "sql/core/io/memory.hpp"
 #include "sql/core/io/shared_descriptor.hpp"
 #include "sql/core/io/system.hpp"
+#include "sql/core/storage/wal/left_log.hpp"
+#include "sql/core/storage/wal/page_checksum.hpp"
 
 namespace quorl::core {
 
@@ -36,7 +39,9 @@ EngineStatus write_new_page1(DatabaseStorage& storage, const DatabaseHeader& hea
 
 // The databases of files this process has open, by file identity. An entry whose database is closing
 // (its last holder gone, its files not yet closed) is waited for: a new open of the file must not have a
-// handle of its own on it while the old one still holds locks.
+// handle of its own on it while the old one still holds locks. So is a file that another thread is
+// opening: the table is not held while an open meets the other processes (which may keep it waiting up
+// to the busy limit), so that the opens and closes of other files, and fork, go on meanwhile.
 // A child made by fork inherits the entries of its parent but none of its locks: it forgets them (and
 // must never use a database its parent had open), and opens the files anew. The mutex is held across fork
 // (taken before, given back in both processes after), since another thread may be inside an open or a
@@ -47,6 +52,8 @@ struct OpenFiles {
   std::map<FileIdentity, std::weak_ptr<StorageDatabase>> databases;
   // The logs of those databases, by file identity: never opened as a database, by any name.
   std::map<FileIdentity, FileIdentity> logs;
+  // The files that a thread is opening now, outside the table's mutex.
+  std::set<FileIdentity> opening;
   std::uint64_t process = system_process_id();
 
   static OpenFiles& get() {
@@ -60,20 +67,30 @@ struct OpenFiles {
     }();
     return *files;
   }
+  // In a child made by fork, the entries are its parent's, and so are the opens under way (by threads the
+  // child does not have). requires: `mutex` held.
+  void forget_parents() {
+    if (process == system_process_id()) return;
+    databases.clear();  // the parent's databases stay as they are in this copy of its memory
+    logs.clear();
+    opening.clear();
+    process = system_process_id();
+  }
   // The threads that waited for a close are the parent's: the child's condition starts without them (one
   // that counts waiters that never wake could hold a notification up for ever).
   void after_fork_in_child() {
     new (&closed) std::condition_variable();
     mutex.unlock();
   }
-  // The open database of that file, waiting for one that is closing. requires: `lock` holds `mutex`.
+  // The open database of that file, waiting for one that is closing or being opened. requires: `lock`
+  // holds `mutex`.
   std::shared_ptr<StorageDatabase> find(std::unique_lock<std::mutex>& lock, const FileIdentity& id) {
-    if (process != system_process_id()) {
-      databases.clear();  // the parent's databases stay as they are in this copy of its memory
-      logs.clear();
-      process = system_process_id();
-    }
+    forget_parents();
     for (;;) {
+      if (opening.count(id)) {
+        closed.wait(lock);
+        continue;
+      }
       auto it = databases.find(id);
       if (it == databases.end()) return nullptr;
       if (auto db = it->second.lock()) return db;
@@ -115,8 +132,9 @@ EngineStatus refuse_log_of_another_file(IoBackend& io, const std::string& log_pa
   if (size < kWalHeaderSize + kSmallestFrame) return Unit{};
   return Err{EngineError(EngineError::Kind::LockingError,
                          "a log that holds commits lies beside a new database file: " + log_path +
-                             " (move it beside the database it was written for, named after it, to apply them; "
-                             "or remove it if they are not wanted)")};
+                             " (its commits are in it alone: move it, with its index, beside the database it was "
+                             "written for, named after it, to apply them; to make a new database here, move the "
+                             "two away first)")};
 }
 
 // The file that an open made and that was refused goes, while its path still names it and no other
@@ -206,6 +224,7 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
   OpenFiles& files = OpenFiles::get();
   std::unique_lock lock(files.mutex);
   fault_point("databases.locked");
+  files.forget_parents();
   if (initialised) *initialised = false;
   // Processes meet in the log and the index named after the file itself, never after a link to it: two
   // that reached the file by different links would each keep a log of their own.
@@ -218,6 +237,10 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
     if (before) {
       if (auto open = files.find(lock, *before)) return open;
       if (files.logs.count(*before)) return Err{log_opened_as_database(path)};
+    } else if (io->file_identity(path + "-wal")) {
+      // No file to open, and a log at its path (a back end whose files have no identity tells neither):
+      // when the log holds commits, the open that would make the file is refused before it makes it.
+      MERIDRA_CHECK(refuse_log_of_another_file(*io, path + "-wal"));
     }
     MERIDRA_TRY(std::shared_ptr<IoFile> file, io->open_file(path, flags, true));
     const std::optional<FileIdentity> id = file->identity();
@@ -226,13 +249,21 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
       // The handle shares the open database's descriptor (SharedDescriptor): dropping it closes nothing.
       if (auto open = files.find(lock, *id)) return open;
       if (files.logs.count(*id)) return Err{log_opened_as_database(path)};
+      files.opening.insert(*id);
     }
     const bool made = id && !before;
+    // The other processes are met without the table: other threads open and close other files, and fork,
+    // while this one waits on them. Those that open this file wait for this open (OpenFiles::opening).
+    lock.unlock();
     EngineResult<std::shared_ptr<StorageDatabase>> opened = open_new_file(io, path, file, made, initialised);
-    if (!opened.ok()) {
-      if (made) remove_made_file(*io, path, *file);
-      return Err{std::move(opened).error()};
+    if (!opened.ok() && made) remove_made_file(*io, path, *file);
+    lock.lock();
+    files.forget_parents();
+    if (id) {
+      files.opening.erase(*id);
+      files.closed.notify_all();
     }
+    if (!opened.ok()) return Err{std::move(opened).error()};
     std::shared_ptr<StorageDatabase> db = std::move(*opened);
     if (!db) continue;
     if (id) {
@@ -271,7 +302,8 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
     if (const std::optional<FileIdentity> theirs = db->index_->database(); theirs && theirs != id) {
       return Err{EngineError(EngineError::Kind::LockingError,
                              "database file was replaced while another process has the file it replaced open: " +
-                                 path)};
+                                 path + " (that process writes on into its file through the log at this path: open "
+                                        "this one once every process has closed that one)")};
     }
   }
   if (EngineStatus set = db->set_up(first, initialised); !set.ok()) {
@@ -281,17 +313,20 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
     if (initialised) *initialised = false;
     return Err{std::move(set).error()};
   }
+  db->opened_ = true;
   return db;
 }
 
 EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
+  if (index_ && first) fault_point("open.first");
   // A hard link is a name of the file that no resolution leads back to: a process that opened the file by
   // another name meets its peers in another index and writes another log. The first process of an index
   // that finds the file open in a process outside it refuses, before it has made or read a log.
   const bool open_elsewhere = file_->mark_open();
   if (index_ && first && open_elsewhere) {
     return Err{EngineError(EngineError::Kind::LockingError,
-                           "database file is open in another process under another name (a hard link): " + path_)};
+                           "database file is open in another process under another name (a hard link): " + path_ +
+                               " (open it by the name that process uses)")};
   }
   MERIDRA_TRY(std::uint64_t size, file_->size());
   const bool fresh = first && size == 0;
@@ -307,13 +342,13 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   if (!index_) return Unit{};
   wal_->index = index_;
   if (first) {
+    MERIDRA_TRY(WalIndex::Carried carried, adopt_left_log());
     WalIndex::Commit commit = wal_->commit_state();
     {
       std::lock_guard guard(header_->lock);
       commit.database_size = header_->database_size;
     }
-    index_->initialise(commit);
-    return Unit{};
+    return index_->initialise(commit, file_->identity(), carried);
   }
   // The log as far as the last commit, and the header of that commit.
   WalFile reader(io_, page_size_, wal_, pool_);
@@ -321,6 +356,43 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   reader.end_read_tx();
   if (read == LockOutcome::Busy) return Err{EngineError::busy()};
   return Unit{};
+}
+
+EngineResult<WalIndex::Carried> StorageDatabase::adopt_left_log() {
+  WalIndex::Carried carried;
+  WalShared& s = *wal_;
+  const std::optional<WalIndex::LeftBehind>& left = index_->left_behind();
+  if (left && s.commit_frame > 0) {
+    MERIDRA_TRY(LeftLogFit fit, fit_of_left_log(s, *left, page_size_));
+    if (fit == LeftLogFit::Other) {
+      // Whose commits they are cannot be told: the file they were written against may have been restored
+      // over, or moved away and another put here. Both files and the log stay as they are.
+      return Err{EngineError(
+          EngineError::Kind::LockingError,
+          "the log beside the database was written against other contents than the file holds: " + path_ +
+              " (its commits are in it alone, for the file it was written against: put that file back under this "
+              "name to apply them, or move " + path_ + "-wal and " + WalIndex::path_for(path_) +
+              " beside it, under its name; to open this file as it is, move the two away first)")};
+    }
+    if (fit == LeftLogFit::AllCopied) {
+      // Applied again, its pages would go over what the file changed since (moved away and written, or
+      // restored from a copy); it adds nothing either way.
+      MERIDRA_CHECK(start_log_again(*io_, s, page_size_));
+      MERIDRA_CHECK(load_committed_header(s));
+    } else if (left->salts == s.commit_state().salts) {
+      carried.nbackfills = std::min(left->nbackfills, s.commit_frame);
+      s.nbackfills = carried.nbackfills;
+      carried.base = left->base;
+    }
+  }
+  if (s.commit_frame == 0) {
+    // A log without frames begins its generation at what the file holds now.
+    carried.base = WalIndex::Base{};
+    MERIDRA_TRY(carried.base.sums[0], database_page_checksum(*storage_, 1, page_size_));
+    carried.base.pages[0] = 1;
+    carried.base.salts = s.commit_state().salts;
+  }
+  return carried;
 }
 
 std::optional<FileIdentity> StorageDatabase::log_identity() const {
@@ -349,38 +421,56 @@ StorageDatabase::LogAtPath StorageDatabase::log_at_path() {
                                                                                    : LogAtPath::OwnWithFrames;
 }
 
+void StorageDatabase::empty_log() {
+  // Every other process has closed, and none can open the file meanwhile: the log is copied whole and
+  // emptied, so that it holds no frame that the file has already (applied later over pages the file
+  // changed since, it would take those changes back). A copy that fails leaves the log as it is.
+  WalFile log(io_, page_size_, wal_, pool_);
+  (void)log.checkpoint(*storage_, CheckpointMode::Truncate, true);
+}
+
 void StorageDatabase::close(StorageDatabase* db) {
   OpenFiles& files = OpenFiles::get();
-  std::unique_lock lock(files.mutex, std::defer_lock);
-  if (db->identity_) lock.lock();
   // A child made by fork that lets go of its parent's database changes nothing that the processes share:
   // WalIndex and the files refuse it, and the parent's open files are no entries of the child's.
   if (db->inherited()) {
     delete db;
     return;
   }
-  // The last process to close leaves nothing beside the database but a log with committed frames, and a
-  // failed open nothing at all. No other process can open the database meanwhile: it waits for this one
-  // to let go of the index.
+  fault_point("close.begun");
+  // The last process to close leaves nothing beside the database but a log that holds commits (one it
+  // could not copy into the file), and a failed open nothing at all. No other process can open the
+  // database meanwhile: it waits for this one to let go of the index. Nor is the table of open files held
+  // here: an open of this file in this process waits for the close to end (OpenFiles::find).
   // Each file goes only while its path still names the one this database holds (WalIndex::remove_file
   // checks its own): a file made at the path since (the folder moved away and made anew, say) is another
   // database's. A log that keeps frames keeps its index, which names the file they were written for: a
   // file that takes the path (renamed over it) must not read them as its own.
+  // The mark goes before the index does: a process that then opens the file as the first of a new index
+  // must not find this one's mark.
   if (db->index_ && db->index_->last_to_close()) {
+    fault_point("close.last");
+    if (db->opened_) db->empty_log();
     const LogAtPath log = db->log_at_path();
     if (log == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
     if (db->discard_file_ && db->file_->identity() && db->io_->file_identity(db->path_) == db->file_->identity()) {
       db->io_->remove_file(db->path_);
     }
-    if (log != LogAtPath::OwnWithFrames) db->index_->remove_file();
+    if (db->file_) db->file_->release_open_mark();
+    // A refused open leaves an index it found as it was: what it records of the log is needed to judge
+    // the log at the next open.
+    if (log != LogAtPath::OwnWithFrames && (db->opened_ || !db->index_->left_behind())) {
+      db->index_->remove_file();
+      fault_point("close.index_removed");
+    }
   }
-  // The mark goes before the index: a process that then opens the file as the first of the index must
-  // not find this one's mark.
   if (db->file_) db->file_->release_open_mark();
   const std::optional<FileIdentity> id = db->identity_;
   const std::optional<FileIdentity> log = db->log_identity_;
   delete db;
-  if (id && files.process == system_process_id()) {
+  if (!id) return;
+  std::lock_guard lock(files.mutex);
+  if (files.process == system_process_id()) {
     files.databases.erase(*id);
     if (log) files.logs.erase(*log);
     files.closed.notify_all();

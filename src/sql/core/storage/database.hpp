@@ -4,7 +4,8 @@
 // any name) shares one StorageDatabase, and so one log state and one set of locks, for as long as any
 // opener holds it. (Two would each keep a frame index of their own and write the log over each other,
 // and closing either file would drop every lock the process holds on it.) Other processes are met
-// through the log's index (wal_index.hpp); the last process to close removes a log that holds no frame.
+// through the log's index (wal_index.hpp); the last process to close copies the log into the file and
+// removes it, with its index.
 // Thread-safety: open_file, connect() and the accessors may be called from any thread; what they hand
 // out carries its own locks (the header, the log state, the buffer pool, the file).
 #pragma once
@@ -42,12 +43,16 @@ class StorageDatabase {
   // file that does not begin with the magic; Corrupt for a bad page size; LockingError when as many
   // processes have it open as one file serves (WalIndex::kSlots), when another process has it open under
   // a name that resolves otherwise (a hard link), when the file was renamed over the path of another, or
-  // made after another was moved away, whose log is still there (open in this or another process, or left
-  // by one that ended without closing), when a log that holds commits lies beside a new file, and when
-  // the file is the log or the log's index of a database open in this process (by any name) or another
-  // (by the name "<database>-wal" or "<database>-wal-index"). A failed open leaves no file behind that it
-  // made (the file itself when it made it, its log, the log's index) unless another process has the
-  // database open; it removes nothing that another file's open made at those paths.
+  // made after another was moved away, whose log is still open in this or another process, when a log
+  // left by processes that ended without closing was written against other contents than the file holds
+  // (a file copied or moved with its own log opens with every commit), when a log that holds commits lies
+  // beside a new file or none (nothing is made then), and when the file is the log or the log's index of
+  // a database open in this process (by any name) or another (by the name "<database>-wal" or
+  // "<database>-wal-index"). Busy when another process keeps the log's index in set-up or removal past
+  // the busy limit (PeerWait). The process's table of open files is not held while the open waits on
+  // other processes. A failed open leaves no file behind that it made (the file itself when it made it,
+  // its log, the log's index) unless another process has the database open; it removes nothing that
+  // another file's open made at those paths, and changes no log or index it found.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);
@@ -86,6 +91,12 @@ class StorageDatabase {
   // The rest of open_new_file once the index is open: page 1 of a new file, the header, the log, and
   // the index set up (the first process) or read (the others).
   EngineStatus set_up(bool first, bool* initialised);
+  // The first process's judgement of a log that the processes before it left (LeftLogFit): read as this
+  // file's, started again when the file holds all of it, or refused (changing nothing) when the file
+  // holds pages the log does not allow. Returns what the new index carries on from the old one.
+  EngineResult<WalIndex::Carried> adopt_left_log();
+  // At the last close: copies the log into the file and empties it.
+  void empty_log();
   // The log file this database holds; none before the open reached it.
   std::optional<FileIdentity> log_identity() const;
   // What the log's path names at close: this database's log, shorter than one frame (so it holds no
@@ -112,6 +123,8 @@ class StorageDatabase {
   std::string log_path_;
   // Set when an open that made the file failed before any other process came in: closing removes it.
   bool discard_file_ = false;
+  // Set once the open succeeded: only then may closing change the log (a refused open changes nothing).
+  bool opened_ = false;
   std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
   std::optional<FileIdentity> log_identity_;  // set while its log is in the process's open files
 };

@@ -144,6 +144,7 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
                      : translate_statement(*inputs.schema, std::move(statement), inputs.extensions, std::move(b)));
   vdbe::Program program = std::move(filled).build(inputs.schema, inputs.connection, change_counting);
   program.change_target = target;
+  program.rows_after_write = change_counting && !program.output_columns.empty();
   program.explain = inputs.mode == TranslationMode::Explain;
   return program;
 }

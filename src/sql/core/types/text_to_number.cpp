@@ -226,14 +226,8 @@ std::optional<Value> checked_cast_text_to_numeric(std::string_view text) {
 }
 
 Value text_to_integer_value(std::string_view text) {
-  const std::string_view t = meridra::common::trim_unicode_whitespace(text);
-  if (t.empty()) return Value::integer(0);
-  if (auto whole = meridra::common::parse_int64(t)) return Value::integer(*whole);
-  std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
-  const std::size_t digits_start = i;
-  while (i < t.size() && is_ascii_digit(t[i])) ++i;
-  if (i == digits_start) return Value::integer(0);
-  return Value::integer(meridra::common::parse_int64(t.substr(0, i)).value_or(0));
+  // The sign and leading digits; a number beyond 64 bits is the nearest bound, as a real beyond them is.
+  return Value::integer(leading_integer(meridra::common::trim_unicode_whitespace(text)).value);
 }
 
 }  // namespace quorl::core

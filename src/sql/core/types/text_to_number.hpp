@@ -43,8 +43,8 @@ NumericPrefix parse_numeric_prefix(std::string_view text) noexcept;
 // for 64 bits becomes the Float nearest to it.
 std::optional<Value> checked_cast_text_to_numeric(std::string_view text);
 
-// CAST to INTEGER: the whole text as a 64-bit integer, else the integer of its sign and leading digits,
-// else 0. Always an Integer.
+// CAST to INTEGER: the integer of the text's sign and leading digits (after Unicode white space), 0
+// without digits; beyond 64 bits the nearest 64-bit bound. Always an Integer.
 Value text_to_integer_value(std::string_view text);
 
 }  // namespace quorl::core

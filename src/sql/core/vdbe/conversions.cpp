@@ -117,10 +117,10 @@ bool apply_affinity(Value& value, Affinity affinity) {
   if (affinity == Affinity::Real && n->value.is_integer()) {
     n->value = Value::real(static_cast<double>(n->value.as_integer()));
   }
-  // Under INTEGER a real-looking text keeps the real it denotes ('3.0' stays 3.0, while the real 3.0
-  // itself becomes 3): files written with that rule hold such reals, so it stays. Only NUMERIC narrows a
-  // whole real to the integer here.
-  if (n->value.is_integer() || affinity != Affinity::Numeric) {
+  // INTEGER and NUMERIC store a text that reads as a whole number as that integer ('1.0', '1e1' and '5.'
+  // as 1, 10 and 5), as they store the real 3.0 as 3. Files written before hold some such texts as reals
+  // in INTEGER columns; they compare equal to the integers, so both read alike.
+  if (n->value.is_integer() || affinity == Affinity::Real) {
     value = std::move(n->value);
     return true;
   }

@@ -56,7 +56,9 @@ void put(std::string& out, const AggFunc& v) {
   out += v.debug_name();
 }
 void put(std::string& out, const FuncCtx& v) {
-  out += "FuncCtx { func: " + v.func.debug() + ", arg_count: " + std::to_string(v.arg_count) + " }";
+  out += "FuncCtx { func: " + v.func.debug() + ", arg_count: " + std::to_string(v.arg_count);
+  if (v.collation) out += std::string(", collation: ") + collation_name(*v.collation);
+  out += " }";
 }
 void put(std::string& out, const TableRef& v) { out += v ? v->debug() : "None"; }
 void put(std::string& out, const IndexRef& v) { out += v ? v->debug() : "None"; }

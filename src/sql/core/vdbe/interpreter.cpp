@@ -107,6 +107,11 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
     MERIDRA_CHECK(conn.commit_database_transaction(i, others));
   }
   state.next_attached_to_commit = 1;
+  // The transaction ends here. A savepoint still open on main was taken in it (one that wrote nothing to
+  // main, whose end below writes nothing and so leaves them): it ends with it, or a later RELEASE or
+  // ROLLBACK TO of its name would act on another transaction. A commit that writes ends them itself,
+  // and one that fails leaves them with the transaction it leaves open.
+  if (pager && conn.transaction_state != TransactionState::Write) pager->forget_savepoints();
   switch (conn.transaction_state) {
     case TransactionState::None: break;
     case TransactionState::Read:

@@ -83,6 +83,10 @@ class Program {
   bool change_cnt_on = false;
   // What the change count counts; none: nothing (the statement writes no b-tree table it could count).
   std::optional<ChangeTarget> change_target;
+  // A write whose rows (RETURNING) are handed out only once it is done whole: its first step runs it to
+  // its end, keeping its rows (ReturnedRows), so that a caller who reads a row and resets or drops the
+  // statement keeps the write, and a failure of the write comes before any row.
+  bool rows_after_write = false;
 
   std::size_t cursor_count() const noexcept { return cursor_kinds.size(); }
   // The comment the program holds for `pc`, if any.

@@ -61,6 +61,19 @@ struct Writer {
     return true;
   }
 
+  // A column's DEFAULT: a sign before a numeric literal is written with it as one token (-5), as the
+  // declaration wrote it; any other expression as expr writes it.
+  bool default_value(const Expr& e) {
+    if (auto* u = std::get_if<Expr::Unary>(&e.v);
+        u && (u->op == UnaryOperator::Negative || u->op == UnaryOperator::Positive)) {
+      auto* lit = std::get_if<Expr::Literal>(&u->expr->v);
+      if (lit && lit->literal.kind == Literal::Kind::Numeric) {
+        return tok(K::FLOAT_LITERAL, (u->op == UnaryOperator::Negative ? "-" : "+") + lit->literal.text);
+      }
+    }
+    return expr(e);
+  }
+
   bool op(Operator o) {
     switch (o) {
       case Operator::Add: return tok(K::PLUS);
@@ -456,7 +469,7 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Check>) {
         return tok(K::CHECK) && tok(K::LEFT_PAREN) && expr(c.expr) && tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Default>) {
-        return tok(K::DEFAULT) && expr(c.expr);
+        return tok(K::DEFAULT) && default_value(c.expr);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Deferrable>) {
         return defer(c.clause);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Collate>) {
@@ -751,6 +764,9 @@ std::string write_expr(const Expr& e) {
   return to_string([&](auto& w) { w.expr(e); });
 }
 std::string Expr::display() const { return write_expr(*this); }
+std::string write_default_value(const Expr& e) {
+  return to_string([&](auto& w) { w.default_value(e); });
+}
 
 bool write_expr(const Expr& e, std::ostream& out) {
   FormatterTokenWriter tw(StreamOutput{&out});

@@ -15,6 +15,8 @@ std::string write_table_body(const TableBody& body);       // the body of a CREA
 std::string write_select(const Select& select);
 std::string write_trigger_command(const TriggerCommand& command);  // one statement of a trigger's body
 std::string write_expr(const Expr& e);                     // same as Expr::display
+// A column's DEFAULT expression as its declaration writes it: a signed number as one token (-5).
+std::string write_default_value(const Expr& e);
 // Display through a stream; false when the stream failed (the text written so far stays).
 bool write_expr(const Expr& e, std::ostream& out);
 bool write_qualified_name(const QualifiedName& n, std::ostream& out);

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "common/numbers.hpp"
+#include "crs/builtin_figures.hpp"
 #include "crs/units.hpp"
 #include "engine/core/ellipsoid.hpp"
+#include "engine/core/builtin_tables.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
@@ -55,9 +57,16 @@ TEST(WktElements, NameTables) {
   EXPECT_EQ(ellipsoid_alias("International 1924"), "intl");
   EXPECT_EQ(ellipsoid_alias("Clarke 1866"), std::nullopt);
   EXPECT_EQ(ellipsoid_alias(" WGS84"), std::nullopt);
-  EXPECT_TRUE(is_wgs84_name("World Geodetic System 1984 ensemble"));
-  EXPECT_TRUE(is_wgs84_name("D_WGS_1984"));
-  EXPECT_FALSE(is_wgs84_name("WGS 1984"));
+  // WGS 84's own name in every spelling; a realization's name names the realization, and a name with the
+  // words in it another datum.
+  for (const char* name : {"World Geodetic System 1984 ensemble", "World Geodetic System 1984", "D_WGS_1984",
+                           "WGS_1984", "WGS 84", "wgs84", "WGS 1984"}) {
+    EXPECT_TRUE(is_wgs84_name(name)) << name;
+  }
+  for (const char* name : {"World Geodetic System 1984 (G1762)", "WGS 84 (Transit)", "WGS84 shifted",
+                           "World Geodetic System 1972", "My WGS 84"}) {
+    EXPECT_FALSE(is_wgs84_name(name)) << name;
+  }
 }
 
 TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
@@ -92,16 +101,27 @@ TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
 
 // WKT1 states the prime meridian in the GEOGCS's unit, but ESRI writes it in degrees whatever the unit:
 // Paris is 2.5969213 grads, 2.33722917 degrees (2.5969213 x 0.9), and either reads as Paris; any other
-// value is in the unit. A GEOCCS, whose unit is a length, states it in degrees.
+// value is in the unit. The engine's own longitude of Paris (2d20'14.025", as the WKT of "+pm=paris" states
+// it) is the engine's meridian "paris". A GEOCCS, whose unit is a length, states it in degrees.
 TEST(WktElements, PrimeMeridianUnits) {
   const double paris = 2.5969213 * 0.9 * kDegToRad;
   for (const char* primem : {"PRIMEM[\"Paris\",2.5969213]", "PRIMEM[\"Paris\",2.33722917]",
-                             "PRIMEM[\"Paris\",2.337229166666667]"}) {
+                             "PRIMEM[\"Paris\",2.3372291666666665]", "PRIMEM[\"paris\",2.3372291666666665]"}) {
     auto grads = geogcs_datum(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],") + primem +
                               ",UNIT[\"Grad\",0.01570796326794897]]");
     ASSERT_TRUE(grads.ok());
-    EXPECT_EQ(grads->prime_meridian.name, "Paris");
+    const bool engines = std::string_view(primem).find("2.3372291666") != std::string_view::npos;
+    EXPECT_EQ(grads->prime_meridian.name, engines ? "paris" : "Paris") << primem;
     EXPECT_NEAR(grads->prime_meridian.longitude, paris, 1e-9) << primem;
+  }
+  // A keyword's name with another longitude is that longitude, under a name the operations do not take for
+  // the keyword's meridian: PRIMEM["paris",2.5] was computed at Paris's 2.337 degrees, 18 km away.
+  for (const char* name : {"paris", "Paris", "PARIS"}) {
+    auto elsewhere = geogcs_datum(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"") + name +
+                                  "\",2.5],UNIT[\"degree\",0.0174532925199433]]");
+    ASSERT_TRUE(elsewhere.ok());
+    EXPECT_EQ(elsewhere->prime_meridian.longitude, 2.5 * kDegToRad);
+    EXPECT_EQ(engine::prime_meridian_by_name(elsewhere->prime_meridian.name), nullptr) << name;
   }
   auto other = geogcs_datum("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"p\",2.3],UNIT["
                             "\"grad\",0.015707963267949]]");
@@ -125,22 +145,32 @@ TEST(WktElements, PrimeMeridianUnits) {
   EXPECT_EQ(none->prime_meridian, PrimeMeridian::greenwich());
 }
 
-// Keywords are set only from names the engine knows, so PROJ texts written from them read back.
-TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
+// Keywords are set only for the engine's built-in figures and datums, so PROJ texts written from them read
+// back: the ellipsoid's by the figure the text states, whatever its name, except a figure named "unknown".
+TEST(WktElements, Wkt2KeywordsOnlyForBuiltInFigures) {
   struct Case {
     const char* datum;
     std::optional<std::string> ellps;
     std::optional<std::string> datum_kw;
   };
   const Case cases[] = {
-      {"DATUM[\"North American Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]]", std::nullopt,
+      {"DATUM[\"North American Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]]", "clrk66",
        std::nullopt},
       {"DATUM[\"NAD27\",ELLIPSOID[\"clrk66\",6378206.4,294.978698213898]]", "clrk66", "NAD27"},
       {"DATUM[\"My datum\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
       {"DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]]", "WGS84", "WGS84"},
+      // Of the two keywords of one figure, a name keeps its own; another name takes the table's first.
+      {"DATUM[\"d\",ELLIPSOID[\"WGS66\",6378145,298.25]]", "WGS66", std::nullopt},
+      {"DATUM[\"d\",ELLIPSOID[\"NWL 9D\",6378145,298.25]]", "NWL9D", std::nullopt},
+      // A name is a name: a figure a millimetre off, or with other numbers, has no keyword.
+      {"DATUM[\"d\",ELLIPSOID[\"Clarke 1866\",6378206.401,294.978698213898]]", std::nullopt, std::nullopt},
+      {"DATUM[\"d\",ELLIPSOID[\"Bessel 1841\",6377397.155,299.15]]", std::nullopt, std::nullopt},
+      // A figure of no name reads back as the PROJ text that stated its numbers without a keyword.
+      {"DATUM[\"d\",ELLIPSOID[\"unknown\",6378206.4,294.978698213898]]", std::nullopt, std::nullopt},
       // A datum keyword also names its figure: on another ellipsoid it would change the figure.
       {"DATUM[\"NAD27\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
-      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257222101]]", std::nullopt, std::nullopt},
+      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257222101]]", "GRS80", "NAD83"},
+      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257223563]]", "WGS84", std::nullopt},
   };
   for (const Case& c : cases) {
     auto datum = wkt2_geodetic_datum(children_of(std::string("GEOGCRS[\"g\",") + c.datum + "]"));

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "api_fixture.hpp"
+#include "sql/core/io/file_io.hpp"
 
 namespace quorl {
 namespace {
@@ -43,8 +44,16 @@ TEST(AttachedDatabases, LimitAndSlotReuse) {
 
 TEST(AttachedDatabases, DetachRefusals) {
   auto c = memory_connection();
-  EXPECT_EQ(error_text(c->detach_database("main")), "Invalid argument supplied: cannot detach database main");
-  EXPECT_EQ(error_text(c->detach_database("TEMP")), "Invalid argument supplied: cannot detach database temp");
+  // Main and temp under every name and quoting they answer to.
+  const std::pair<const char*, const char*> own[] = {
+      {"main", "main"},        {"MAIN", "main"},        {"[Main]", "main"},
+      {"TEMP", "temp"},        {"\"temp\"", "temp"},    {"sqlite_temp", "sqlite_temp"},
+      {"`SQLITE_TEMP`", "sqlite_temp"}, {"[Sqlite_Temp]", "sqlite_temp"}};
+  for (const auto& [name, normalised] : own) {
+    EXPECT_EQ(error_text(c->detach_database(name)),
+              std::string("Invalid argument supplied: cannot detach database ") + normalised)
+        << name;
+  }
   EXPECT_EQ(error_text(c->detach_database("nope")), "Invalid argument supplied: no such database: nope");
   ASSERT_TRUE(c->attach_database("", "aux").ok());
   c->auto_commit = false;
@@ -73,9 +82,11 @@ TEST(AttachedDatabases, TempDatabaseAndIndexErrors) {
   ASSERT_EQ(*c->ensure_temp_index(), 1u);
   EXPECT_TRUE(c->database_pager(1).ok());
   EXPECT_EQ(*c->ensure_temp_index(), 1u);
-  // DETACH sqlite_temp takes the temporary database away.
-  EXPECT_TRUE(c->detach_database("sqlite_temp").ok());
-  EXPECT_FALSE(c->database_pager(1).ok());
+  // The temporary database is the connection's own under its other name too: DETACH sqlite_temp is
+  // refused as DETACH temp is, and leaves it there.
+  EXPECT_EQ(error_text(c->detach_database("sqlite_temp")),
+            "Invalid argument supplied: cannot detach database sqlite_temp");
+  EXPECT_TRUE(c->database_pager(1).ok());
 }
 
 TEST(AttachedDatabases, TranslationSeesAttachedTablesByBareName) {
@@ -99,6 +110,25 @@ TEST(AttachedDatabases, TranslationSeesAttachedTablesByBareName) {
   ASSERT_TRUE(c->detach_database("epsg").ok());
   std::filesystem::remove(path);
   std::filesystem::remove(path.string() + "-wal");
+}
+
+// ATTACH takes a file name written as a bare or quoted name as its text, in the case written: "Aux.db" opens
+// the file Aux.db beside it, never a new aux.db.
+TEST(AttachedDatabases, AFileNameKeepsItsCaseHoweverItIsQuoted) {
+  testing::TempDir dir;
+  const std::string path = dir.file("Aux.db");
+  {
+    auto made = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+    ASSERT_EQ(testing::query_text(*made, "CREATE TABLE kept(x)"), "");
+    ASSERT_EQ(testing::query_text(*made, "INSERT INTO kept VALUES ('in Aux.db')"), "");
+  }
+  for (const std::string& written : {"'" + path + "'", "\"" + path + "\"", "`" + path + "`", "[" + path + "]"}) {
+    auto c = memory_connection();
+    ASSERT_EQ(testing::query_text(*c, "ATTACH " + written + " AS aux"), "") << written;
+    EXPECT_EQ(testing::query_text(*c, "SELECT x FROM aux.kept"), "in Aux.db") << written;
+    ASSERT_EQ(testing::query_text(*c, "DETACH aux"), "") << written;
+  }
+  EXPECT_EQ(testing::names_in(dir.path), (std::vector<std::string>{"Aux.db"}));
 }
 
 }  // namespace

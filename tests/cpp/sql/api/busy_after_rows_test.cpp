@@ -1,8 +1,7 @@
-// A statement that has handed out rows and is then refused as busy (a trigger of the temporary database
-// writes an attached file, for one row only, while another process holds that file's write lock) does not
-// start over when stepped again: it would hand out its first rows a second time. It ends with the error,
-// answers it until it is reset, and leaves nothing of its work; reset and run once the lock is free, it
-// hands out each row once.
+// A write with RETURNING refused as busy on its way (a trigger of the temporary database writes an attached
+// file, for one row only, while another process holds that file's write lock) is refused at its first
+// step, before it hands out any row, since it is done whole before its rows: it leaves nothing of its
+// work, and stepped again once the lock is free it runs from its start and hands out each row once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +39,7 @@ Step step(Statement& s) {
   }
 }
 
-TEST(BusyAfterRows, AStatementRefusedAfterItsFirstRowsNeverHandsThemOutAgain) {
+TEST(BusyAfterRows, AWriteRefusedAsBusyIsRefusedBeforeItsFirstRow) {
   struct Case {
     const char* trigger;  // the temporary trigger that writes aux.log for row 2 alone
     const char* statement;
@@ -78,33 +77,20 @@ TEST(BusyAfterRows, AStatementRefusedAfterItsFirstRowsNeverHandsThemOutAgain) {
       std::unique_ptr<Statement> statement = std::move(*prepared);
       Statement& s = *statement;
 
-      // Stepped as a caller does that steps a busy statement again (the lock is gone by then): every
-      // row handed out once, or the run ends with the error.
-      std::vector<std::string> rows;
-      Step last;
-      for (int n = 0; n < 20; ++n) {
-        last = step(s);
-        if (last.busy) {
-          ASSERT_EQ(holder.release(), 0);
-          continue;
-        }
-        if (!last.error.empty() || last.done) break;
-        EXPECT_EQ(std::count(rows.begin(), rows.end(), last.row), 0) << "row " << last.row << " again";
-        rows.push_back(last.row);
-      }
-      ASSERT_FALSE(rows.empty());
-      ASSERT_EQ(last.error, EngineError::busy().to_string());
-      // Ended, it answers the error, not a row of a new run, until it is reset; nothing of it stays.
-      const Step again = step(s);
-      EXPECT_EQ(again.error, EngineError::busy().to_string()) << again.row;
+      // Refused before any row: nothing of it stays, and the connection stands as it stood.
+      const Step first = step(s);
+      ASSERT_TRUE(first.busy) << first.row << first.error;
       EXPECT_EQ(query_text(*live, "SELECT group_concat(a || '|' || b) FROM t"), before);
       EXPECT_EQ(live->auto_commit, !in_transaction);
 
-      // Reset, with the lock free, it runs whole.
+      // Stepped again as a caller steps a busy statement, with the lock free, it runs whole.
       EXPECT_EQ(holder.release(), 0);
-      s.reset();
-      rows.clear();
-      for (last = step(s); !last.done && last.error.empty() && !last.busy; last = step(s)) rows.push_back(last.row);
+      std::vector<std::string> rows;
+      Step last;
+      for (last = step(s); !last.done && last.error.empty() && !last.busy; last = step(s)) {
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), last.row), 0) << "row " << last.row << " again";
+        rows.push_back(last.row);
+      }
       EXPECT_TRUE(last.done) << last.error;
       EXPECT_EQ(rows.size(), 3u);
       statement.reset();

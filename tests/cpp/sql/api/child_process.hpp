@@ -74,6 +74,18 @@ inline ChildState stopped_or_ended(pid_t pid, int* status = nullptr) {
   return state;
 }
 
+// Whether the child ends within `seconds` (its status in `status`); a child that does not is killed (and
+// left to a ChildrenReaper).
+inline bool ends_within(pid_t pid, int seconds, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (child_state(pid, &status) == ChildState::Ended) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(pid, SIGKILL);
+  return false;
+}
+
 // A pipe between processes: one-byte signals, or numbers of which the reader takes what has arrived.
 struct Pipe {
   int fds[2] = {-1, -1};

@@ -25,23 +25,12 @@ namespace quorl {
 namespace {
 
 using testing::ChildrenReaper;
-using testing::ChildState;
+using testing::ends_within;
 using testing::Ledger;
 using testing::open_connection;
 using testing::Pipe;
 using testing::query_text;
 using testing::spawn;
-
-// Whether the child ends within `seconds` (its status in `status`); a child that does not is killed.
-bool ends_within(pid_t pid, int seconds, int& status) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (testing::child_state(pid, &status) == ChildState::Ended) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ::kill(pid, SIGKILL);
-  return false;
-}
 
 // A thread that opens the database at `path`, reads and closes it, over and over until the object goes
 // (also when a test stops half way); the fault place it passes is disarmed then.

@@ -237,11 +237,10 @@ TEST(MovedOpenDatabase, AnOpenByTheOldPathKeepsTheLogOfTheMovedFile) {
   }
 }
 
-// P and Q close a.db at once, so that neither empties the log (Q is stopped inside its close's checkpoint
-// while P closes, and is the last): the log keeps frames, and its index, which names the file they were
-// written for, stays with it. A file renamed over a.db then is refused rather than read through them; moved
-// beside the old file under its name, they are its, and the new file opens once they are gone.
-TEST(MovedOpenDatabase, ALogLeftWithFramesKeepsTheIndexThatNamesItsFile) {
+// P and Q close a.db at once: Q is stopped inside its close's checkpoint while P closes, and is the last.
+// Q empties the log and removes it with its index, so nothing of the old file's is left at its path: a file
+// renamed over a.db then opens as it is, and the old file (by a name of its own) holds every commit.
+TEST(MovedOpenDatabase, ProcessesClosingAtOnceLeaveNoLogForAFileThatTakesThePath) {
   testing::TempDir dir;
   testing::ChildrenReaper children;
   const std::string a = dir.file("a.db");
@@ -262,7 +261,8 @@ TEST(MovedOpenDatabase, ALogLeftWithFramesKeepsTheIndexThatNamesItsFile) {
   p.reset();
   ::kill(q, SIGCONT);
   ASSERT_EQ(exit_status(q), 0);
-  ASSERT_TRUE(fs::exists(a + "-wal"));
+  EXPECT_FALSE(fs::exists(a + "-wal"));
+  EXPECT_FALSE(fs::exists(a + "-wal-index"));
   fs::create_hard_link(a, dir.path / "kept.db");
   testing::create_ledger(dir.file("b.db"));
   {
@@ -270,9 +270,7 @@ TEST(MovedOpenDatabase, ALogLeftWithFramesKeepsTheIndexThatNamesItsFile) {
     ASSERT_TRUE(ledger_commit(*b, 7, 3, 8));
   }
   fs::rename(dir.path / "b.db", a);
-  EXPECT_TRUE(refusal_naming(open_by(a, "", false), a));
-  fs::rename(a + "-wal", dir.path / "kept.db-wal");
-  fs::rename(a + "-wal-index", dir.path / "kept.db-wal-index");
+  EXPECT_EQ(open_by(a, "", false), "");
   EXPECT_TRUE(testing::ledger_holds(dir.file("kept.db"), in_old));
   EXPECT_TRUE(testing::ledger_holds(a, Ledger{7, 3}));
 }

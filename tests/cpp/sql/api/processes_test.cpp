@@ -238,7 +238,8 @@ TEST(Processes, AHardLinkOpenedInAnotherProcessIsRefused) {
     EXPECT_FALSE(refused.ok());
     if (!refused.ok()) {
       EXPECT_EQ(refused.error().to_string(),
-                "Locking error: database file is open in another process under another name (a hard link): " + real);
+                "Locking error: database file is open in another process under another name (a hard link): " + real +
+                    " (open it by the name that process uses)");
     }
   }
   EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"hard.db", "hard.db-wal", "hard.db-wal-index", "real.db"}));

@@ -2,7 +2,8 @@
 // to the file they were written for. A process that opens the path while the old file's process is still
 // there is refused (that process's log is no log of the new file), and that process goes on writing the
 // file it opened; one that opens the path after the old file's process ended without closing finds a log
-// its index says was written for another file, and is refused too, until the log goes with its file. No
+// written against other pages than the new file holds, and is refused too, until the log goes with its
+// file. No
 // process reads the new file through the old file's log. The ledgers of commit_ledger.hpp: every commit
 // that reported success is in the file it was made in.
 #include <gtest/gtest.h>

@@ -43,7 +43,7 @@ TEST(TemporarySchema, AStatementPreparedBeforeATemporarySchemaChangeKeepsToIt) {
        {"DROP TRIGGER temp.kept"},
        "SELECT group_concat(x) FROM temp.d",
        "old d"},
-      {"the temporary database taken away", "SELECT x FROM temp.d", {"DETACH sqlite_temp"}, nullptr, nullptr},
+      // (The temporary database itself cannot be taken away: DETACH refuses it under every name.)
   };
   const std::string schema_changed = EngineError(EngineError::Kind::SchemaChanged).to_string();
   for (const Case& c : cases) {

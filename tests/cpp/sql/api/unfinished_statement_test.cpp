@@ -1,6 +1,7 @@
-// Statements that do not run to their end: interrupted (by another thread, at any instruction, or at a
-// row of RETURNING), or reset or dropped after a row. None may leave an index short of a row of its
-// table, a transaction open behind the caller's back, or part of its work.
+// Statements that do not run to their end: interrupted (by another thread, at any instruction, or before
+// a write with RETURNING is done), or reset or dropped after a row. None may leave an index short of a row
+// of its table, a transaction open behind the caller's back, or part of its work; a write with RETURNING
+// is done whole before its first row, and a reset after that keeps it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,8 +76,9 @@ TEST(UnfinishedStatement, InterruptedAnywhereTakesItsTransactionWithIt) {
   }
 }
 
-// Interrupted at a row of RETURNING, in a transaction that wrote in main and in an attached database:
-// both go back. The statement answers Interrupt until it is reset, and runs whole after that.
+// A writer with RETURNING interrupted before its write is done, in a transaction that wrote in main and in
+// an attached database: both go back. The statement answers Interrupt until it is reset, and runs whole
+// after that.
 TEST(UnfinishedStatement, InterruptedWriterAnswersInterruptUntilReset) {
   auto c = testing::memory_connection();
   ASSERT_EQ(query_text(*c, "ATTACH ':memory:' AS m2"), "");
@@ -86,7 +88,6 @@ TEST(UnfinishedStatement, InterruptedWriterAnswersInterruptUntilReset) {
   ASSERT_EQ(query_text(*c, "INSERT INTO keep VALUES (1)"), "");
   auto s = c->prepare("UPDATE m2.t SET b = -b RETURNING a");
   ASSERT_TRUE(s.ok());
-  ASSERT_EQ(step_past_io(**s), StepResult::Row);
   (*s)->state().interrupt_requested.store(true);
   EXPECT_EQ(step_past_io(**s), StepResult::Interrupt);
   EXPECT_EQ(step_past_io(**s), StepResult::Interrupt);
@@ -118,9 +119,9 @@ TEST(UnfinishedStatement, InterruptedReaderKeepsTheTransaction) {
   EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t"), "4");
 }
 
-// A writer reset or dropped after a row of RETURNING leaves none of its rows: in auto-commit mode its
-// transaction ends (BEGIN works at once), inside a transaction the earlier work stays.
-TEST(UnfinishedStatement, ResetOrDroppedAfterARowLeavesNothing) {
+// A writer reset or dropped after a row of RETURNING keeps its write, done whole at its first step: in
+// auto-commit mode committed (BEGIN works at once), inside a transaction beside the earlier work.
+TEST(UnfinishedStatement, ResetOrDroppedAfterARowKeepsTheWrite) {
   for (const bool drop : {false, true}) {
     for (const bool in_transaction : {false, true}) {
       SCOPED_TRACE(std::string(drop ? "dropped" : "reset") + (in_transaction ? ", in a transaction" : ""));
@@ -133,7 +134,8 @@ TEST(UnfinishedStatement, ResetOrDroppedAfterARowLeavesNothing) {
         ASSERT_EQ(step_past_io(**s), StepResult::Row);
         if (!drop) (*s)->reset();
       }
-      EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t WHERE b > 100"), "0");
+      EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t NOT INDEXED WHERE b > 100"), "8");
+      EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t INDEXED BY tb WHERE b > 100"), "8");
       EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
       if (in_transaction) {
         EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t WHERE a = -1"), "1");

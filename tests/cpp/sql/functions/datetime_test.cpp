@@ -201,7 +201,7 @@ TEST(DateTimeModifiers, NumericValueModifiers) {
       {K::DateTime, {F(2460000.5), T("julianday")}, "T:2023-02-25 00:00:00"},
       {K::DateTime, {F(2460000.5), T("+1 day"), T("julianday")}, "T:"},
       {K::DateTime, {T("2023-02-25"), T("unixepoch")}, "T:"},
-      {K::DateTime, {F(-1.5), T("unixepoch"), T("subsec")}, "T:1969-12-31 23:59:59.000"},
+      {K::DateTime, {F(-1.5), T("unixepoch"), T("subsec")}, "T:1969-12-31 23:59:58.500"},
       {K::DateTime, {F(1.25), T("unixepoch"), T("subsec")}, "T:1970-01-01 00:00:01.250"},
       {K::DateTime, {I(1700000000), T("unixepoch"), T("unixepoch")}, "T:"},
       {K::DateTime, {I(2451545), T("auto")}, "T:2000-01-01 12:00:00"},

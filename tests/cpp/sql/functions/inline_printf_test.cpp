@@ -51,13 +51,15 @@ TEST(InlineScalars, MinMax) {
   const M cases[] = {
       {{I(1), F(1.0)}, "I:1", "F:1.0"},
       {{T("a"), I(2)}, "I:2", "T:a"},
-      {{N(), I(1)}, "NULL", "I:1"},
+      // A NULL argument makes both NULL.
+      {{N(), I(1)}, "NULL", "NULL"},
+      {{I(1), N()}, "NULL", "NULL"},
       {{B({1}), T("z"), F(-1.5)}, "F:-1.5", "B:01"},
       {{I(3), I(1), I(2)}, "I:1", "I:3"},
       // A NaN sorts before every other number, after NULL, and the same wherever it stands.
       {{F(nan), I(1)}, "F:NaN", "I:1"},
       {{I(1), F(nan)}, "F:NaN", "I:1"},
-      {{F(nan), N()}, "NULL", "F:NaN"},
+      {{F(nan), N()}, "NULL", "NULL"},
       {{F(nan), T("a")}, "F:NaN", "T:a"},
       {{}, "NULL", "NULL"},
   };
@@ -72,7 +74,8 @@ TEST(InlineScalars, AbsVersionsLoadExtension) {
   EXPECT_EQ(show(exec_abs(I(INT64_MIN))), "E:Runtime error: integer overflow");
   EXPECT_EQ(show(exec_abs(F(-0.0))), "F:-0.0");
   EXPECT_EQ(show(exec_abs(F(-2.5))), "F:2.5");
-  EXPECT_EQ(show(exec_abs(T("-5"))), "F:0.0");
+  EXPECT_EQ(show(exec_abs(T("-5"))), "F:5.0");
+  EXPECT_EQ(show(exec_abs(T("abc"))), "F:0.0");
   EXPECT_EQ(show(exec_abs(B({1}))), "F:0.0");
   EXPECT_EQ(show(exec_abs(N())), "NULL");
 
@@ -91,7 +94,7 @@ TEST(Printf, Directives) {
   const P cases[] = {
       {{T("plain"), I(1)}, "T:plain"},
       {{T("100%%")}, "T:100%"},
-      {{T("%d|%i|%d|%d"), F(2.5), I(-3), T("7"), N()}, "T:2.5|-3|0|0"},
+      {{T("%d|%i|%d|%d|%d"), F(2.5), I(-3), T("7"), N(), B({'7'})}, "T:2.5|-3|7|0|0"},
       {{T("%f %f %f"), I(3), N(), F(-0.5)}, "T:3.000000 0.0 -0.500000"},
       {{T("%f %f"), F(INFINITY), F(std::nan(""))}, "T:inf NaN"},
       {{T("%e|%E|%e|%e"), F(-0.0), I(1500), F(0.0015), F(1e100)},

@@ -117,7 +117,8 @@ TEST(ValueScalars, QuoteHexUnhex) {
   });
   const Value space = T(" "), one = I(1), null_set = N();
   EXPECT_EQ(show(exec_unhex(T("  0a  "), &space)), "B:0A");
-  EXPECT_EQ(show(exec_unhex(T("0a 0b"), &space)), "NULL");
+  EXPECT_EQ(show(exec_unhex(T("0a 0b"), &space)), "B:0A0B");
+  EXPECT_EQ(show(exec_unhex(T("0 a"), &space)), "NULL");
   EXPECT_EQ(show(exec_unhex(T("0a"), &one)), "NULL");
   EXPECT_EQ(show(exec_unhex(T("0a"), &null_set)), "NULL");
 }
@@ -160,7 +161,7 @@ TEST(ValueScalars, ZeroblobRandomblobRandom) {
       {"zeroblob(-5)", [] { return exec_zeroblob(I(-5)); }, "B:"},
       {"zeroblob('abc')", [] { return exec_zeroblob(T("abc")); }, "B:"},
       {"zeroblob('+3')", [] { return exec_zeroblob(T("+3")); }, "B:000000"},
-      {"zeroblob(' 3')", [] { return exec_zeroblob(T(" 3")); }, "B:"},
+      {"zeroblob(' 3')", [] { return exec_zeroblob(T(" 3")); }, "B:000000"},
       {"zeroblob(2.9)", [] { return exec_zeroblob(F(2.9)); }, "B:0000"},
       {"zeroblob(NULL)", [] { return exec_zeroblob(N()); }, "B:"},
       // Sizes beyond the engine's value length are refused before anything is allocated.

@@ -88,7 +88,11 @@ TEST(JsonToValue, ByRootAndMode) {
       {jsonb("\"a\\nb\""), JsonResultMode::Element, Value::text("a\nb"), TextSubtype::Text},
       {jsonb("\"\\ud83d\\ude00\""), JsonResultMode::Element, Value::text("\xF0\x9F\x98\x80"), TextSubtype::Text},
       {jsonb("'it\\'s \\x41'"), JsonResultMode::Element, Value::text("it's A"), TextSubtype::Text},
-      {jsonb("\"a\\nb\""), JsonResultMode::Quoted, Value::text("\"a\\nb\""), TextSubtype::Text},
+      // Quoted: the JSON text whatever the root, marked as JSON.
+      {jsonb("\"a\\nb\""), JsonResultMode::Quoted, Value::text("\"a\\nb\""), TextSubtype::Json},
+      {jsonb("true"), JsonResultMode::Quoted, Value::text("true"), TextSubtype::Json},
+      {jsonb("null"), JsonResultMode::Quoted, Value::text("null"), TextSubtype::Json},
+      {jsonb("-9223372036854775809"), JsonResultMode::Quoted, Value::text("-9223372036854775809"), TextSubtype::Json},
       {jsonb("99999999999999999999"), JsonResultMode::Element, Value::real(1e20), TextSubtype::Text},
       {jsonb("0x1F"), JsonResultMode::Element, Value::integer(31), TextSubtype::Text},
       {jsonb("-0x8000000000000000"), JsonResultMode::Element, Value::integer(std::numeric_limits<std::int64_t>::min()),

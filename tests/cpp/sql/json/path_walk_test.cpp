@@ -56,8 +56,10 @@ TEST(JsonbPathWalk, MembersAndElements) {
       {"[[1]]", "$[0][5]", Set, "error: Not found!"},
       {"[[1]]", "$[0][#-1]", Replace, "[[9]]"},
       {"[[1]]", "$[0][#-2]", Replace, "error: Element with negative index not found"},
-      {"[{}]", "$[0][0]", Set, "[[9]]"},
-      {"[{}]", "$[0][#]", Insert, "[[9]]"},
+      // An empty object of the document is a value, not a place for elements: no edit makes it an array.
+      {"[{}]", "$[0][0]", Set, "error: Key should be string"},
+      {"[{}]", "$[0][#]", Insert, "error: Key should be string"},
+      {"[]", "$[#][0]", Set, "[[9]]"},
       // Insert refuses an existing target only, not the containers on the way to it.
       {"{\"a\":{\"x\":1}}", "$.a.y", Insert, "{\"a\":{\"x\":1,\"y\":9}}"},
       {"{\"a\":{\"x\":1}}", "$.a.x", Insert, "error: Cant replace"},

@@ -56,12 +56,13 @@ TEST(SqlRegression, IntegersMeetRealsByExactValue) {
         "INSERT INTO t VALUES (1, 0), (9223372036854775807, NULL)"},
        "SELECT a.c0, b.c0 FROM t AS a JOIN t AS b ON 9223372036854775807 IN (b.c0, a.c1)",
        "1|9223372036854775807; 9223372036854775807|9223372036854775807"},
+      // The real 2^63 stored for 2^63 - 2 exceeds the integer 2^63 - 1 (REAL compares as NUMERIC: exactly).
       {"a comparison under REAL affinity agrees with the automatic-index seek standing for it",
        {"CREATE TABLE t1(c1 DOUBLE, c3)",
         "INSERT INTO t1 VALUES (9223372036854775806, NULL), (NULL, 9223372036854775807)"},
        "SELECT (SELECT count(*) FROM t1 AS a, t1 AS b WHERE b.c1 > a.c3), "
        "(SELECT count(*) FROM t1 AS b NOT INDEXED, t1 AS a NOT INDEXED WHERE b.c1 > a.c3)",
-       "0|0"},
+       "1|1"},
       {"the row id 2^63 - 1 is not the real 2^63",
        {"CREATE TABLE t(a)", "INSERT INTO t(rowid, a) VALUES (9223372036854775807, 1)"},
        "SELECT count(*) FROM t WHERE rowid = 9223372036854775808.0",

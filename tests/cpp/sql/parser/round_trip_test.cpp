@@ -87,7 +87,7 @@ const Case kCorpus[] = {
     {"create temporary table if not exists temp.t(a varchar(10) collate nocase, b unsigned big int check (b > 0), c "
      "decimal(10, -2) default -1)",
      "CREATE TEMP TABLE IF NOT EXISTS temp.t (a varchar (10) COLLATE nocase, b unsigned big int CHECK (b > 0), c "
-     "decimal (10, - 2) DEFAULT - 1)"},
+     "decimal (10, - 2) DEFAULT -1)"},
     {"CREATE TABLE t(a INTEGER PRIMARY KEY DESC ON CONFLICT ABORT AUTOINCREMENT, b NULL UNIQUE ON CONFLICT IGNORE)",
      "CREATE TABLE t (a INTEGER PRIMARY KEY DESC ON CONFLICT ABORT AUTOINCREMENT, b NULL UNIQUE ON CONFLICT IGNORE)"},
     {"CREATE TABLE t(a REFERENCES p(x) ON DELETE CASCADE ON UPDATE SET NULL MATCH full NOT DEFERRABLE INITIALLY "

@@ -149,8 +149,9 @@ TEST(CreateIndex, FillsFromTheTableInKeyOrderWithRowidAliasValues) {
   EXPECT_EQ(rows_text(db.index_entries("t", "tid")), "1|7|7; 1|9|9; 2|5|5");
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 3u);
-  // One name, the normalised one, in the row and in its text: DROP INDEX compares it exactly.
-  EXPECT_EQ(rows_text({rows[1]}), "'index'|'ta'|'t'|3|'CREATE UNIQUE INDEX ta ON t (a DESC, b)'");
+  // The names as declared: the index's and its statement's in the row and its text, the table's own in
+  // tbl_name; lookups fold the letters.
+  EXPECT_EQ(rows_text({rows[1]}), "'index'|'TA'|'t'|3|'CREATE UNIQUE INDEX TA ON T (a DESC, b)'");
   db.reopen();
   EXPECT_EQ(index_count(*db.schema(), "t"), 2u);
   EXPECT_EQ(db.check_integrity(), "ok");
@@ -307,9 +308,10 @@ TEST(Transactions, ProgramsOfTheTransactionStatements) {
   EXPECT_EQ(listing("BEGIN DEFERRED"), "AutoCommit Halt Goto");
   EXPECT_EQ(listing("COMMIT TRANSACTION t1"), "AutoCommit Halt Goto");
   EXPECT_EQ(listing("ROLLBACK TRANSACTION TO SAVEPOINT s"), "Savepoint Halt Goto");
+  // A quoted savepoint name is the bare name.
   auto p = db.translate("SAVEPOINT \"A\"");
   ASSERT_TRUE(p.ok());
-  EXPECT_EQ(p->instructions[1].insn.expect<vdbe::insn::Savepoint>().name, "\"A\"");
+  EXPECT_EQ(p->instructions[1].insn.expect<vdbe::insn::Savepoint>().name, "A");
 }
 
 TEST(Transactions, RollbackUndoesDdlAndCommitKeepsIt) {
@@ -352,7 +354,7 @@ TEST(CreateTableAs, ColumnsFromTheSelectAndItsRows) {
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows_text({rows[1]}),
-            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"two a\", \"c || c\" )'");
+            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"Two A\", \"c || c\" )'");
   EXPECT_EQ(rows_text(db.table_rows("u")), "1|1|'x'|2|'pp'; 2|2|'Y'|4|'qq'");
   db.reopen();
   EXPECT_EQ(db.query("SELECT a FROM u WHERE b = 'y'"), "2");
@@ -373,12 +375,14 @@ TEST(Attach, OperandsAndRefusals) {
     if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) texts.push_back(s->value);
     EXPECT_EQ(entry.insn.get_if<vdbe::insn::Transaction>(), nullptr);
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"x.db", "aux"}));
+  // A name in place of the file or the schema name is its text without the quotes, in the case written (the
+  // file name is a file's; the schema name is folded where it is looked up).
+  EXPECT_EQ(texts, (std::vector<std::string>{"X.db", "AUX"}));
   program = db.translate("DETACH Aux");
   ASSERT_TRUE(program.ok());
   bool detach = false;
   for (const auto& entry : program->instructions) {
-    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) EXPECT_EQ(s->value, "aux");
+    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) EXPECT_EQ(s->value, "Aux");
     detach = detach || entry.insn.get_if<vdbe::insn::Detach>() != nullptr;
   }
   EXPECT_TRUE(detach);

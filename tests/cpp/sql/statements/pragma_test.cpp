@@ -52,12 +52,16 @@ TEST(Pragma, SettingsChangeWhenTheStatementRuns) {
 
 TEST(Pragma, HeaderValuesPersist) {
   StatementDb db;
-  db.exec_ok("PRAGMA user_version = 7; PRAGMA application_id = 4294967297");
+  db.exec_ok("PRAGMA user_version = 7; PRAGMA application_id = 1");
   EXPECT_EQ(db.query("PRAGMA user_version; PRAGMA application_id"), "7; 1");
   db.exec_ok("PRAGMA application_id = -1");
   EXPECT_EQ(db.query("PRAGMA application_id"), "-1");
-  db.exec_ok("PRAGMA application_id = 1e20");
-  EXPECT_EQ(db.query("PRAGMA application_id"), "2147483647");
+  // The header's four bytes read back signed: a value outside them is refused, not stored as another.
+  EXPECT_EQ(db.exec_error("PRAGMA application_id = 4294967297"),
+            "Invalid argument supplied: application_id must be between -2147483648 and 2147483647, got 4294967297");
+  EXPECT_EQ(db.exec_error("PRAGMA application_id = 1e20"),
+            "Invalid argument supplied: application_id must be between -2147483648 and 2147483647, got 1e+20");
+  EXPECT_EQ(db.query("PRAGMA application_id"), "-1");
   EXPECT_EQ(db.exec_error("PRAGMA application_id = 'x'"),
             "Invalid argument supplied: signed-number must follow the format: ([+|-] numeric-literal)");
   db.exec_ok("CREATE TABLE t(a)");

@@ -112,8 +112,8 @@ TEST_F(Logged, TriggersThatCannotRun) {
     const char* error;  // after "Parse error: trigger tr cannot run "
   } cases[] = {
       {"AFTER INSERT ON t", "INSERT INTO log(what) VALUES ((SELECT count(*) FROM log))",
-       "INSERT INTO log (what) VALUES ((SELECT count (*) FROM log)): scalar subquery requires an enclosing query "
-       "with table references"},
+       "INSERT INTO log (what) VALUES ((SELECT count (*) FROM log)): a subquery in INSERT ... VALUES is not "
+       "supported (INSERT INTO t SELECT (SELECT ...) works)"},
       {"AFTER DELETE ON t", "DELETE FROM log WHERE nosuchfn(x)", "DELETE FROM log WHERE nosuchfn (x): unknown function "
                                                                   "nosuchfn"},
       {"AFTER INSERT ON t", "INSERT INTO log VALUES (1, 2, 3)",

@@ -203,7 +203,9 @@ TEST_F(Shop, Refusals) {
 // at hand (a subquery over it, a DELETE trigger, an UPDATE trigger that may write the target or a table
 // the WHERE reads, at any depth, a row moved to a new key, a REPLACE), or a DELETE walks an index whose
 // entries it removes: only then are the rows' keys collected first, in a temporary tree. The common
-// statements do without, an UPDATE whose triggers only log elsewhere among them.
+// statements do without, an UPDATE whose triggers only log elsewhere among them. An UPDATE through an
+// index also opens a set that it fills only if the walk's rows come out of the table's order, which is
+// no collecting first.
 TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
   StatementDb db;
   db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, code INTEGER, name TEXT UNIQUE); CREATE INDEX p_code ON p(code);"
@@ -251,8 +253,13 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
     auto program = db.translate(c.sql);
     ASSERT_TRUE(program.ok()) << c.sql << ": " << program.error().to_string();
     bool ephemeral = false;
-    for (const auto& entry : program->instructions)
-      ephemeral = ephemeral || entry.insn.opcode() == vdbe::Opcode::OpenEphemeral;
+    for (const auto& entry : program->instructions) {
+      const auto* open = entry.insn.get_if<vdbe::insn::OpenEphemeral>();
+      if (open == nullptr) continue;
+      const auto& kind = program->cursor_kinds.at(open->cursor_id).type;
+      const bool watch = kind.table && kind.table->name == "update_keys_out_of_order";
+      ephemeral = ephemeral || !watch;
+    }
     EXPECT_EQ(ephemeral, c.collects) << c.sql;
   }
 }

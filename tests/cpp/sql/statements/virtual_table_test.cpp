@@ -130,6 +130,12 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
             "Parse error: table kv has 1 columns but 2 values were supplied");
   EXPECT_EQ(run(c, "INSERT INTO kv(v, note) VALUES ('w', 'n')"), "");
   EXPECT_EQ(run(c, "SELECT count(*) FROM kv"), "3");
+  // A virtual table shares the namespace of tables, views and indexes.
+  EXPECT_EQ(run(c, "CREATE TABLE s(x)"), "");
+  EXPECT_EQ(run(c, "CREATE INDEX k ON s(x)"), "");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE [K] USING store"), "Parse error: there is already an index named K");
+  EXPECT_EQ(run(c, "CREATE INDEX KV ON s(x)"), "Parse error: there is already a table named KV");
+  EXPECT_EQ(run(c, "DROP TABLE s"), "");
   ASSERT_FALSE(stores.empty());
   EXPECT_EQ(run(c, "DROP TABLE kv"), "");
   EXPECT_EQ(stores.back()->destroyed, 1);

@@ -52,9 +52,12 @@ TEST(WriteStatements, UpdateChangesRowsAndKeepsIndexesInStep) {
   ASSERT_TRUE(write(e, "UPDATE p SET email = email").ok());
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM p ORDER BY id")), (V{"1", "2", "3", "9"}));
   // A constant new value gets the column affinity afresh for every row (the first row's conversion was
-  // applied again to the next rows: text '3.0' stored as 3.0, then as 3).
+  // applied again to the next rows: text '3.5' stored as 3.5, then the real 3.5 again).
+  ASSERT_TRUE(write(e, "UPDATE p SET code = '3.5'").ok());
+  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code), code FROM p")), V{"real|3.5"});
+  // INTEGER stores a text that reads as a whole number as the integer, on every row.
   ASSERT_TRUE(write(e, "UPDATE p SET code = '3.0'").ok());
-  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code), code FROM p")), V{"real|3.0"});
+  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code), code FROM p")), V{"integer|3"});
 }
 
 TEST(WriteStatements, UpdateConstraintStops) {

@@ -199,8 +199,8 @@ TEST(CastReaders, NumericAndInteger) {
   }
   struct IntCase { const char* text; std::int64_t want; };
   const IntCase ints[] = {
-      {" 42 ", 42}, {"+5", 5}, {"+5x", 5}, {"-5x", -5}, {"5.9", 5}, {"99999999999999999999", 0}, {"", 0},
-      {"-9223372036854775808", kMin}, {"x", 0},
+      {" 42 ", 42}, {"+5", 5}, {"+5x", 5}, {"-5x", -5}, {"5.9", 5}, {"99999999999999999999", kMax}, {"", 0},
+      {"-9223372036854775808", kMin}, {"-9223372036854775809", kMin}, {"x", 0},
   };
   for (const IntCase& c : ints) EXPECT_EQ(text_to_integer_value(c.text).as_integer(), c.want) << c.text;
 }

@@ -54,11 +54,13 @@ TEST(ConversionsTest, ColumnAffinities) {
   EXPECT_EQ(affinity(F(3.0), Affinity::Numeric), "+" + I(3).debug());
   EXPECT_EQ(affinity(F(3.5), Affinity::Numeric), "-" + F(3.5).debug());
   EXPECT_EQ(affinity(T("3.0"), Affinity::Numeric), "+" + I(3).debug());
-  // Under INTEGER a real-looking text keeps its real, while the real itself narrows to the integer.
-  EXPECT_EQ(affinity(T("3.0"), Affinity::Integer), "+" + F(3.0).debug());
-  EXPECT_EQ(affinity(T("1e3"), Affinity::Integer), "+" + F(1000.0).debug());
+  // Under INTEGER, as under NUMERIC, a text that reads as a whole number is that integer, as the real
+  // itself is; one with a fraction is the real.
+  EXPECT_EQ(affinity(T("3.0"), Affinity::Integer), "+" + I(3).debug());
+  EXPECT_EQ(affinity(T("1e3"), Affinity::Integer), "+" + I(1000).debug());
+  EXPECT_EQ(affinity(T("5."), Affinity::Integer), "+" + I(5).debug());
   EXPECT_EQ(affinity(F(3.0), Affinity::Integer), "+" + I(3).debug());
-  EXPECT_EQ(affinity(T("3.5"), Affinity::Integer), "+" + F(3.5).debug());
+  EXPECT_EQ(affinity(T("3.5"), Affinity::Integer), "-" + F(3.5).debug());
   EXPECT_EQ(affinity(T("3.0"), Affinity::Real), "+" + F(3.0).debug());
   EXPECT_EQ(affinity(T("0x1A"), Affinity::Numeric), "-" + T("0x1A").debug());
   EXPECT_EQ(affinity(T("abc"), Affinity::Numeric), "-" + T("abc").debug());

@@ -92,9 +92,12 @@ TEST(ComparisonTest, AffinitiesConvertCopiesOnly) {
       {T("10"), I(10), 'C', true}, {T("10abc"), I(10), 'C', false}, {T("1e1"), I(10), 'C', true},
       // Text: a number becomes the text a TEXT column stores for it.
       {F(1.0), T("1.0"), 'B', true}, {F(1.0), T("1"), 'B', false}, {I(0), T("0"), 'B', true},
-      // Real: texts are read as numbers and integers become reals, as an index seek key under REAL
-      // affinity does (so past 2^53 the integer meets its nearest real).
-      {I(2), T("2.0"), 'E', true}, {I(9007199254740993), F(9007199254740992.0), 'E', true},
+      // Real: texts are read as numbers, and an integer meets a real by their exact values (past 2^53 an
+      // integer is not the real nearest to it), as without affinity.
+      {I(2), T("2.0"), 'E', true}, {I(2), F(2.0), 'E', true},
+      {T("9007199254740993"), F(9007199254740992.0), 'E', false},
+      {I(9007199254740993), F(9007199254740992.0), 'E', false},
+      {I(9007199254740992), F(9007199254740992.0), 'E', true},
       {I(9007199254740993), F(9007199254740992.0), 0, false},
       // No affinity: numbers and texts never meet.
       {I(0), T("0"), 0, false},

@@ -14,6 +14,10 @@
 
 namespace quorl::core {
 
+// The json_ forms return the changed document as JSON text whatever its root: '1' stays the text 1 (not
+// the integer), 'null' the text null, a string its quoted text. A NULL document gives NULL, as does
+// removing '$' and a NULL patch; the jsonb_ forms return the JSONB blob (the JSONB null for those).
+
 // json_set / json_insert / json_replace (mode Set / Insert / Replace) on (D, P1, V1, ...): NULL without
 // arguments; an unpaired last argument is ignored. `result` is Quoted for the json_ forms, Binary for
 // the jsonb_ forms.

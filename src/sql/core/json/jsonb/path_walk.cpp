@@ -77,6 +77,8 @@ class Walker {
       }
       trail.push_back(entry);
       pos = entry.reached();
+      // Every step that creates ends on the placeholder it made.
+      at_placeholder_ = entry.inserted > 0;
     }
     return trail;
   }
@@ -229,9 +231,10 @@ class Walker {
       insert_at(end, std::span<const std::uint8_t>(&kPlaceholder, 1));
       return JsonbTrailEntry{1, end, 2, 0, pos, 1};
     }
-    if (h.element_type == JsonbElementType::Object && h.payload_size == 0 && creates() && (!n || *n == 0)) {
-      // An empty object (such as a placeholder) becomes an array holding the new element. The header keeps
-      // its length, so the element lands right after it.
+    if (h.element_type == JsonbElementType::Object && h.payload_size == 0 && at_placeholder_ && (!n || *n == 0)) {
+      // The placeholder the previous step made becomes an array holding the new element. An empty object
+      // that was in the document is a value like any other: an edit never replaces it on the way. The
+      // header keeps its length, so the element lands right after it.
       if (!before) before = *buf_;
       (*buf_)[pos] =
           static_cast<std::uint8_t>(((*buf_)[pos] & 0xF0) | static_cast<std::uint8_t>(JsonbElementType::Array));
@@ -281,6 +284,8 @@ class Walker {
   JsonbBytes view_;
   PathEditMode mode_;
   bool refuse_existing_ = false;
+  // The element the walk stands on is a placeholder this walk created (only in the modes that create).
+  bool at_placeholder_ = false;
 };
 
 }  // namespace

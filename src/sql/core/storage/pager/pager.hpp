@@ -138,6 +138,8 @@ class Pager {
   EngineStatus begin_savepoint(const std::string& name, bool starts_transaction);
   EngineResult<bool> release_savepoint(const std::string& name);
   EngineStatus rollback_to_savepoint(const std::string& name);
+  // Drops every savepoint without undoing anything: their transaction ended without a write here.
+  void forget_savepoints() { savepoints_.clear(); }
   EngineResult<CheckpointResult> wal_checkpoint(CheckpointMode mode);
   EngineStatus checkpoint_shutdown();
 

@@ -13,6 +13,7 @@ using meridra::common::Unit;
 
 
 EngineResult<LockOutcome> Pager::begin_read_tx() {
+  fault_point("snapshot.beginning");
   MERIDRA_TRY(LockOutcome outcome, wal_->begin_read_tx());
   if (outcome == LockOutcome::Busy) return outcome;
   ++snapshots_begun_;

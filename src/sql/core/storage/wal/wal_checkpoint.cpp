@@ -4,6 +4,7 @@
 #include <set>
 
 #include "sql/core/io/fault_point.hpp"
+#include "sql/core/storage/wal/page_checksum.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
@@ -103,6 +104,13 @@ EngineStatus WalFile::restart_now(CheckpointMode mode, CheckpointResult& result)
   // (a process that reads the log then finds it damaged instead of trusting the old frames).
   if (s.index) s.index_version = s.index->end_restart(s.commit_state());
   MERIDRA_CHECK(restarted);
+  // The new generation begins at what the file holds now, every frame of the old one: a later first
+  // process tells by it whether a log left then was written against the file it finds.
+  if (s.index && s.database) {
+    if (auto base = database_page_checksum(*s.database, 1, page_size_); base.ok()) {
+      s.index->begin_base(s.commit_state().salts, *base);
+    }
+  }
   result.restart.emplace(before, std::pair<std::uint64_t, WalChecksum>{s.commit_frame, s.commit_checksum});
   return Unit{};
 }

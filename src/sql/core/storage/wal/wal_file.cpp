@@ -4,8 +4,10 @@
 #include <chrono>
 #include <string>
 
+#include "sql/core/io/fault_point.hpp"
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/btree_page_layout.hpp"
+#include "sql/core/storage/wal/page_checksum.hpp"
 #include "sql/core/storage/wal/peer_wait.hpp"
 
 namespace quorl::core {
@@ -162,6 +164,7 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
       return LockOutcome::Busy;
     }
     guard.unlock();
+    fault_point("snapshot.waiting");
     wait.pause();
     guard.lock();
   }
@@ -437,6 +440,12 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   }
   // A commit frame chains on from every frame before it.
   if (db_size != 0) MERIDRA_CHECK(rechain_checksums());
+  // The first pages a log generation writes are recorded as the file holds them, before their first
+  // frame: a later open tells by them whether a log left beside the file was written against it.
+  if (s.index && s.database && s.index->wants_base(s.commit_state().salts, page.id)) {
+    MERIDRA_TRY(std::uint64_t sum, database_page_checksum(*s.database, page.id, page_size_));
+    s.index->record_base(page.id, sum);
+  }
   const std::uint64_t f = s.max_frame + 1;
   std::vector<std::uint8_t> frame = encode_frame(page, db_size);
   const WalChecksum c = seal_frame(frame, s.last_checksum);

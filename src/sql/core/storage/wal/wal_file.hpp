@@ -108,6 +108,9 @@ EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std:
 // snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit.
 EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path);
 EngineStatus write_wal_header(IoFile& file, const WalHeader& header);
+// Empties the log `s` read at open, whose every frame is in the database file already: truncated, with a
+// new header (synced) and no frame. requires: no other process or connection uses the log.
+EngineStatus start_log_again(IoBackend& io, WalShared& s, std::uint32_t page_size);
 // Reads the frames of the log up to `commit` into the frame index: the frames committed after the ones
 // already indexed, or the whole log when it started again under other salts. Corrupt when the log does
 // not hold that commit. Then takes the committed header from the log or the database file. requires: the

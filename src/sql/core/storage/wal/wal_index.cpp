@@ -5,6 +5,7 @@
 
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/system.hpp"
+#include "sql/core/storage/wal/peer_wait.hpp"
 
 namespace quorl::core {
 
@@ -12,8 +13,8 @@ using meridra::common::Err;
 
 namespace {
 
-// "quorlWI2": the layout below, version 2.
-constexpr std::uint64_t kMagic = 0x32495777726F7571ULL;
+// "quorlWI3": the layout below, version 3.
+constexpr std::uint64_t kMagic = 0x33495777726F7571ULL;
 // Byte locks: shared by every process while it has the database open (exclusive by the first to open and
 // the last to close), then one per process slot, exclusive for as long as its process is there.
 constexpr std::uint32_t kOpenByte = 0;
@@ -42,6 +43,9 @@ struct WalIndex::Layout {
   std::uint64_t checkpointer;  // 0 or the slot of the checkpointing process + 1
   std::uint64_t database_device;  // the database file the log belongs to (both 0: not recorded)
   std::uint64_t database_inode;
+  std::uint64_t base_salts;  // the log generation whose beginning the records below describe (0: none)
+  std::uint64_t base_pages[kBasePages];  // page numbers (0: none), each set after its checksum
+  std::uint64_t base_sums[kBasePages];
   std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
@@ -57,8 +61,9 @@ EngineError WalIndex::inherited_error() {
 }
 
 WalIndex::~WalIndex() {
-  // What a child made by fork inherited is its parent's: the slot, the locks, the snapshots.
-  if (inherited()) return;
+  // What a child made by fork inherited is its parent's: the slot, the locks, the snapshots. A first
+  // process that never set the index up (its open was refused) claimed nothing in it, and changes nothing.
+  if (inherited() || !in_use_) return;
   Layout& l = layout();
   at(l.oldest[slot_]).store(0);
   std::uint64_t mine = slot_ + 1;
@@ -77,9 +82,19 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                                        bool& first) {
   const std::string path = path_for(database_path);
   // A try fails when the last process to close (or a first one that found no room for it) removed the file
-  // while this one waited on it, or when the first to open ended before it had set the file up; the next
-  // try meets the others in a fresh file.
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  // while this one waited on it, when the first to open ended before it had set the file up, or when the
+  // index was left by processes that all ended without closing; the next try meets the others in a fresh
+  // file, or sets this one up as the first. The open byte is never waited on with the system's blocking
+  // lock: a process stopped while it holds it (setting the index up, or removing it) would hold this one
+  // past every limit.
+  PeerWait wait;
+  auto look_again = [&wait] {
+    if (wait.expired()) return false;
+    fault_point("index.open_waiting");
+    wait.pause();
+    return true;
+  };
+  for (;;) {
     MERIDRA_TRY(std::shared_ptr<SharedMemory> memory, io.open_shared_memory(path, kFileSize));
     if (!memory) return std::shared_ptr<WalIndex>();
     // This process is in the index already, for the file the index names: the caller found no open of
@@ -93,8 +108,10 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                  database_path)};
     }
     const bool alone = memory->lock(kOpenByte, true, false);
-    if (!alone && !memory->lock(kOpenByte, false, true)) continue;
-    if (!memory->still_linked()) continue;
+    if ((!alone && !memory->lock(kOpenByte, false, false)) || !memory->still_linked()) {
+      if (!look_again()) return Err{EngineError::busy()};
+      continue;
+    }
     if (EngineStatus mapped = memory->map(); !mapped.ok()) {
       // Alone, this process made the file or found it left behind, and nobody else is in it: it goes (those
       // waiting to open find it gone and try again), and so does a database file this open made (those
@@ -106,26 +123,26 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       return Err{std::move(mapped).error()};
     }
     Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
+    std::optional<LeftBehind> left;
     if (alone) {
-      // An index left by a process that ended without closing names the file its log was written for:
-      // when another file has taken the path since (renamed over it, or made by this open after the file
-      // was moved away), the log there is not this file's, and its commits are the other file's.
-      if (at(l.magic).load() == kMagic && database && io.file_identity(database_path + "-wal")) {
-        const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
-        if (recorded != FileIdentity{} && recorded != *database) {
-          return Err{EngineError(EngineError::Kind::LockingError,
-                                 "the log beside the database was written for another file that had its name: " +
-                                     database_path + " (move " + database_path + "-wal and " + path +
-                                     " beside that file, under its name, to apply its commits; or away, to open " +
-                                     "this file without them)")};
+      // What processes that ended without closing left is read before anything is changed: the caller
+      // decides from it and the log whether the log is this file's, and a refusal changes nothing.
+      if (at(l.magic).load() == kMagic) {
+        left = LeftBehind{};
+        left->salts = at(l.salts).load();
+        left->nbackfills = at(l.nbackfills).load();
+        left->base.salts = at(l.base_salts).load();
+        for (std::size_t i = 0; i < kBasePages; ++i) {
+          left->base.pages[i] = at(l.base_pages[i]).load();
+          left->base.sums[i] = at(l.base_sums[i]).load();
         }
       }
-      MERIDRA_CHECK(memory->clear());
-      if (database) {
-        at(l.database_device).store(database->device);
-        at(l.database_inode).store(database->inode);
-      }
-    } else if (at(l.magic).load() != kMagic) {
+    } else if (at(l.magic).load() != kMagic || !memory->locked_elsewhere(slot_byte(0), kSlots)) {
+      // Set up by no process that is still there: a first process that was refused (it changes nothing)
+      // or ended, or processes that all ended without closing. Joined, its log would be read with none of
+      // the first process's checks; the next try sets it up as the first.
+      memory->unlock(kOpenByte);
+      if (!look_again()) return Err{EngineError::busy()};
       continue;
     }
     std::uint32_t slot = 0;
@@ -137,23 +154,72 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     }
     first = alone;
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
+    index->left_behind_ = std::move(left);
+    index->in_use_ = !alone;
     if (!alone) index->take_over_slot();
     return index;
   }
-  return Err{EngineError(EngineError::Kind::LockingError, "could not open the log index " + path)};
 }
 
-void WalIndex::initialise(const Commit& commit) {
-  if (inherited()) return;
+EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdentity> database,
+                                  const Carried& carried) {
+  if (inherited()) return Err{inherited_error()};
+  MERIDRA_CHECK(memory_->clear());
   Layout& l = layout();
+  if (database) {
+    at(l.database_device).store(database->device);
+    at(l.database_inode).store(database->inode);
+  }
+  at(l.nbackfills).store(carried.nbackfills);
+  for (std::size_t i = 0; i < kBasePages; ++i) {
+    at(l.base_pages[i]).store(carried.base.pages[i]);
+    at(l.base_sums[i]).store(carried.base.sums[i]);
+  }
+  at(l.base_salts).store(carried.base.salts);
   at(l.version).store(0);
   at(l.salts).store(commit.salts);
   at(l.commit_frame).store(commit.frame);
   at(l.commit_checksum).store(pack(commit.checksum));
   at(l.database_size).store(commit.database_size);
   at(l.magic).store(kMagic);
+  in_use_ = true;
   // From exclusive to shared: the processes waiting to open come in.
   (void)memory_->lock(kOpenByte, false, false);
+  return meridra::common::Unit{};
+}
+
+void WalIndex::begin_base(std::uint64_t salts, std::uint64_t page1) {
+  if (inherited()) return;
+  Layout& l = layout();
+  // No generation is named while the records change: a process that ends in between leaves none.
+  at(l.base_salts).store(0);
+  for (std::size_t i = 1; i < kBasePages; ++i) at(l.base_pages[i]).store(0);
+  at(l.base_sums[0]).store(page1);
+  at(l.base_pages[0]).store(1);
+  at(l.base_salts).store(salts);
+}
+
+bool WalIndex::wants_base(std::uint64_t salts, std::uint64_t page) const {
+  if (inherited()) return false;
+  Layout& l = layout();
+  if (at(l.base_salts).load() != salts || salts == 0) return false;
+  for (std::size_t i = 0; i < kBasePages; ++i) {
+    const std::uint64_t recorded = at(l.base_pages[i]).load();
+    if (recorded == page) return false;
+    if (recorded == 0) return true;
+  }
+  return false;
+}
+
+void WalIndex::record_base(std::uint64_t page, std::uint64_t sum) {
+  if (inherited()) return;
+  Layout& l = layout();
+  for (std::size_t i = 0; i < kBasePages; ++i) {
+    if (at(l.base_pages[i]).load() != 0) continue;
+    at(l.base_sums[i]).store(sum);
+    at(l.base_pages[i]).store(page);
+    return;
+  }
 }
 
 std::optional<FileIdentity> WalIndex::database() const {
@@ -372,7 +438,15 @@ bool WalIndex::held_elsewhere(IoBackend& io, const std::string& database_path) {
 
 bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }
 
-bool WalIndex::last_to_close() { return !inherited() && memory_->lock(kOpenByte, true, false); }
+bool WalIndex::last_to_close() {
+  if (inherited()) return false;
+  if (memory_->lock(kOpenByte, true, false)) return true;
+  // Another process is there, or closing at this moment and asking the same: this one lets go, so that
+  // of the two, the one that asks again last finds the byte free, and empties the log.
+  memory_->unlock(kOpenByte);
+  fault_point("close.let_go");
+  return memory_->lock(kOpenByte, true, false);
+}
 
 void WalIndex::remove_file() {
   if (!inherited()) memory_->remove();

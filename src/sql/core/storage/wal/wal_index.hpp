@@ -1,8 +1,13 @@
 // WalIndex: what the processes that have one database file open share about its log, in a small file
 // beside it ("<database>-wal-index") that each of them maps into memory. Each process keeps a frame
 // index of the log of its own (WalShared); the shared file holds what they must agree on:
-// - the database file the log belongs to (device and inode): a process that opens the path and finds
-//   that another file is there now (renamed over it) is refused, and never reads the log into that file.
+// - the database file the processes have open (device and inode): a process that opens the path and
+//   finds that another file is there now (renamed over it) is refused, and never reads the log into that
+//   file.
+// - what the database file held when the log's generation began (checksums of page 1 and of the first
+//   pages the generation changed, under the log's salts): with how far checkpoints copied the log, it
+//   tells the first process of a later open whether a log left beside the file was written against it
+//   (LeftBehind), whatever its inode.
 // - the last published commit: the log's generation (its salts), the commit frame and the running
 //   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
 //   reads the new frames from the log file (or the whole log, after a restart).
@@ -19,14 +24,17 @@
 // A lock whose holder ended is taken over under the byte lock of the holder's slot, so that no process can
 // take that slot (and with it a claim of the same number) between the check and the take.
 // A byte locked shared by every process while it has the database open tells the last one to close
-// (it alone gets it exclusive) that it may remove the log and this file, and the first to open that it
-// must (re)build the state from the log.
+// (it alone gets it exclusive) that it may empty and remove the log and this file, and the first to open
+// that it must (re)build the state from the log. A process that joins checks that a live process set the
+// index up (one holds its slot): an index that every process left without closing is set up again by the
+// next one, as the first, with the first one's checks.
 // A child made by fork inherits its parent's WalIndex but none of its locks: there the object never
 // changes what the processes share (its locks are refused, the rest does nothing), not even when it goes.
 // Thread-safety: every operation may be called from any thread; the fields are atomics in shared memory.
 // The caller (WalFile) holds its WalShared mutex around them, which orders the threads of one process.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,15 +67,39 @@ class WalIndex {
     bool operator==(const Commit& o) const { return salts == o.salts && frame == o.frame && checksum == o.checksum; }
   };
   enum class Claim { Busy, Ok, TookOver };
+  // How many pages of the database file the index records as they were when the log's generation began
+  // (page 1, and the first others the generation's writers wrote).
+  static constexpr std::size_t kBasePages = 8;
+  // Those records: for the log generation `salts`, each page number (0: none) with the checksum of the
+  // file's page then. Until the generation ends, each such page of the file is that or one of the log's
+  // frames of it, since only checkpoints write the file.
+  struct Base {
+    std::uint64_t salts = 0;
+    std::array<std::uint64_t, kBasePages> pages{};
+    std::array<std::uint64_t, kBasePages> sums{};
+  };
+  // What an index that no live process holds says about the log beside it: read by the first process to
+  // open, before it sets the index up anew. `nbackfills` holds for the log generation `salts` only.
+  struct LeftBehind {
+    std::uint64_t salts = 0;
+    std::uint64_t nbackfills = 0;  // frames up to here are in the database file
+    Base base;
+  };
+  // What the first process carries from a left-behind index into the one it sets up: the frames known to
+  // be in the database file, and the generation's beginning.
+  struct Carried {
+    std::uint64_t nbackfills = 0;
+    Base base;
+  };
 
   // Opens the index of the database at `database_path`, whose file is `database`, creating it when absent.
   // `first` is set when no other process has the database open: the caller then loads the log itself and
   // calls initialise(), which lets the others in. Null when the back end has no shared memory. IOError
   // when the file system has no room for the index; a first process then removes it, and the database
   // file as well when `made_database` (this open made it), so that the failed open leaves nothing behind.
-  // LockingError when every process slot is taken, when this process is in the index already (for the
-  // file that had the path before), and when a first process finds the index of an earlier one that ended
-  // without closing, written for another file (the log it left is that file's).
+  // LockingError when every process slot is taken, and when this process is in the index already (for
+  // the file that had the path before). Busy when another process keeps the index's open byte (as the
+  // first to open, setting it up, or the last to close, removing it) past PeerWait's limit.
   static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path,
                                                       std::optional<FileIdentity> database, bool made_database,
                                                       bool& first);
@@ -83,8 +115,18 @@ class WalIndex {
   WalIndex& operator=(const WalIndex&) = delete;
   ~WalIndex();
 
-  // The first process publishes the log it loaded and lets the others in. requires: `first` from open.
-  void initialise(const Commit& commit);
+  // The first process sets the index up for the file `database` and the log it loaded, with what it
+  // carries from a left-behind index, and lets the others in. requires: `first` from open.
+  EngineStatus initialise(const Commit& commit, std::optional<FileIdentity> database, const Carried& carried);
+  // What the index held when this process opened it as the first (none: a new index, or one of another
+  // layout).
+  const std::optional<LeftBehind>& left_behind() const { return left_behind_; }
+  // The log generation `salts` begins: its base records start with page 1, whose checksum is `page1`.
+  void begin_base(std::uint64_t salts, std::uint64_t page1);
+  // Whether `page`, about to get a frame of the generation `salts`, is to be recorded as it is in the
+  // file: the generation keeps records, has room, and has none of the page. requires: the write lock.
+  bool wants_base(std::uint64_t salts, std::uint64_t page) const;
+  void record_base(std::uint64_t page, std::uint64_t sum);
   // The database file the processes in the index have open (none: not recorded).
   std::optional<FileIdentity> database() const;
   // Whether another process made this object: this one is a child made by fork that inherited it.
@@ -143,7 +185,10 @@ class WalIndex {
 
   // --- closing ---
   // Whether this process is the last with the database open; if so, no other can open it until this
-  // index is gone (the caller may then remove the log and the index file).
+  // index is gone (the caller may then empty and remove the log and the index file). One that finds
+  // another still there lets go of its own hold and asks again: of processes that close at the same
+  // moment, the one that asks last is the last. Answered false, the object holds the file open no more
+  // (its slot stays taken until it goes).
   bool last_to_close();
   void remove_file();
 
@@ -163,6 +208,8 @@ class WalIndex {
   std::shared_ptr<SharedMemory> memory_;
   std::uint32_t slot_;
   std::uint64_t process_;  // the process that made this object
+  std::optional<LeftBehind> left_behind_;
+  bool in_use_ = false;  // joined, or set up by this process as the first
 };
 
 }  // namespace quorl::core

@@ -181,6 +181,14 @@ EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std:
   return shared;
 }
 
+EngineStatus start_log_again(IoBackend& io, WalShared& s, std::uint32_t page_size) {
+  MERIDRA_CHECK(s.file->truncate(0));
+  MERIDRA_TRY(WalHeader h, write_new_header(io, *s.file, page_size));
+  MERIDRA_CHECK(s.file->sync());
+  reset_to_header(s, h);
+  return Unit{};
+}
+
 EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path) {
   auto shared = std::make_shared<WalShared>();
   MERIDRA_TRY(shared->file, io.open_file(path, 1, false));

@@ -7,7 +7,12 @@
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
+#include "sql/core/translate/ddl/added_column_rows.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
+#include "sql/core/translate/ddl/name_taken.hpp"
+#include "sql/core/translate/ddl/statistics_upkeep.hpp"
+#include "sql/core/translate/ddl/table_readers.hpp"
+#include "sql/core/translate/ddl/trigger_column_rename.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
@@ -27,7 +32,8 @@ namespace insn = vdbe::insn;
 using vdbe::BranchOffset;
 using Action = parser::AlterTableAction;
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// A name as messages show it: unquoted (one name is one text however it was written), between double quotes.
+std::string quoted(std::string_view name) { return "\"" + dequote_identifier(name) + "\""; }
 
 // The rename loop over the schema table of database `rows_db`: every row passes through the rename
 // function and is written back.
@@ -117,6 +123,18 @@ EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const 
                           SchemaTableWrite::AlterTable);
 }
 
+// The automatic indexes of `table` with the names they take when it is renamed `new_name` (old, new).
+std::vector<std::pair<std::string, std::string>> automatic_index_renames(const Schema& schema, const BTreeTable& table,
+                                                                         const std::string& new_name) {
+  const std::string prefix = "sqlite_autoindex_" + table.name + "_";
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const auto& index : schema.get_indices_of(table)) {
+    if (!index->name.starts_with(prefix)) continue;
+    renames.emplace_back(index->name, "sqlite_autoindex_" + new_name + "_" + index->name.substr(prefix.size()));
+  }
+  return renames;
+}
+
 // The text of one column definition as SQL.
 std::string column_definition_text(parser::ColumnDefinition definition, parser::ColumnDefinition& back) {
   parser::ParsedStatement statement;
@@ -158,6 +176,14 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
       add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
   if (!sql)
     return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> after, table_as_defined(table, *sql));
+  MERIDRA_TRY(std::vector<std::string> readers, readers_broken_by_added_column(b, schema, table, after, extensions));
+  if (!readers.empty()) {
+    return Err{EngineError::parse("cannot add column " + quoted(*column.name) + ": it would break " +
+                                  reader_list(readers))};
+  }
+  // The rows already stored read the DEFAULT: the new definition's checks of the column must pass them.
+  MERIDRA_CHECK(emit_added_column_row_checks(b, schema, after, normalize_ident(*column.name), extensions));
   const std::size_t db = table.db_index;
   return store_table_text(
       schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); }, std::move(b));
@@ -207,6 +233,9 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   std::optional<std::string> sql =
       drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
   if (!sql) return refuse("its table's definition cannot be edited");
+  MERIDRA_TRY(std::vector<std::string> readers,
+              readers_broken_by_dropped_column(b, schema, *table, position, *sql, extensions));
+  if (!readers.empty()) return refuse("used by " + reader_list(readers));
   const std::size_t remaining = table->columns.size() - 1;
   const std::size_t db = table->db_index;
   return store_table_text(
@@ -227,20 +256,19 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
   const std::string& written = stmt->name.name.text;
   const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, written);
   const std::shared_ptr<BTreeTable> table = found ? found->btree_table() : nullptr;
-  if (!table) return Err{EngineError::parse("no such table: " + written)};
+  if (!table) return Err{EngineError::parse("no such table: " + dequote_identifier(written))};
   if (table->root_page == kSchemaRootPage || table->name.starts_with("sqlite_")) {
     return Err{EngineError::parse("table " + written + " may not be altered")};
   }
   const std::size_t db = table->db_index;
   b.reserve(20);
   if (auto* rename = std::get_if<Action::RenameTo>(&stmt->action.v)) {
-    if (schema.get_table(rename->name.text)) {
-      return Err{EngineError::parse("there is already another table or index with this name: " + rename->name.text)};
-    }
     const std::string new_name = dequote_identifier(rename->name.text);
-    if (equals_ignore_ascii_case(std::string_view(new_name).substr(0, 7), "sqlite_")) {
-      return Err{EngineError::parse("object name reserved for internal use: " + new_name)};
+    // Tables, views and indexes of a database share one namespace.
+    if (holder_of_name(schema, db, rename->name.text)) {
+      return Err{EngineError::parse("there is already another table or index with this name: " + new_name)};
     }
+    MERIDRA_CHECK(refuse_reserved_name(rename->name.text));
     const std::optional<std::string> database = schema.database_alias(static_cast<std::uint32_t>(db));
     if (!database) return Err{EngineError::internal("ALTER TABLE: no alias for database " + std::to_string(db))};
     const std::vector<std::string> args{written, rename->name.text, *database};
@@ -253,6 +281,8 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
         schema, db, AlterTableFuncKind::RenameTable, in_rows_of(*database), std::move(b),
         [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
           emit_sequence_row_rename(pb, schema, *table, new_name);
+          emit_stat1_rows_rename(pb, schema, db, table->name, new_name,
+                                 automatic_index_renames(schema, *table, new_name));
           // A TEMP trigger on the table keeps naming it, not a later table of the old name.
           if (!has_temp_triggers_of_other_database(schema, *table)) return Unit{};
           MERIDRA_CHECK(emit_schema_rows_rewrite(pb, schema, 1, AlterTableFuncKind::RenameTable, in_rows_of("temp")));
@@ -261,23 +291,38 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
         });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
-    if (!table->get_column(rename->old_name.text)) {
-      return Err{EngineError::parse("no such column: " + quoted(rename->old_name.text))};
-    }
-    if (table->get_column(rename->new_name.text)) {
+    const auto renamed = table->get_column(rename->old_name.text);
+    if (!renamed) return Err{EngineError::parse("no such column: " + quoted(rename->old_name.text))};
+    // The column's own name in another letter case is no other column's.
+    const auto taken = table->get_column(rename->new_name.text);
+    if (taken && taken->first != renamed->first) {
       return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
     }
     // CHECK expressions keep their text through a rename: one naming the column would name a column that
-    // is gone, and every later write would fail.
+    // is gone, and every later write would fail (a change of letter case alone leaves it naming the column).
     MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
     for (const CheckConstraint& check : checks) {
-      if (check_names_column(check, normalize_ident(rename->old_name.text))) {
+      if (!taken && check_names_column(check, normalize_ident(rename->old_name.text))) {
         return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) +
                                       ": used by CHECK constraint " + check.label)};
       }
     }
+    // The table's triggers follow the rename where they name the column through their row (UPDATE OF,
+    // NEW and OLD); a view or trigger that still names it otherwise keeps the column from being renamed.
+    MERIDRA_TRY(std::vector<RenamedTrigger> followed,
+                triggers_naming_renamed_column(schema, *table, rename->old_name.text, rename->new_name.text));
+    MERIDRA_TRY(std::vector<std::string> readers,
+                readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
+                                                 followed, extensions));
+    if (!readers.empty()) {
+      return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
+                                    reader_list(readers))};
+    }
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
-                               {written, rename->old_name.text, rename->new_name.text}, std::move(b));
+                               {written, rename->old_name.text, rename->new_name.text}, std::move(b),
+                               [&](vdbe::ProgramBuilder& pb) {
+                                 return emit_renamed_trigger_rows(pb, schema, followed, db);
+                               });
   }
   if (auto* add = std::get_if<Action::AddColumn>(&stmt->action.v)) {
     return add_column(schema, *table, std::move(add->column), extensions, std::move(b));

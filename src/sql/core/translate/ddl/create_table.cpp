@@ -3,6 +3,7 @@
 #include "sql/core/schema/automatic_index.hpp"
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/translate/ddl/create_table_as.hpp"
+#include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/table_constraints.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
@@ -51,9 +52,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
   const std::string& written = stmt.tbl_name.name.text;
   const std::string name = stored_object_name(written);
   // Names beginning sqlite_ belong to the tables the engine keeps itself (sqlite_sequence, sqlite_stat1).
-  if (equals_ignore_ascii_case(std::string_view(name).substr(0, 7), "sqlite_")) {
-    return Err{EngineError::parse("object name reserved for internal use: " + name)};
-  }
+  MERIDRA_CHECK(refuse_reserved_name(written));
   const std::optional<std::string_view> lookup_db =
       db_name ? db_name : std::optional<std::string_view>(db == 1 ? "temp" : "main");
   if (schema.get_table_in_database(lookup_db, stmt.tbl_name.name.text)) {
@@ -61,8 +60,9 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::parse("Table " + stmt.tbl_name.display() + " already exists")};
+    return Err{EngineError::parse("Table " + object_name_text(stmt.tbl_name) + " already exists")};
   }
+  MERIDRA_CHECK(refuse_taken_name(schema, db, written));
   if (as_select) {
     auto& select = std::get<parser::TableBody::AsSelect>(stmt.body->v).select;
     return translate_create_table_as_select(schema, db, written, std::move(*select), extensions, std::move(b));

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 #include "sql/core/translate/statements/select_translate.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
@@ -48,21 +48,18 @@ EngineResult<std::vector<Column>> derive_columns(const Schema& schema, const Ext
   std::set<std::string> seen;
   for (std::size_t i = 0; i < arm->result_columns.size(); ++i) {
     const ResultSetColumn& rc = arm->result_columns[i];
-    std::optional<std::string> name = result_column_name(rc, arm->table_references);
+    std::optional<std::string> name = declared_result_column_name(rc, arm->table_references);
     if (!name) name = i < written.size() ? written[i]->display() : rc.expr.display();
-    const std::string normalised = normalize_ident(*name);
-    if (!seen.insert(normalised).second) return Err{EngineError::parse("duplicate column name: " + normalised)};
     Column c;
-    c.name = normalised;
     c.ty = ColumnType::Blob;
-    if (auto* ref = std::get_if<parser::Expr::Column>(&rc.expr.v)) {
-      if (const Table* source = arm->table_references.find_table(ref->table)) {
-        if (const Column* from = source->get_column_at(ref->column)) {
-          c.ty = from->ty;
-          c.ty_str = from->ty_str;
-          c.collation = from->collation;
-        }
-      }
+    const Column* from = result_column_source(rc, arm->table_references);
+    c.declared_name = *name;
+    c.name = unquoted_name_key(c.declared_name);
+    if (!seen.insert(*c.name).second) return Err{EngineError::parse("duplicate column name: " + c.declared_name)};
+    if (from) {
+      c.ty = from->ty;
+      c.ty_str = from->ty_str;
+      c.collation = from->collation;
     }
     columns.push_back(std::move(c));
   }
@@ -80,7 +77,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table_as_select(const Schema
   const std::string name = stored_object_name(written);
   std::string sql = "CREATE TABLE " + std::string(written) + " (";
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    sql += std::string(i ? "," : "") + " " + sql_identifier(*columns[i].name);
+    sql += std::string(i ? "," : "") + " " + sql_identifier(columns[i].declared_name);
     if (!columns[i].ty_str.empty()) sql += " " + columns[i].ty_str;
     // The collation is part of the column's definition: the reloaded table must compare alike.
     if (columns[i].collation) sql += std::string(" COLLATE ") + collation_name(*columns[i].collation);

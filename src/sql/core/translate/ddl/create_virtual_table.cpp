@@ -1,5 +1,6 @@
 #include "sql/core/translate/ddl/create_virtual_table.hpp"
 
+#include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
 
 namespace quorl::core {
@@ -22,8 +23,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::parse("Table " + stmt.tbl_name.display() + " already exists")};
+    return Err{EngineError::parse("Table " + object_name_text(stmt.tbl_name) + " already exists")};
   }
+  MERIDRA_CHECK(refuse_reserved_name(written));
+  MERIDRA_CHECK(refuse_taken_name(schema, 0, written));
   b.reserve(40);
   const std::string name = stored_object_name(written);
   const std::size_t module_reg = b.alloc_register();

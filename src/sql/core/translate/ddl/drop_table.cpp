@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/statistics_upkeep.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/btree_destroy.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
@@ -31,7 +33,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::parse("No such table: " + written)};
+    return Err{EngineError::parse("No such table: " + dequote_identifier(written))};
   }
   switch (table->kind()) {
     case Table::Kind::View: return Err{EngineError::parse("use DROP VIEW to delete view " + written)};
@@ -85,6 +87,8 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   // An AUTOINCREMENT table's sequence row goes with it, so a later table of that name starts afresh (before
   // any tree is freed: freeing one may move sqlite_sequence's root page).
   if (btree) emit_sequence_row_delete(b, schema, *btree);
+  // Its statistics and its indexes' go with it too, or a later table of the name would be planned by them.
+  if (btree && table_name != "sqlite_stat1") emit_stat1_rows_delete(b, schema, db, Stat1Column::Table, table_name);
 
   const BranchOffset keep_trees = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_trees, .jump_if_null = true});

@@ -4,6 +4,8 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/key_term.hpp"
 #include "sql/core/translate/ddl/index_fill.hpp"
+#include "sql/core/translate/ddl/name_taken.hpp"
+#include "sql/core/translate/ddl/statistics_upkeep.hpp"
 #include "sql/core/translate/write/btree_destroy.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
@@ -24,18 +26,21 @@ std::optional<std::string> indexed_column_name(const parser::Expr& e) {
   return std::nullopt;
 }
 
-// `declared`: the collation each column's term gives it, none where the column's own applies.
-std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const std::string& idx,
-                       const BTreeTable& table, const Index& index,
+// The stored text names the index, its table and its columns as the statement writes them (unquoted
+// and quoted again where a name needs it). `declared`: the collation each column's term gives it, none
+// where the column's own applies.
+std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const Index& index,
+                       const std::vector<std::string>& column_names,
                        const std::vector<std::optional<Collation>>& declared) {
   std::string sql = "CREATE ";
   if (stmt.unique) sql += "UNIQUE ";
   sql += "INDEX ";
   if (stmt.if_not_exists) sql += "IF NOT EXISTS ";
-  sql += sql_identifier(idx) + " ON " + sql_identifier(table.name) + " (";
+  sql += sql_identifier(index.declared_name) + " ON " + sql_identifier(dequote_identifier(stmt.tbl_name.text));
+  sql += " (";
   for (std::size_t i = 0; i < index.columns.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += sql_identifier(index.columns[i].name);
+    sql += sql_identifier(column_names[i]);
     if (declared[i]) sql += " COLLATE " + meridra::common::to_upper_utf8(collation_name(*declared[i]));
     if (index.columns[i].order == SortOrder::Desc) sql += " DESC";
   }
@@ -47,12 +52,13 @@ std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const s
 EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schema,
                                                               std::optional<std::string_view> qualifier,
                                                               std::optional<std::size_t> qualified_db,
-                                                              const std::string& tbl) {
-  std::shared_ptr<const Table> found = schema.get_table_in_database(qualifier, tbl);
+                                                              const std::string& written) {
+  std::shared_ptr<const Table> found = schema.get_table_in_database(qualifier, written);
   if (found && qualified_db && found->btree_table() && found->btree_table()->db_index != *qualified_db) found = nullptr;
+  const std::string tbl = dequote_identifier(written);
   if (!found) {
-    const std::string written = qualifier ? normalize_ident(*qualifier) + "." + tbl : tbl;
-    return Err{EngineError::parse("Error: table '" + written + "' does not exist.")};
+    const std::string shown = qualifier ? dequote_identifier(*qualifier) + "." + tbl : tbl;
+    return Err{EngineError::parse("Error: table '" + shown + "' does not exist.")};
   }
   std::shared_ptr<BTreeTable> table = found->btree_table();
   if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
@@ -70,6 +76,7 @@ EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schem
 // column's own applies), which the stored text repeats.
 struct NewIndex {
   std::shared_ptr<Index> index;
+  std::vector<std::string> column_names;  // as written, unquoted
   std::vector<std::optional<Collation>> declared;
 };
 
@@ -79,6 +86,7 @@ EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::Creat
   auto& index = created.index;
   index = std::make_shared<Index>();
   index->name = idx;
+  index->declared_name = dequote_identifier(stmt.idx_name.name.text);
   index->table_name = table.name;
   index->unique = stmt.unique;
   index->has_rowid = table.has_rowid;
@@ -89,9 +97,10 @@ EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::Creat
     const std::string column_name = normalize_ident(*written);
     auto column = table.get_column(column_name);
     if (!column) {
-      return Err{EngineError::parse("Error: column '" + column_name + "' does not exist in table '" + table.name +
-                                    "'")};
+      return Err{EngineError::parse("Error: column '" + dequote_identifier(*written) + "' does not exist in table '" +
+                                    dequote_identifier(stmt.tbl_name.text) + "'")};
     }
+    created.column_names.push_back(dequote_identifier(*written));
     if (!column->second->name) return Err{EngineError::internal("column name is None")};
     const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
     index->columns.push_back(index_column_for(table, column->first, *column->second->name, order));
@@ -103,26 +112,10 @@ EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::Creat
 
 }  // namespace
 
-std::optional<FoundIndex> find_index_by_name(const Schema& schema, std::string_view name,
-                                             std::optional<std::size_t> db) {
-  const std::string wanted = normalize_ident(name);
-  std::optional<FoundIndex> best;
-  for (const auto& [key, table] : schema.tables()) {
-    for (const auto& index : schema.get_indices(key)) {
-      if (index->name != wanted) continue;
-      const std::size_t index_db = table->btree_table() ? table->btree_table()->db_index : 0;
-      if (db && index_db != *db) continue;
-      if (!best || index_db < best->db) best = FoundIndex{index, index_db};
-    }
-  }
-  return best;
-}
-
 EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
                                                           const parser::ParsedStatement::CreateIndex& stmt,
                                                           vdbe::ProgramBuilder b) {
   const std::string idx = normalize_ident(stmt.idx_name.name.text);
-  const std::string tbl = normalize_ident(stmt.tbl_name.text);
   b.reserve(40);
   // A database qualifier on the index name names the database of both the index and its table.
   std::optional<std::size_t> qualified_db;
@@ -132,14 +125,18 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     MERIDRA_TRY(std::size_t resolved, b.resolve_ddl_database_id(qualifier, false));
     qualified_db = resolved;
   }
-  if (find_index_by_name(schema, idx, qualified_db)) {
+  if (find_index_by_name(schema, stmt.idx_name.name.text, qualified_db)) {
     if (stmt.if_not_exists) {
       b.epilogue(vdbe::TransactionMode::None);
       return b;
     }
-    return Err{EngineError::parse("Error: index with name '" + idx + "' already exists.")};
+    return Err{EngineError::parse("Error: index with name '" + dequote_identifier(stmt.idx_name.name.text) +
+                                  "' already exists.")};
   }
-  MERIDRA_TRY(std::shared_ptr<BTreeTable> table, find_indexed_table(schema, qualifier, qualified_db, tbl));
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> table,
+              find_indexed_table(schema, qualifier, qualified_db, stmt.tbl_name.text));
+  MERIDRA_CHECK(refuse_reserved_name(stmt.idx_name.name.text));
+  MERIDRA_CHECK(refuse_taken_name(schema, table->db_index, stmt.idx_name.name.text));
   if (stmt.where_clause) return Err{EngineError::parse("partial indexes are not supported.")};
   MERIDRA_TRY(NewIndex created, index_from_statement(stmt, idx, *table));
   const std::shared_ptr<Index>& index = created.index;
@@ -159,14 +156,16 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
                               .root_page = vdbe::RegisterOrLiteral::literal(kSchemaRootPage),
                               .name = "sqlite_schema",
                               .db = db});
-  // The schema row, its text and the in-memory index all carry the normalised name, which DROP INDEX
-  // and the name checks compare exactly.
-  emit_schema_entry(b, schema_cursor, "index", idx, table->name, root,
-                    index_text(stmt, idx, *table, *index, created.declared));
+  // The schema row keeps the names as declared; DROP INDEX and the name checks compare them as the
+  // schema does, letter case folded.
+  const std::string stored = stored_object_name(stmt.idx_name.name.text);
+  const std::string& table_name = table->declared_name.empty() ? table->name : table->declared_name;
+  emit_schema_entry(b, schema_cursor, "index", stored, table_name, root,
+                    index_text(stmt, *index, created.column_names, created.declared));
   emit_index_fill(b, *table, *index, fill, root, db, statement_savepoint);
 
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(idx)});
+  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
   b.emit_insn(insn::Close{.cursor_id = schema_cursor});
   if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);
@@ -182,13 +181,13 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
     qualified_db = db;
   }
   const std::string idx = normalize_ident(name.name.text);
-  const std::optional<FoundIndex> found = find_index_by_name(schema, idx, qualified_db);
+  const std::optional<FoundIndex> found = find_index_by_name(schema, name.name.text, qualified_db);
   if (!found) {
     if (if_exists) {
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::invalid_argument("No such index: " + idx)};
+    return Err{EngineError::invalid_argument("No such index: " + dequote_identifier(name.name.text))};
   }
   if (idx.starts_with("sqlite_autoindex_")) {
     return Err{EngineError::parse("index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped")};
@@ -199,6 +198,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   const std::size_t deleted = emit_delete_schema_rows(
       b, cursor, SchemaRowSelector{.name_column = 1, .name = idx, .type = "index", .type_equal = true});
+  emit_stat1_rows_delete(b, schema, db, Stat1Column::Index, idx);
   b.emit_schema_version_bump(db);
   const BranchOffset keep_tree = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_tree, .jump_if_null = true});

@@ -18,15 +18,4 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
 EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, const parser::QualifiedName& name,
                                                         bool if_exists, vdbe::ProgramBuilder b);
 
-// An index found by name and the database holding it.
-struct FoundIndex {
-  std::shared_ptr<Index> index;
-  std::size_t db = 0;
-};
-
-// The schema's index of that name (normalised), in the database `db` when given, else in the lowest
-// database index that has one; none when no table has one.
-std::optional<FoundIndex> find_index_by_name(const Schema& schema, std::string_view name,
-                                             std::optional<std::size_t> db = std::nullopt);
-
 }  // namespace quorl::core

@@ -1,5 +1,7 @@
 #include "sql/core/translate/ddl/view_ddl.hpp"
 
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
 
@@ -22,8 +24,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_view(const Schema& schema, p
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::parse("Table " + written + " already exists")};
+    return Err{EngineError::parse("Table " + dequote_identifier(written) + " already exists")};
   }
+  MERIDRA_CHECK(refuse_reserved_name(written));
+  MERIDRA_CHECK(refuse_taken_name(schema, db, written));
   parser::ParsedStatement stored;
   stored.v = parser::ParsedStatement::CreateView{false, false, stmt.view_name, std::move(stmt.columns),
                                                  std::move(stmt.select)};
@@ -49,7 +53,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_view(const Schema& schema, con
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
-    return Err{EngineError::parse("no such view: " + written)};
+    return Err{EngineError::parse("no such view: " + dequote_identifier(written))};
   }
   if (table->kind() != Table::Kind::View) return Err{EngineError::parse("use DROP TABLE to delete table " + written)};
   const std::string view_name(table->name());

@@ -36,6 +36,7 @@ class UpdateRow {
     locate();
     load_old_row();
     MERIDRA_CHECK(load_new_values());
+    if (bt_) apply_affinities();
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     if (bt_) MERIDRA_CHECK(check_new_row());
     if (keyed_) {
@@ -215,19 +216,23 @@ class UpdateRow {
     }
   }
 
-  // The assigned values stored as the columns' affinities make them, and the checks that refuse the row
-  // outright: NOT NULL (a primary key of a WITHOUT ROWID table is NOT NULL without being declared so),
-  // CHECK and STRICT.
-  EngineStatus check_new_row() {
-    const auto& cols = bt_->columns;
+  // The assigned values as the columns' affinities make them, before a BEFORE trigger reads them as NEW:
+  // NEW.c is the value the row will hold, as in an AFTER trigger and in a BEFORE INSERT one.
+  void apply_affinities() {
     // A column the SET list leaves alone keeps the value it holds, as a read gives it (keep): converting
     // it again could change its stored form (a real an index holds would come back as an integer in the
     // row).
-    std::string affinities = column_affinities(cols);
+    std::string affinities = column_affinities(bt_->columns);
     for (std::size_t i = 0; i < columns_; ++i) {
       if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);
     }
     b_.emit_insn(insn::Affinity{.start_reg = new_row_, .count = columns_, .affinities = std::move(affinities)});
+  }
+
+  // The checks that refuse the row outright: NOT NULL (a primary key of a WITHOUT ROWID table is NOT NULL
+  // without being declared so), CHECK and STRICT.
+  EngineStatus check_new_row() {
+    const auto& cols = bt_->columns;
     // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
     for (auto& [pos, e] : plan_.set_clauses) {
       const bool key = keyed_ && cols[pos].primary_key;

@@ -7,6 +7,7 @@
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
+#include "sql/core/translate/emitter/update_order_watch.hpp"
 #include "sql/core/translate/emitter/update_row.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -125,6 +126,44 @@ EngineStatus emit_update_in_two_passes(ProgramBuilder& b, UpdatePlan& plan, Emit
                              [&] { return emit_update_row(b, plan, ctx, indexes, road); });
 }
 
+// One pass over the target through an index, watching the order its rows come in (update_order_watch.hpp):
+// rows out of order turn the rest of the walk into the first of two passes.
+EngineStatus emit_update_watching_order(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
+                                        const UpdateIndexes& indexes, const std::vector<JoinOrderMember>& order) {
+  JoinedTable& t = plan.table_references.joined_tables.front();
+  // Named apart from the first pass's set of two passes: it is filled only once the watch turns.
+  const RowKeySet keys = open_row_key_set(b, *t.table.btree_table(), "update_keys_out_of_order");
+  const OrderWatch watch = start_order_watch(b);
+  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+  const std::size_t index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, t.op.index()));
+  const BranchOffset collect = b.allocate_label();
+  const std::size_t key = emit_order_watch(b, watch, index_cursor, collect);
+  MERIDRA_CHECK(emit_update_row(b, plan, ctx, indexes, UpdateRowRoad{}));
+  b.emit_insn(insn::Goto{.target_pc = ctx.loop_labels.front().next_row});
+  b.resolve_label_checked(collect);
+  emit_add_row_key(b, keys, key);
+  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  const BranchOffset done = b.allocate_label();
+  b.emit_insn(insn::IfNot{.reg = watch.collecting, .target_pc = done, .jump_if_null = true});
+  // The second pass reaches each row through the table cursor, as after a first pass that only collects.
+  t.op = AccessOperation{AccessOperation::Scan{}};
+  const UpdateRowRoad road{true, nullptr};
+  const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
+  MERIDRA_CHECK(emit_collected_rows(b, ctx, table_cursor, keys, nullptr,
+                                    [&] { return emit_update_row(b, plan, ctx, indexes, road); }));
+  b.resolve_label_checked(done);
+  return Unit{};
+}
+
+// Whether a one-pass UPDATE walks an index of a rowid table, which may lead to the rows in any order, with
+// nothing (OFFSET, LIMIT) that counts rows across the walk.
+bool walks_an_index_unordered(const UpdatePlan& plan, const JoinedTable& t) {
+  const auto bt = t.table.btree_table();
+  const auto& index = t.op.index();
+  return bt && bt->has_rowid && index && !index->ephemeral && !plan.limit && !plan.limit_expr && !plan.offset &&
+         !plan.offset_expr;
+}
+
 // The frame both write statements share before their loop: the end label, LIMIT and OFFSET, the jump
 // over everything for a constant-false WHERE, and the cursors.
 EngineResult<BranchOffset> emit_write_frame(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
@@ -199,6 +238,8 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   // past safely: the rows to change are collected first, as for moved rows.
   if (bt && (moves_rows || !indexes.every.empty() || update_reads_target(plan, schema, *bt))) {
     MERIDRA_CHECK(emit_update_in_two_passes(b, plan, ctx, indexes, order, moves_rows));
+  } else if (walks_an_index_unordered(plan, t)) {
+    MERIDRA_CHECK(emit_update_watching_order(b, plan, ctx, indexes, order));
   } else {
     MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
     MERIDRA_CHECK(emit_update_row(b, plan, ctx, indexes, UpdateRowRoad{}));

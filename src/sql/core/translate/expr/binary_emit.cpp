@@ -63,14 +63,9 @@ vdbe::CmpInsFlags comparison_flags(const Expr& lhs_expr, const Expr& rhs_expr, c
   return vdbe::CmpInsFlags{}.with_affinity(a);
 }
 
-EngineStatus emit_comparison_value(ProgramBuilder& b, Operator op, std::size_t lhs, std::size_t rhs,
-                                   std::size_t target, const Expr& lhs_expr, const Expr& rhs_expr,
-                                   const TableReferences* refs) {
-  ExprCollation c = combine_collations(expr_collation(lhs_expr, refs), expr_collation(rhs_expr, refs));
-  std::optional<Collation> coll;
-  if (c.kind != ExprCollation::Kind::None) coll = c.collation;
-  emit_value_form(b, op, lhs, rhs, target, comparison_flags(lhs_expr, rhs_expr, refs), coll);
-  return Unit{};
+void emit_comparison_value(ProgramBuilder& b, Operator op, std::size_t lhs, std::size_t rhs, std::size_t target,
+                           vdbe::CmpInsFlags flags, std::optional<Collation> collation) {
+  emit_value_form(b, op, lhs, rhs, target, flags, collation);
 }
 
 EngineStatus emit_binary_operator(ProgramBuilder& b, Operator op, std::size_t l, std::size_t r, std::size_t t,

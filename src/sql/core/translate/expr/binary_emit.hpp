@@ -18,11 +18,10 @@ EngineStatus emit_binary_operator(ProgramBuilder& b, parser::Operator op, std::s
                                   std::size_t target, const Expr& lhs_expr, const Expr& rhs_expr,
                                   const TableReferences* refs);
 
-// lhs op rhs as a three-valued value (1, 0, NULL) for =, <>, <, <=, >, >=; 1 or 0 for IS and IS NOT. The
-// collation is that of the operand pair (not the builder's context).
-EngineStatus emit_comparison_value(ProgramBuilder& b, parser::Operator op, std::size_t lhs, std::size_t rhs,
-                                   std::size_t target, const Expr& lhs_expr, const Expr& rhs_expr,
-                                   const TableReferences* refs);
+// lhs op rhs as a three-valued value (1, 0, NULL) for =, <>, <, <=, >, >=; 1 or 0 for IS and IS NOT,
+// under the given affinity (in `flags`) and collation (not the builder's context).
+void emit_comparison_value(ProgramBuilder& b, parser::Operator op, std::size_t lhs, std::size_t rhs,
+                           std::size_t target, vdbe::CmpInsFlags flags, std::optional<Collation> collation);
 
 // The comparison flags (affinity letter) of comparing lhs_expr with rhs_expr.
 vdbe::CmpInsFlags comparison_flags(const Expr& lhs_expr, const Expr& rhs_expr, const TableReferences* refs);

@@ -38,14 +38,13 @@ struct Conditions {
     MERIDRA_CHECK(translate_expr(b, refs, *n.lhs, l, env));
     BranchOffset match = m.jump_if_condition_is_true ? m.jump_target_when_true : b.allocate_label();
     const auto& items = *n.rhs;
+    // Every element is compared under the left operand's affinity and collation alone.
+    const auto [collation, affinity] = in_list_value_comparison(*n.lhs, refs);
+    const vdbe::CmpInsFlags flags = vdbe::CmpInsFlags{}.with_affinity(affinity);
+    const std::optional<Collation> coll = collation;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::size_t e = b.alloc_register();
       MERIDRA_CHECK(translate_expr(b, refs, items[i], e, env));
-      // Each element is compared as lhs = element would compare: the pair's affinity and collation.
-      vdbe::CmpInsFlags flags = comparison_flags(*n.lhs, items[i], refs);
-      ExprCollation c = combine_collations(expr_collation(*n.lhs, refs), expr_collation(items[i], refs));
-      std::optional<Collation> coll;
-      if (c.kind != ExprCollation::Kind::None) coll = c.collation;
       if (n.negated) {
         b.emit_insn(insn::Eq{.lhs = l,
                              .rhs = e,

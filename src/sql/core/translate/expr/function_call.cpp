@@ -2,6 +2,7 @@
 
 #include "common/numbers.hpp"
 #include "sql/core/translate/expr/function_lookup.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/planner/aggregates.hpp"
 
 namespace quorl::core {
@@ -13,6 +14,7 @@ namespace insn = vdbe::insn;
 
 struct CallEmitter {
   vdbe::ProgramBuilder& b;
+  const TableReferences* refs;
   const Expr::FunctionCall& call;
   std::size_t target;
   const ArgTranslate& sub;
@@ -25,8 +27,23 @@ struct CallEmitter {
   EngineStatus generic(const Func& f, std::int32_t mask = 0) {
     const std::size_t start = argc ? b.alloc_registers(argc) : b.next_free_register();
     for (std::size_t i = 0; i < argc; ++i) MERIDRA_CHECK(sub((*call.args)[i], start + i, true));
-    b.emit_insn(insn::Function{.constant_mask = mask, .start_reg = start, .dest = target, .func = FuncCtx{f, argc}});
+    b.emit_insn(insn::Function{.constant_mask = mask, .start_reg = start, .dest = target,
+                               .func = FuncCtx{f, argc, argument_collation(f)}});
     return Unit{};
+  }
+  // The functions that compare their arguments (min, max, nullif) compare texts under the collation of
+  // the first argument that carries one, explicit or a column's, as the comparison operators and the min
+  // and max aggregates do. None (Binary) for every other function.
+  std::optional<Collation> argument_collation(const Func& f) const {
+    const ScalarFunc* s = f.scalar();
+    if (!s || (*s != ScalarFunc::Min && *s != ScalarFunc::Max && *s != ScalarFunc::Nullif)) return std::nullopt;
+    for (std::size_t i = 0; i < argc; ++i) {
+      const ExprCollation c = expr_collation((*call.args)[i], refs);
+      if (c.kind == ExprCollation::Kind::None) continue;
+      if (c.collation == Collation::Binary) return std::nullopt;
+      return c.collation;
+    }
+    return std::nullopt;
   }
   EngineStatus generic_spare(const Func& f) {
     if (!absent) return generic(f);
@@ -255,13 +272,14 @@ struct CallEmitter {
 
 }  // namespace
 
-EngineStatus translate_function_call(vdbe::ProgramBuilder& b, const TableReferences*, const Expr::FunctionCall& call,
-                                     std::size_t target, const ExprEnv& env, const ArgTranslate& sub) {
+EngineStatus translate_function_call(vdbe::ProgramBuilder& b, const TableReferences* refs,
+                                     const Expr::FunctionCall& call, std::size_t target, const ExprEnv& env,
+                                     const ArgTranslate& sub) {
   const std::size_t argc = call.args ? call.args->size() : 0;
   const std::string lookup = function_name_for_lookup(call.name.text);
   auto f = lookup_function(env.extensions, lookup, call.name.text, argc);
   if (!f) return Err{EngineError::parse("unknown function " + call.name.text)};
-  CallEmitter e{b, call, target, sub, argc, !call.args, lookup};
+  CallEmitter e{b, refs, call, target, sub, argc, !call.args, lookup};
   if (f->agg()) return Err{EngineError::parse("aggregation function in non-aggregation context")};
   if (f->alter_table()) return Err{EngineError::internal("ALTER TABLE functions are not called by name")};
   if (f->external()) return e.generic(*f);

@@ -172,8 +172,13 @@ struct Translator {
       const std::size_t w = n.base ? r + 1 : r;
       MERIDRA_CHECK(expr(when, w, false));
       if (n.base) {
+        // Each WHEN value is compared as base = value would be: the pair's affinity and collation.
+        const ExprCollation c = combine_collations(expr_collation(*n.base, refs), expr_collation(when, refs));
+        std::optional<Collation> collation;
+        if (c.kind != ExprCollation::Kind::None) collation = c.collation;
         b.emit_insn(insn::Ne{.lhs = r, .rhs = w, .target_pc = next,
-                             .flags = vdbe::CmpInsFlags{}.with_jump_if_null(), .collation = b.collation()});
+                             .flags = comparison_flags(*n.base, when, refs).with_jump_if_null(),
+                             .collation = collation});
       } else {
         b.emit_insn(insn::IfNot{.reg = r, .target_pc = next, .jump_if_null = true});
       }
@@ -393,12 +398,15 @@ struct Translator {
     return Unit{};
   }
 
-  // One comparison of an IN list as a value: lhs = element (or <>), under the pair's affinity and collation.
+  // One comparison of an IN list as a value: lhs = element (or <>), under the left operand's affinity and
+  // collation alone.
   EngineStatus in_list_element(const Expr& lhs, std::size_t l, const Expr& element, bool negated, std::size_t dest) {
     const std::size_t c = b.alloc_register();
     MERIDRA_CHECK(expr(element, c));
-    return emit_comparison_value(b, negated ? parser::Operator::NotEquals : parser::Operator::Equals, l, c, dest, lhs,
-                                 element, refs);
+    const auto [collation, affinity] = in_list_value_comparison(lhs, refs);
+    emit_comparison_value(b, negated ? parser::Operator::NotEquals : parser::Operator::Equals, l, c, dest,
+                          vdbe::CmpInsFlags{}.with_affinity(affinity), collation);
+    return Unit{};
   }
 
   EngineStatus node(const Expr::InTable&, const Expr&, std::size_t) {

@@ -2,6 +2,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -85,13 +86,29 @@ EngineResult<ColumnMappings> build_column_mappings(std::string_view table_name, 
   return out;
 }
 
+namespace {
+
+// A VALUES row is evaluated where no query encloses it, and a subquery needs one: the error names the
+// form that takes the subquery.
+EngineStatus translate_row_value(vdbe::ProgramBuilder& b, const parser::Expr& e, std::size_t dest,
+                                 const ExprEnv& env) {
+  if (expr_contains_subquery(e)) {
+    return Err{EngineError::parse(
+        "a subquery in INSERT ... VALUES is not supported (INSERT INTO t SELECT (SELECT ...) works)")};
+  }
+  MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, e, dest, env));
+  return Unit{};
+}
+
+}  // namespace
+
 EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row, const ColumnMappings& mappings,
                              std::size_t first_column, std::size_t rowid_reg, const ExprEnv& env,
                              const std::vector<std::string>& key_names) {
   if (mappings.rowid_value) {
     if (*mappings.rowid_value >= row.size())
       return Err{EngineError::internal("a VALUES row shorter than its column list")};
-    MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*mappings.rowid_value], rowid_reg, env));
+    MERIDRA_CHECK(translate_row_value(b, row[*mappings.rowid_value], rowid_reg, env));
   }
   for (std::size_t i = 0; i < mappings.columns.size(); ++i) {
     const ColumnMapping& m = mappings.columns[i];
@@ -99,7 +116,7 @@ EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& ro
     if (m.value_index) {
       if (*m.value_index >= row.size()) return Err{EngineError::internal("a VALUES row shorter than its column list")};
       const std::size_t dest = m.column->is_rowid_alias ? rowid_reg : target;
-      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*m.value_index], dest, env));
+      MERIDRA_CHECK(translate_row_value(b, row[*m.value_index], dest, env));
       if (m.column->is_rowid_alias) b.emit_insn(insn::SoftNull{.reg = target});
     } else if (m.default_expr) {
       MERIDRA_TRY(const Expr value, rewritten_copy(*m.default_expr));

@@ -6,9 +6,11 @@
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
+#include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/write/index_key.hpp"
 #include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/row_register_binding.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -50,9 +52,14 @@ class UpsertUpdate {
 
   EngineStatus emit() {
     read_old_row();
-    // The WHERE and the new values read names bound to registers for this clause alone.
+    // The WHERE and the new values read names bound to registers for this clause alone. A subquery of
+    // theirs runs again for each row the clause rewrites: what it keeps once (Once) may read that row.
     bind_names();
+    const BranchOffset first = b_.allocate_label(), end = b_.allocate_label();
+    b_.emit_insn(insn::ResetOnce{.first = first, .end = end});
+    b_.resolve_label_checked(first);
     EngineStatus computed = compute_new_row();
+    b_.resolve_label_checked(end);
     site_.env.cached_exprs.clear();
     if (!computed.ok()) return computed;
     triggers_ = has_triggers_for_table(site_.env, table_);
@@ -61,6 +68,8 @@ class UpsertUpdate {
                               .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns_),
                               .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before,
                               .conflict = std::nullopt};
+    // The new values take the columns' affinities before a BEFORE trigger reads them as NEW.
+    b_.emit_insn(insn::Affinity{.start_reg = new_first_, .count = n_, .affinities = column_affinities(table_.columns)});
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     MERIDRA_CHECK(check_new_row());
     check_key_conflicts();
@@ -94,7 +103,8 @@ class UpsertUpdate {
     }
   }
 
-  // Bare and table-qualified names read the existing row, excluded.name the proposed one.
+  // Bare and table-qualified names read the existing row (excluded.name reads the proposed one, see
+  // clause_expr).
   void bind_names() {
     auto& cache = site_.env.cached_exprs;
     cache.clear();
@@ -105,8 +115,6 @@ class UpsertUpdate {
       bind_name(parser::Expr::id(*c.name), old_first_ + i);
       bind_name(parser::Expr{parser::Expr::Qualified{parser::Name(table_.name), parser::Name(*c.name)}},
                 old_first_ + i);
-      const std::size_t proposed = c.is_rowid_alias ? site_.new_rowid : site_.new_first_column + i;
-      bind_name(parser::Expr{parser::Expr::Qualified{parser::Name("excluded"), parser::Name(*c.name)}}, proposed);
     }
     for (const char* rowid : {"rowid", "oid", "_rowid_"}) bind_name(parser::Expr::id(rowid), old_rowid_);
   }
@@ -114,9 +122,16 @@ class UpsertUpdate {
   // The clause's WHERE (a row it rejects is left as it is and the proposed row dropped), the SET list
   // matched to the columns, and the rewritten row: assigned values, the others copied from the old row.
   EngineStatus compute_new_row() {
+    // The target as the clause's one table: a subquery reads the existing row's columns as an enclosing
+    // query's, from the registers that hold it.
+    TableReferences refs;
+    refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(site_.table),
+                                       table_.name, parser::TableReferenceId{b_.next_table_reference_id++},
+                                       std::nullopt, {}, false, false, std::nullopt});
+    const RowRegisterBinding existing(site_.env, refs.joined_tables.front(), old_rowid_, old_first_);
     if (action_.where_clause) {
       const std::size_t w = b_.alloc_register();
-      MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *action_.where_clause, w, site_.env));
+      MERIDRA_CHECK(translate_clause_expr(refs, *action_.where_clause, w));
       b_.emit_insn(insn::IfNot{.reg = w, .target_pc = site_.row_end, .jump_if_null = true});
     }
     std::vector<const parser::Expr*> new_value(n_, nullptr);
@@ -144,7 +159,7 @@ class UpsertUpdate {
     b_.emit_insn(insn::Copy{.src_reg = old_rowid_, .dst_reg = new_rowid_, .amount = 0});
     if (new_rowid_expr) {
       rowid_assigned_ = true;
-      MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *new_rowid_expr, new_rowid_, site_.env));
+      MERIDRA_CHECK(translate_clause_expr(refs, *new_rowid_expr, new_rowid_));
       b_.emit_insn(insn::MustBeInt{.reg = new_rowid_});
     }
     for (std::size_t i = 0; i < n_; ++i) {
@@ -154,9 +169,22 @@ class UpsertUpdate {
       } else if (!new_value[i]) {
         b_.emit_insn(insn::Copy{.src_reg = old_first_ + i, .dst_reg = new_first_ + i, .amount = 0});
       } else {
-        MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *new_value[i], new_first_ + i, site_.env));
+        MERIDRA_CHECK(translate_clause_expr(refs, *new_value[i], new_first_ + i));
       }
     }
+    return Unit{};
+  }
+
+  // A value or condition of the clause: excluded.c reads the proposed row's register, also inside a
+  // subquery.
+  EngineStatus translate_clause_expr(const TableReferences& refs, const parser::Expr& e, std::size_t target) {
+    parser::Expr rewritten = parser::copy_expr(e);
+    const RowReferences proposed{.old_row = std::nullopt, .new_row = std::nullopt, .table = &table_,
+                                 .later_columns_pass = false,
+                                 .excluded_row = RowRegisters{site_.new_rowid, site_.new_first_column},
+                                 .trigger_words = false};
+    MERIDRA_CHECK(rewrite_row_references(rewritten, proposed));
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b_, &refs, rewritten, target, site_.env));
     return Unit{};
   }
 
@@ -171,9 +199,8 @@ class UpsertUpdate {
     return Unit{};
   }
 
-  // The new values take the columns' affinities and must pass NOT NULL, STRICT and CHECK.
+  // The new values must pass NOT NULL, STRICT and CHECK.
   EngineStatus check_new_row() {
-    b_.emit_insn(insn::Affinity{.start_reg = new_first_, .count = n_, .affinities = column_affinities(table_.columns)});
     for (std::size_t i = 0; i < n_; ++i) {
       const Column& c = table_.columns[i];
       if (!c.notnull || c.is_rowid_alias) continue;

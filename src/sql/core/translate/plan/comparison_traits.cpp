@@ -36,6 +36,10 @@ Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs) {
 }
 
 Affinity comparison_affinity(Affinity lhs, Affinity rhs) {
+  // REAL compares as NUMERIC does: a text holding a number becomes that number and an integer stays
+  // exact. Made a double, the integer 2^53 + 1 would equal the real 2^53.
+  if (lhs == Affinity::Real) lhs = Affinity::Numeric;
+  if (rhs == Affinity::Real) rhs = Affinity::Numeric;
   if (rhs == Affinity::Blob) return lhs;
   if (lhs == Affinity::Blob) return rhs;
   if (lhs == Affinity::Text && rhs == Affinity::Text) return Affinity::Blob;
@@ -132,20 +136,18 @@ bool fixed_value(const Expr& e) {
   return false;
 }
 
+std::pair<Collation, Affinity> in_list_value_comparison(const Expr& lhs, const TableReferences* refs) {
+  const Affinity affinity = comparison_affinity(expr_comparison_affinity(lhs, refs), Affinity::Blob);
+  return {expr_collation(lhs, refs).collation, affinity};
+}
+
 std::optional<std::pair<Collation, Affinity>> uniform_in_list_comparison(const Expr::InList& in,
                                                                          const TableReferences* refs) {
   if (!in.rhs || in.rhs->empty()) return std::nullopt;
-  const ExprCollation lhs_collation = expr_collation(*in.lhs, refs);
-  const Affinity lhs_affinity = expr_comparison_affinity(*in.lhs, refs);
-  std::optional<std::pair<Collation, Affinity>> out;
   for (const Expr& v : *in.rhs) {
     if (!fixed_value(v)) return std::nullopt;
-    const std::pair<Collation, Affinity> each{combine_collations(lhs_collation, expr_collation(v, refs)).collation,
-                                              comparison_affinity(lhs_affinity, expr_comparison_affinity(v, refs))};
-    if (out && *out != each) return std::nullopt;
-    out = each;
   }
-  return out;
+  return in_list_value_comparison(*in.lhs, refs);
 }
 
 }  // namespace quorl::core

@@ -18,7 +18,7 @@ namespace quorl::core {
 Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs);
 
 // The affinity applied to both operands: the one side's when the other has none; none when both are
-// Text; else Numeric.
+// Text; else Numeric. A REAL side counts as NUMERIC (integers are compared exactly, never as doubles).
 Affinity comparison_affinity(Affinity lhs, Affinity rhs);
 
 // The collation an expression carries into a comparison: explicit for COLLATE (also a column of a subquery
@@ -56,8 +56,12 @@ ExprCollation result_column_expr_collation(const Plan& plan, std::size_t i);
 // signed or in parentheses (a list of them is read once per run of the statement).
 bool fixed_value(const Expr& e);
 
-// The collation and affinity every comparison of `lhs IN (values)` takes when every value is fixed and all
-// of them compare with lhs alike; none otherwise, and for an empty list.
+// The collation and affinity every comparison of `lhs IN (v1, v2, ...)` takes: the left operand's alone
+// (Binary when it has no collation). The values bring neither of their own, as in the file format's
+// dialect, where the list compares as `lhs = +v1 OR lhs = +v2 ...` would without the values' collations.
+std::pair<Collation, Affinity> in_list_value_comparison(const Expr& lhs, const TableReferences* refs);
+
+// in_list_value_comparison when every value is fixed; none otherwise, and for an empty list.
 std::optional<std::pair<Collation, Affinity>> uniform_in_list_comparison(const Expr::InList& in,
                                                                          const TableReferences* refs);
 

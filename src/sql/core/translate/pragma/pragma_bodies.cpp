@@ -1,9 +1,9 @@
 #include "sql/core/translate/pragma/pragma_bodies.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
+#include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/trace.hpp"
 #include "common/unicode.hpp"
@@ -51,11 +51,23 @@ std::optional<std::int64_t> whole_number(const Value& v) {
   return std::nullopt;
 }
 
-std::int32_t to_i32(const Value& v) {
-  if (v.is_integer()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.as_integer()));
-  const double x = v.as_float();
-  if (std::isnan(x)) return 0;
-  return meridra::common::saturating_cast<std::int32_t>(x);
+// The value of a 32-bit header field (user_version, application_id, schema_version): the file keeps four
+// bytes that every reader takes as a signed integer, so a number outside that range would be stored as
+// another one (2147483648 reading back as -2147483648) and is refused. A real is truncated toward zero.
+EngineResult<std::int32_t> header_field_value(PragmaName pragma, const Value& v) {
+  constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+  const bool fits = v.is_integer() ? v.as_integer() >= low && v.as_integer() <= high
+                                   : v.as_float() > static_cast<double>(low) - 1 &&
+                                         v.as_float() < static_cast<double>(high) + 1;
+  if (!fits) {
+    using meridra::common::format_int;
+    return Err{EngineError::invalid_argument(std::string(parser::pragma_name_text(pragma)) + " must be between " +
+                                             format_int(low) + " and " + format_int(high) + ", got " +
+                                             v.display_text())};
+  }
+  if (v.is_integer()) return static_cast<std::int32_t>(v.as_integer());
+  return meridra::common::saturating_cast<std::int32_t>(v.as_float());
 }
 
 std::vector<std::size_t> integrity_roots(const Schema& schema, std::size_t db) {
@@ -164,7 +176,8 @@ EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const par
       const Cookie cookie = pragma == PragmaName::ApplicationId ? Cookie::ApplicationId
                             : pragma == PragmaName::SchemaVersion ? Cookie::SchemaVersion
                                                                   : Cookie::UserVersion;
-      b.emit_insn(insn::SetCookie{.db = target.database, .cookie = cookie, .value = to_i32(number), .p5 = 1});
+      MERIDRA_TRY(const std::int32_t stored, header_field_value(pragma, number));
+      b.emit_insn(insn::SetCookie{.db = target.database, .cookie = cookie, .value = stored, .p5 = 1});
       return Unit{};
     }
     case PragmaName::AutoVacuum: {

@@ -1,8 +1,9 @@
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 #include "sql/core/translate/pragma/pragma_bodies.hpp"
 #include "sql/parser/ast/copy.hpp"
+#include "sql/parser/ast/sql_text.hpp"
 
 namespace quorl::core {
 
@@ -12,11 +13,13 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-// The object a listing pragma names: a bare word, an identifier or a string, normalised; none for any
-// other value (the listing is then empty).
+// The object a listing pragma names: a bare word, an identifier or a string (which the grammar reads as a
+// name in apostrophes), normalised; none for any other value (the listing is then empty).
 std::optional<std::string> object_name(const parser::Expr* value) {
   if (!value) return std::nullopt;
-  if (auto* name = std::get_if<parser::Expr::Name>(&value->v)) return normalize_ident(name->name.text);
+  if (auto* name = std::get_if<parser::Expr::Name>(&value->v)) {
+    return unquoted_name_key(parser::unquoted_name_text(name->name));
+  }
   if (auto* id = std::get_if<parser::Expr::Id>(&value->v)) return normalize_ident(id->id.text);
   if (auto* lit = std::get_if<parser::Expr::Literal>(&value->v);
       lit && lit->literal.kind == parser::Literal::Kind::String) {
@@ -25,6 +28,10 @@ std::optional<std::string> object_name(const parser::Expr* value) {
   }
   return std::nullopt;
 }
+
+// Names are listed as declared (the schema keys them in lower case).
+std::string listed(const std::string& declared, const std::string& key) { return declared.empty() ? key : declared; }
+std::string listed(const Column& c) { return listed(c.declared_name, c.name.value_or("")); }
 
 void columns(vdbe::ProgramBuilder& b, std::initializer_list<const char*> names) {
   for (const char* n : names) b.add_pragma_result_column(n);
@@ -65,7 +72,8 @@ EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const 
     if (view.explicit_column_names) {
       c.name = (*view.explicit_column_names)[i];
     } else {
-      c.name = result_column_name(results[i], first->table_references);
+      c.declared_name = declared_result_column_name(results[i], first->table_references).value_or("");
+      c.name = unquoted_name_key(c.declared_name);
     }
     out.push_back(std::move(c));
   }
@@ -89,11 +97,11 @@ void table_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
   for (const Column& c : list) {
     if (c.hidden) continue;
     integer(b, cid++, w);
-    text(b, c.name.value_or(""), w + 1);
+    text(b, listed(c), w + 1);
     text(b, c.ty_str, w + 2);
     integer(b, c.notnull ? 1 : 0, w + 3);
     if (c.default_expr) {
-      text(b, c.default_expr->display(), w + 4);
+      text(b, parser::write_default_value(*c.default_expr), w + 4);
     } else {
       null(b, w + 4);
     }
@@ -112,7 +120,7 @@ void index_list(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
   for (std::size_t j = 0; j < indexes.size(); ++j) {
     const Index& index = *indexes[j];
     integer(b, static_cast<std::int64_t>(j), w);
-    text(b, index.name, w + 1);
+    text(b, listed(index.declared_name, index.name), w + 1);
     integer(b, index.unique ? 1 : 0, w + 2);
     text(b, index.name.starts_with("sqlite_autoindex") ? "u" : "c", w + 3);
     integer(b, 0, w + 4);
@@ -145,12 +153,16 @@ void index_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
     }
   }
   for (const std::string& key : keys) {
+    const std::shared_ptr<BTreeTable> table = target.schema.get_btree_table(key);
     for (const auto& index : target.schema.get_indices(key)) {
       if (index->name != *name) continue;
       for (std::size_t i = 0; i < index->columns.size(); ++i) {
+        const IndexColumn& column = index->columns[i];
+        const std::size_t position = column.pos_in_table;
         integer(b, static_cast<std::int64_t>(i), w);
-        integer(b, static_cast<std::int64_t>(index->columns[i].pos_in_table), w + 1);
-        text(b, index->columns[i].name, w + 2);
+        integer(b, static_cast<std::int64_t>(position), w + 1);
+        const bool declared = table && position < table->columns.size();
+        text(b, declared ? listed(table->columns[position]) : column.name, w + 2);
         b.emit_insn(insn::ResultRow{.start_reg = w, .count = 3});
       }
       return;
@@ -171,10 +183,11 @@ void foreign_key_list(vdbe::ProgramBuilder& b, const std::optional<std::string>&
     for (std::size_t j = 0; j < rows; ++j) {
       integer(b, fk.id, w);
       integer(b, static_cast<std::int64_t>(j), w + 1);
-      text(b, fk.to_table, w + 2);
-      text(b, j < fk.from_cols.size() ? fk.from_cols[j] : std::string(), w + 3);
+      text(b, listed(fk.declared_to_table, fk.to_table), w + 2);
+      const std::string from = j < fk.from_cols.size() ? fk.from_cols[j] : std::string();
+      text(b, j < fk.declared_from_cols.size() ? listed(fk.declared_from_cols[j], from) : from, w + 3);
       if (j < fk.to_cols.size() && !fk.to_cols[j].empty()) {
-        text(b, fk.to_cols[j], w + 4);
+        text(b, j < fk.declared_to_cols.size() ? listed(fk.declared_to_cols[j], fk.to_cols[j]) : fk.to_cols[j], w + 4);
       } else {
         null(b, w + 4);
       }

@@ -7,7 +7,6 @@
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
-#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -83,7 +82,7 @@ EngineResult<Choice> named_target(const Schema& schema, const std::string& name,
   std::shared_ptr<BTreeTable> other_database;
   for (const auto& [key, table] : schema.tables()) {
     for (const auto& index : schema.get_indices(key)) {
-      if (!equals_ignore_ascii_case(index->name, strip_identifier_quotes(name))) continue;
+      if (index->name != normalize_ident(name)) continue;
       std::shared_ptr<BTreeTable> owner = table->btree_table();
       if (owner && owner->db_index != 0) {
         other_database = owner;
@@ -202,9 +201,12 @@ void emit_count_target(vdbe::ProgramBuilder& b, const Target& t, std::size_t sta
   b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = 0});
   const std::size_t row = b.alloc_registers(3);
   b.emit_insn(insn::IdxStat{.cursor_id = cursor, .num_cols = columns, .dest = row + 2});
-  b.emit_insn(insn::String8{.value = t.table->name, .dest = row});
+  // Named as declared, as the schema rows name them.
+  const std::string& table_name = t.table->declared_name.empty() ? t.table->name : t.table->declared_name;
+  b.emit_insn(insn::String8{.value = table_name, .dest = row});
   if (t.index) {
-    b.emit_insn(insn::String8{.value = t.index->name, .dest = row + 1});
+    b.emit_insn(insn::String8{.value = t.index->declared_name.empty() ? t.index->name : t.index->declared_name,
+                              .dest = row + 1});
   } else {
     b.emit_insn(insn::Null{.dest = row + 1, .dest_end = std::nullopt});
   }

@@ -11,10 +11,13 @@ namespace {
 using meridra::common::Err;
 namespace insn = vdbe::insn;
 
+// A bare or quoted name in place of the file or the schema name is taken as its text, without its
+// quotes and in the case written: a file name is the file's, and "Aux.db" is not aux.db. (Schema names
+// are compared ignoring case where they are looked up.)
 EngineResult<std::size_t> operand(vdbe::ProgramBuilder& b, const parser::Expr& e, const ExprEnv& env) {
   const std::size_t r = b.alloc_register();
   if (auto* id = std::get_if<parser::Expr::Id>(&e.v)) {
-    b.emit_insn(insn::String8{.value = normalize_ident(id->id.text), .dest = r});
+    b.emit_insn(insn::String8{.value = dequote_identifier(id->id.text), .dest = r});
     return r;
   }
   MERIDRA_CHECK(translate_expr(b, nullptr, e, r, env));

@@ -1,7 +1,7 @@
 // The transaction statements: BEGIN, COMMIT (END), ROLLBACK, ROLLBACK TO, SAVEPOINT and RELEASE. Each is
 // at most two instructions; the work happens when they run. A BEGIN without a type starts the write
-// transaction at once, like BEGIN IMMEDIATE. Transaction names are ignored; savepoint names are passed as
-// written.
+// transaction at once, like BEGIN IMMEDIATE. Transaction names are ignored; a savepoint's name is passed
+// without its quotes.
 #pragma once
 
 #include "sql/core/vdbe/builder.hpp"

@@ -12,19 +12,26 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-// NEW or OLD exactly as the bare three-letter word, in any letter case (a quoted name is a table's).
-std::optional<bool> row_word(const parser::Name& name) {
-  if (equals_ignore_ascii_case(name.text, "new")) return true;
-  if (equals_ignore_ascii_case(name.text, "old")) return false;
+// NEW or OLD exactly as the bare word, in any letter case (a quoted name is a table's), and excluded
+// where the walk reads a proposed row.
+std::optional<RowWord> row_word(const parser::Name& name, const RowWords& words) {
+  if (words.trigger && equals_ignore_ascii_case(name.text, "new")) return RowWord::New;
+  if (words.trigger && equals_ignore_ascii_case(name.text, "old")) return RowWord::Old;
+  if (words.excluded && equals_ignore_ascii_case(name.text, "excluded")) return RowWord::Excluded;
   return std::nullopt;
 }
 
-// The register of NEW.c or OLD.c, with the column's affinity and collation (BINARY when it declares
-// none: a column's collation, even that one, is the comparison's unless the other side's is explicit); the
-// rowid's affinity is INTEGER.
-EngineResult<parser::Expr::Register> row_register(bool is_new, const parser::Name& column, const RowReferences& refs) {
-  const std::optional<RowRegisters>& row = is_new ? refs.new_row : refs.old_row;
-  const std::string shown = std::string(is_new ? "NEW" : "OLD") + "." + column.text;
+const std::optional<RowRegisters>& row_of(RowWord word, const RowReferences& refs) {
+  return word == RowWord::New ? refs.new_row : word == RowWord::Old ? refs.old_row : refs.excluded_row;
+}
+
+// The register of NEW.c, OLD.c or excluded.c, with the column's affinity and collation (BINARY when it
+// declares none: a column's collation, even that one, is the comparison's unless the other side's is
+// explicit); the rowid's affinity is INTEGER.
+EngineResult<parser::Expr::Register> row_register(RowWord word, const parser::Name& column, const RowReferences& refs) {
+  const std::optional<RowRegisters>& row = row_of(word, refs);
+  const char* written = word == RowWord::New ? "NEW" : word == RowWord::Old ? "OLD" : "excluded";
+  const std::string shown = std::string(written) + "." + column.text;
   if (!row) return Err{EngineError::parse("no such column: " + shown)};
   const std::string wanted = normalize_ident(column.text);
   for (std::size_t i = 0; i < refs.table->columns.size(); ++i) {
@@ -39,60 +46,91 @@ EngineResult<parser::Expr::Register> row_register(bool is_new, const parser::Nam
   return Err{EngineError::parse("no such column: " + shown)};
 }
 
-EngineStatus rewrite_box(parser::ExprBox& e, const RowReferences& refs) {
-  return e ? rewrite_row_references(*e, refs) : EngineStatus(Unit{});
+EngineStatus walk_box(parser::ExprBox& e, const RowReferenceWalk& f) {
+  return e ? for_each_row_reference(*e, f) : EngineStatus(Unit{});
 }
 
-EngineStatus rewrite_list(parser::ExprList& list, const RowReferences& refs) {
-  for (parser::Expr& e : list) MERIDRA_CHECK(rewrite_row_references(e, refs));
+EngineStatus walk_list(parser::ExprList& list, const RowReferenceWalk& f) {
+  for (parser::Expr& e : list) MERIDRA_CHECK(for_each_row_reference(e, f));
   return Unit{};
 }
 
-EngineStatus rewrite_from(parser::FromClause& from, const RowReferences& refs);
+EngineStatus walk_from(parser::FromClause& from, const RowReferenceWalk& f);
 
-EngineStatus rewrite_source(parser::TableSource& source, const RowReferences& refs) {
+EngineStatus walk_source(parser::TableSource& source, const RowReferenceWalk& f) {
   if (auto* call = std::get_if<parser::TableSource::TableCall>(&source.v)) {
-    return call->args ? rewrite_list(*call->args, refs) : EngineStatus(Unit{});
+    return call->args ? walk_list(*call->args, f) : EngineStatus(Unit{});
   }
   if (auto* sub = std::get_if<parser::TableSource::SubSelect>(&source.v)) {
-    return sub->select ? rewrite_select_row_references(*sub->select, refs) : EngineStatus(Unit{});
+    return sub->select ? for_each_row_reference(*sub->select, f) : EngineStatus(Unit{});
   }
   if (auto* nested = std::get_if<parser::TableSource::Sub>(&source.v)) {
-    return nested->from ? rewrite_from(*nested->from, refs) : EngineStatus(Unit{});
+    return nested->from ? walk_from(*nested->from, f) : EngineStatus(Unit{});
   }
   return Unit{};
 }
 
-EngineStatus rewrite_from(parser::FromClause& from, const RowReferences& refs) {
-  if (from.select) MERIDRA_CHECK(rewrite_source(*from.select, refs));
+EngineStatus walk_from(parser::FromClause& from, const RowReferenceWalk& f) {
+  if (from.select) MERIDRA_CHECK(walk_source(*from.select, f));
   if (from.joins) {
     for (auto& join : *from.joins) {
-      MERIDRA_CHECK(rewrite_source(join.table, refs));
+      MERIDRA_CHECK(walk_source(join.table, f));
       if (join.constraint) {
-        if (auto* on = std::get_if<parser::Expr>(&join.constraint->v)) MERIDRA_CHECK(rewrite_row_references(*on, refs));
+        if (auto* on = std::get_if<parser::Expr>(&join.constraint->v)) MERIDRA_CHECK(for_each_row_reference(*on, f));
       }
     }
   }
   return Unit{};
 }
 
-EngineStatus rewrite_core(parser::SelectCore& core, const RowReferences& refs) {
+EngineStatus walk_core(parser::SelectCore& core, const RowReferenceWalk& f) {
   if (auto* rows = std::get_if<std::vector<parser::ExprList>>(&core.v)) {
-    for (auto& row : *rows) MERIDRA_CHECK(rewrite_list(row, refs));
+    for (auto& row : *rows) MERIDRA_CHECK(walk_list(row, f));
     return Unit{};
   }
   parser::SelectInner& inner = *std::get<std::unique_ptr<parser::SelectInner>>(core.v);
   for (auto& column : inner.columns) {
-    if (auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&column.v))
-      MERIDRA_CHECK(rewrite_row_references(e->expr, refs));
+    if (auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&column.v)) {
+      MERIDRA_CHECK(for_each_row_reference(e->expr, f));
+    }
   }
-  if (inner.from) MERIDRA_CHECK(rewrite_from(*inner.from, refs));
-  MERIDRA_CHECK(rewrite_box(inner.where_clause, refs));
+  if (inner.from) MERIDRA_CHECK(walk_from(*inner.from, f));
+  MERIDRA_CHECK(walk_box(inner.where_clause, f));
   if (inner.group_by) {
-    MERIDRA_CHECK(rewrite_list(inner.group_by->exprs, refs));
-    MERIDRA_CHECK(rewrite_box(inner.group_by->having, refs));
+    MERIDRA_CHECK(walk_list(inner.group_by->exprs, f));
+    MERIDRA_CHECK(walk_box(inner.group_by->having, f));
   }
   return Unit{};
+}
+
+EngineStatus walk_upsert(parser::Upsert& upsert, const RowReferenceWalk& f) {
+  for (parser::Upsert* clause = &upsert; clause; clause = clause->next.get()) {
+    if (clause->index) {
+      for (auto& term : clause->index->targets) MERIDRA_CHECK(for_each_row_reference(term.expr, f));
+      MERIDRA_CHECK(walk_box(clause->index->where_clause, f));
+    }
+    if (clause->do_clause) {
+      for (auto& set : clause->do_clause->sets) MERIDRA_CHECK(for_each_row_reference(set.expr, f));
+      MERIDRA_CHECK(walk_box(clause->do_clause->where_clause, f));
+    }
+  }
+  return Unit{};
+}
+
+// NEW.c, OLD.c or excluded.c becomes the read of its register.
+RowReferenceWalk to_registers(const RowReferences& refs) {
+  const RowWords words{refs.trigger_words, refs.excluded_row.has_value()};
+  return {words, [&refs](parser::Expr& node, RowWord word, const parser::Name& column) -> EngineStatus {
+            EngineResult<parser::Expr::Register> reg = row_register(word, column, refs);
+            if (!reg.ok()) {
+              // With the row there, the only refusal is a column the table does not have (yet).
+              const bool row_there = row_of(word, refs).has_value();
+              if (row_there && refs.later_columns_pass) return Unit{};
+              return Err{std::move(reg).error()};
+            }
+            node = parser::Expr{std::move(reg).value()};
+            return Unit{};
+          }};
 }
 
 std::optional<parser::FromClause> copy_from(const std::optional<parser::FromClause>& from) {
@@ -102,73 +140,79 @@ std::optional<parser::FromClause> copy_from(const std::optional<parser::FromClau
 
 }  // namespace
 
-EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) {
+EngineStatus for_each_row_reference(parser::Expr& e, const RowReferenceWalk& f) {
   return visit_expr_mut(e, [&](parser::Expr& node) -> EngineStatus {
     if (auto* q = std::get_if<parser::Expr::Qualified>(&node.v)) {
-      if (std::optional<bool> is_new = row_word(q->table)) {
-        EngineResult<parser::Expr::Register> reg = row_register(*is_new, q->column, refs);
-        if (!reg.ok()) {
-          // With the row there, the only refusal is a column the table does not have (yet).
-          const bool row_there = (*is_new ? refs.new_row : refs.old_row).has_value();
-          if (row_there && refs.later_columns_pass) return Unit{};
-          return Err{std::move(reg).error()};
-        }
-        node = parser::Expr{std::move(reg).value()};
-      }
+      if (std::optional<RowWord> word = row_word(q->table, f.words)) return f.action(node, *word, q->column);
       return Unit{};
     }
     if (auto* d = std::get_if<parser::Expr::DoublyQualified>(&node.v)) {
-      if (row_word(d->table)) {
+      if (row_word(d->table, f.words)) {
         return Err{EngineError::parse("misuse of aliased row reference " + d->schema.text + "." + d->table.text + "." +
                                       d->column.text)};
       }
       return Unit{};
     }
     if (auto* ex = std::get_if<parser::Expr::Exists>(&node.v)) {
-      return ex->select ? rewrite_select_row_references(*ex->select, refs) : EngineStatus(Unit{});
+      return ex->select ? for_each_row_reference(*ex->select, f) : EngineStatus(Unit{});
     }
     if (auto* in = std::get_if<parser::Expr::InSelect>(&node.v)) {
-      return in->rhs ? rewrite_select_row_references(*in->rhs, refs) : EngineStatus(Unit{});
+      return in->rhs ? for_each_row_reference(*in->rhs, f) : EngineStatus(Unit{});
     }
     if (auto* sub = std::get_if<parser::Expr::Subquery>(&node.v)) {
-      return sub->select ? rewrite_select_row_references(*sub->select, refs) : EngineStatus(Unit{});
+      return sub->select ? for_each_row_reference(*sub->select, f) : EngineStatus(Unit{});
     }
     return Unit{};
   });
 }
 
-EngineStatus rewrite_select_row_references(parser::Select& select, const RowReferences& refs) {
+EngineStatus for_each_row_reference(parser::Select& select, const RowReferenceWalk& f) {
   if (select.with) {
     for (auto& cte : select.with->ctes) {
-      if (cte.select) MERIDRA_CHECK(rewrite_select_row_references(*cte.select, refs));
+      if (cte.select) MERIDRA_CHECK(for_each_row_reference(*cte.select, f));
     }
   }
-  MERIDRA_CHECK(rewrite_core(select.body.select, refs));
+  MERIDRA_CHECK(walk_core(select.body.select, f));
   if (select.body.compounds) {
-    for (auto& arm : *select.body.compounds) MERIDRA_CHECK(rewrite_core(arm.select, refs));
+    for (auto& arm : *select.body.compounds) MERIDRA_CHECK(walk_core(arm.select, f));
   }
   if (select.order_by) {
-    for (auto& term : *select.order_by) MERIDRA_CHECK(rewrite_row_references(term.expr, refs));
+    for (auto& term : *select.order_by) MERIDRA_CHECK(for_each_row_reference(term.expr, f));
   }
   if (select.limit) {
-    MERIDRA_CHECK(rewrite_row_references(select.limit->expr, refs));
-    MERIDRA_CHECK(rewrite_box(select.limit->offset, refs));
+    MERIDRA_CHECK(for_each_row_reference(select.limit->expr, f));
+    MERIDRA_CHECK(walk_box(select.limit->offset, f));
   }
   return Unit{};
 }
 
-EngineStatus rewrite_upsert_row_references(parser::Upsert& upsert, const RowReferences& refs) {
-  for (parser::Upsert* clause = &upsert; clause; clause = clause->next.get()) {
-    if (clause->index) {
-      for (auto& term : clause->index->targets) MERIDRA_CHECK(rewrite_row_references(term.expr, refs));
-      MERIDRA_CHECK(rewrite_box(clause->index->where_clause, refs));
-    }
-    if (clause->do_clause) {
-      for (auto& set : clause->do_clause->sets) MERIDRA_CHECK(rewrite_row_references(set.expr, refs));
-      MERIDRA_CHECK(rewrite_box(clause->do_clause->where_clause, refs));
-    }
+EngineStatus for_each_row_reference(parser::TriggerCommand& command, const RowReferenceWalk& f) {
+  if (auto* update = std::get_if<std::unique_ptr<parser::TriggerCommand::Update>>(&command.v)) {
+    for (auto& set : (*update)->sets) MERIDRA_CHECK(for_each_row_reference(set.expr, f));
+    if ((*update)->from) MERIDRA_CHECK(walk_from(*(*update)->from, f));
+    return walk_box((*update)->where_clause, f);
   }
-  return Unit{};
+  if (auto* insert = std::get_if<std::unique_ptr<parser::TriggerCommand::Insert>>(&command.v)) {
+    if ((*insert)->select) MERIDRA_CHECK(for_each_row_reference(*(*insert)->select, f));
+    return (*insert)->upsert ? walk_upsert(*(*insert)->upsert, f) : EngineStatus(Unit{});
+  }
+  if (auto* del = std::get_if<std::unique_ptr<parser::TriggerCommand::Delete>>(&command.v)) {
+    return walk_box((*del)->where_clause, f);
+  }
+  auto& select = std::get<parser::TriggerCommand::SelectCmd>(command.v);
+  return select.select ? for_each_row_reference(*select.select, f) : EngineStatus(Unit{});
+}
+
+EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) {
+  return for_each_row_reference(e, to_registers(refs));
+}
+
+EngineStatus rewrite_select_row_references(parser::Select& select, const RowReferences& refs) {
+  return for_each_row_reference(select, to_registers(refs));
+}
+
+EngineStatus rewrite_upsert_row_references(parser::Upsert& upsert, const RowReferences& refs) {
+  return walk_upsert(upsert, to_registers(refs));
 }
 
 std::vector<parser::SetClause> copy_set_clauses(const std::vector<parser::SetClause>& sets) {
@@ -205,9 +249,9 @@ EngineResult<parser::ParsedStatement> trigger_command_to_statement(const parser:
     stmt->sets = copy_set_clauses(u.sets);
     for (auto& set : stmt->sets) MERIDRA_CHECK(rewrite_row_references(set.expr, refs));
     stmt->from = copy_from(u.from);
-    if (stmt->from) MERIDRA_CHECK(rewrite_from(*stmt->from, refs));
+    if (stmt->from) MERIDRA_CHECK(walk_from(*stmt->from, to_registers(refs)));
     stmt->where_clause = parser::copy_expr_box(u.where_clause);
-    MERIDRA_CHECK(rewrite_box(stmt->where_clause, refs));
+    MERIDRA_CHECK(walk_box(stmt->where_clause, to_registers(refs)));
     out.v = std::move(stmt);
   } else if (auto* insert = std::get_if<std::unique_ptr<parser::TriggerCommand::Insert>>(&command.v)) {
     const auto& i = **insert;
@@ -227,7 +271,7 @@ EngineResult<parser::ParsedStatement> trigger_command_to_statement(const parser:
     auto stmt = std::make_unique<S::Delete>();
     stmt->tbl_name = parser::QualifiedName::single((*del)->tbl_name);
     stmt->where_clause = parser::copy_expr_box((*del)->where_clause);
-    MERIDRA_CHECK(rewrite_box(stmt->where_clause, refs));
+    MERIDRA_CHECK(walk_box(stmt->where_clause, to_registers(refs)));
     out.v = std::move(stmt);
   } else {
     const auto& select = std::get<parser::TriggerCommand::SelectCmd>(command.v);

@@ -86,10 +86,12 @@ bool names_a_missing_object(const EngineError& error) {
 }
 
 // One part of a trigger checked on its own when the trigger is made: its WHEN clause, or one body
-// statement. A part that fails only for a missing table or column passes the check.
+// statement. With `missing_names_pass`, a part that fails only for a missing table or column passes the
+// check.
 struct CheckedPart {
   bool when_clause = false;
   std::size_t command = 0;
+  bool missing_names_pass = true;
 };
 
 // `database`: where the trigger is stored (1 for TEMP), none when the schema does not know. With `part`,
@@ -126,7 +128,7 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
   if (trigger.when_clause && (!part || part->when_clause)) {
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
     if (EngineStatus rewritten = rewrite_row_references(when, refs); !rewritten.ok()) {
-      if (part && names_a_missing_object(rewritten.error())) return Unit{};
+      if (part && part->missing_names_pass && names_a_missing_object(rewritten.error())) return Unit{};
       return Err{in_trigger(std::move(rewritten).error(), trigger, "its WHEN clause")};
     }
     // As the planner rewrites a WHERE term: BETWEEN and the truth tests reach no emitter.
@@ -136,7 +138,7 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
     TableReferences none;
     EngineStatus tested = translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env);
     if (!tested.ok()) {
-      if (part && names_a_missing_object(tested.error())) return Unit{};
+      if (part && part->missing_names_pass && names_a_missing_object(tested.error())) return Unit{};
       return Err{in_trigger(std::move(tested).error(), trigger, "its WHEN clause")};
     }
     b.resolve_label_checked(passes);
@@ -160,7 +162,7 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
       }
       done = statement.ok() ? translate_body_statement(b, env, std::move(statement).value())
                             : EngineStatus(Err{std::move(statement).error()});
-      if (!done.ok() && part && names_a_missing_object(done.error())) return Unit{};
+      if (!done.ok() && part && part->missing_names_pass && names_a_missing_object(done.error())) return Unit{};
       if (!done.ok()) return Err{in_trigger(std::move(done).error(), trigger, parser::write_trigger_command(command))};
     }
     if (!done.ok()) return done;
@@ -188,10 +190,13 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
 }
 
 EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
-                                      std::shared_ptr<BTreeTable> table, std::uint32_t database) {
+                                      std::shared_ptr<BTreeTable> table, std::uint32_t database,
+                                      bool missing_names_pass) {
   // Each part in a builder of its own, so that one let pass for a missing name leaves the others checked.
-  std::vector<CheckedPart> parts{CheckedPart{.when_clause = true}};
-  for (std::size_t i = 0; i < trigger.commands->size(); ++i) parts.push_back(CheckedPart{.command = i});
+  std::vector<CheckedPart> parts{CheckedPart{.when_clause = true, .missing_names_pass = missing_names_pass}};
+  for (std::size_t i = 0; i < trigger.commands->size(); ++i) {
+    parts.push_back(CheckedPart{.command = i, .missing_names_pass = missing_names_pass});
+  }
   for (const CheckedPart& part : parts) {
     vdbe::ProgramBuilder b;
     b.connection = outer.connection;

@@ -47,9 +47,11 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
 // Translates the trigger, stored in `database`, as a row of its event on `table` would fire it, its WHEN
 // clause and each body statement into a builder of its own that is then dropped (`outer` lends its
 // connection): a trigger that no write could fire is refused when it is made, with the error every such
-// write would meet. A part that names a table or column the schema does not hold yet passes: the table
-// may be made, or the column added, before the trigger fires (which then fails naming the trigger).
+// write would meet. With `missing_names_pass`, a part that names a table or column the schema does not
+// hold yet passes: the table may be made, or the column added, before the trigger fires (which then fails
+// naming the trigger). Without it every part must translate as the schema stands.
 EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
-                                      std::shared_ptr<BTreeTable> table, std::uint32_t database);
+                                      std::shared_ptr<BTreeTable> table, std::uint32_t database,
+                                      bool missing_names_pass = true);
 
 }  // namespace quorl::core

@@ -18,11 +18,11 @@ std::string escape_single_quotes(std::string_view text) {
 }
 
 std::string stored_object_name(std::string_view written) {
-  const std::string_view inner = strip_identifier_quotes(written);
+  std::string inner = dequote_identifier(written);
   if (inner.size() != written.size() && strip_identifier_quotes(inner).size() != inner.size()) {
     return std::string(written);
   }
-  return std::string(inner);
+  return inner;
 }
 
 EngineResult<std::size_t> open_schema_table_for_write(ProgramBuilder& b, const Schema& schema, std::size_t db,

@@ -26,9 +26,10 @@ inline constexpr std::size_t kSchemaRootPage = 1;
 // Every single quote doubled, so the text can stand inside an SQL string literal.
 std::string escape_single_quotes(std::string_view text);
 
-// The name a schema row stores for an object declared as `written`: one pair of enclosing quotes removed,
-// letter case kept, so that it normalises to the same key as the declared name (a name whose inner text
-// would itself read as quoted keeps its outer quotes).
+// The name a schema row stores for an object declared as `written`: one pair of enclosing quotes removed
+// and doubled quotes inside read as one (dequote_identifier), letter case kept, so that it normalises to
+// the same key as the declared name (a name whose inner text would itself read as quoted keeps its outer
+// quotes).
 std::string stored_object_name(std::string_view written);
 
 // Allocates a cursor on sqlite_schema and opens it for writing in database `db`.

@@ -225,15 +225,13 @@ bool compare_values_for(Relation rel, const Value& a, const Value& b, std::optio
 // Applies the comparison affinity to a copy.
 void convert_for(Affinity affinity, Value& v, bool any_text) {
   switch (affinity) {
+    // REAL converts as NUMERIC does: an integer kept as it is compares exactly with a real, where made a
+    // double 2^53 + 1 would equal 2^53.0 (and the seek keys of an index over a REAL column are kept the
+    // same way, so that the comparison and the seek that stands for it agree).
     case Affinity::Integer:
     case Affinity::Numeric:
-      if (any_text) apply_numeric_affinity(v);
-      return;
-    // REAL also turns integers into reals, as the seek keys of an index over a REAL column are turned
-    // (the Affinity instruction): a comparison and the seek that stands for it must agree.
     case Affinity::Real:
-      apply_numeric_affinity(v);
-      if (v.is_integer()) v = Value::real(static_cast<double>(v.as_integer()));
+      if (any_text) apply_numeric_affinity(v);
       return;
     case Affinity::Text:
       if (any_text) numeric_to_text(v);
@@ -257,7 +255,7 @@ HandlerResult comparison(ProgramState& s, const T& in) {
   }
   if (l.is_integer() && r.is_integer()) return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   const bool any_text = l.is_text() || r.is_text();
-  if (affinity == Affinity::Blob || (!any_text && affinity != Affinity::Real)) {
+  if (affinity == Affinity::Blob || !any_text) {
     return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   }
   // The affinity applies to copies only: the operand registers keep their values. A converted operand

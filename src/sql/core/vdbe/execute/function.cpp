@@ -45,7 +45,7 @@ HandlerResult op_function(const Program& program, ProgramState& s, const Insn& i
                           const MvccStoreRef&) {
   const auto& in = i.expect<insn::Function>();
   const Func& func = in.func.func;
-  const FunctionCall call(s, in.start_reg, in.func.arg_count, func);
+  const FunctionCall call(s, in.start_reg, in.func.arg_count, func, in.func.collation);
 
   if (const AlterTableFunc* alter = func.alter_table()) {
     check_dest(s, in.dest, 5);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ class FunctionCall {
  public:
   // requires: the run [start, start + count) lies inside the register file (checked: a broken invariant
   // otherwise, since the code generator allocates every register an instruction names)
-  FunctionCall(const ProgramState& s, std::size_t start, std::uint64_t count, const Func& func)
-      : s_(s), start_(start), count_(count), func_(func) {
+  FunctionCall(const ProgramState& s, std::size_t start, std::uint64_t count, const Func& func,
+               std::optional<Collation> collation = std::nullopt)
+      : s_(s), start_(start), count_(count), func_(func), collation_(collation) {
     MERIDRA_INVARIANT(count <= s.register_count() && start <= s.register_count() - count,
                       "the arguments of a function lie inside the register file");
   }
@@ -27,6 +29,8 @@ class FunctionCall {
   std::uint64_t count() const noexcept { return count_; }
   std::size_t start() const noexcept { return start_; }
   const Func& func() const noexcept { return func_; }
+  // The collation the call's texts compare under (Binary when the call carries none).
+  Collation collation() const noexcept { return collation_.value_or(Collation::Binary); }
 
   // Argument i; its register must hold a value. requires: i < count() (a broken invariant otherwise)
   const Value& arg(std::size_t i) const {
@@ -54,6 +58,7 @@ class FunctionCall {
   std::size_t start_;
   std::uint64_t count_;
   const Func& func_;
+  std::optional<Collation> collation_;
 };
 
 }  // namespace quorl::core::vdbe::exec

@@ -130,9 +130,9 @@ Result call_scalar(ScalarFunc f, const FunctionCall& call, const Program& progra
       if (call.count() != 1 && call.count() != 2) call.unexpected_count();
       return some(exec_round(call.arg(0), call.optional_arg(1)));
     }
-    case ScalarFunc::Min: return some(exec_scalar_min(call.args_from()));
-    case ScalarFunc::Max: return some(exec_scalar_max(call.args_from()));
-    case ScalarFunc::Nullif: return some(exec_nullif(call.arg(0), call.arg(1)));
+    case ScalarFunc::Min: return some(exec_scalar_min(call.args_from(), call.collation()));
+    case ScalarFunc::Max: return some(exec_scalar_max(call.args_from(), call.collation()));
+    case ScalarFunc::Nullif: return some(exec_nullif(call.arg(0), call.arg(1), call.collation()));
     case ScalarFunc::Substr:
     case ScalarFunc::Substring:
       return some(exec_substring(call.arg(0), call.arg(1), call.count() == 3 ? &call.arg(2) : nullptr));

@@ -4,6 +4,7 @@
 // frame.
 #include <mutex>
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/stat1_loader.hpp"
 #include "sql/core/storage/btree/integrity.hpp"
@@ -139,9 +140,12 @@ HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const
 
 HandlerResult op_drop_table(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTable>();
+  // The table's statistics go with it (the program deleted their rows), or a later table of the name
+  // would be planned by them.
   MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) {
     schema.remove_indices_for_table(in.table_name);
     schema.remove_table(in.table_name);
+    schema.statistics().erase(normalize_ident(in.table_name));
   }));
   return advance(s);
 }
@@ -149,7 +153,11 @@ HandlerResult op_drop_table(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_drop_index(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropIndex>();
   if (in.index) {
-    MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) { schema.remove_index(*in.index); }));
+    MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) {
+      schema.remove_index(*in.index);
+      auto table = schema.statistics().find(in.index->table_name);
+      if (table != schema.statistics().end()) table->second.index_stats.erase(in.index->name);
+    }));
   }
   return advance(s);
 }

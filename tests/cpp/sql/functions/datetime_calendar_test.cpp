@@ -1,0 +1,136 @@
+// The date and time functions over the whole calendar they read, years before 0 included, through SQL,
+// against a day count worked out here: the Julian day number by the Fliegel and Van Flandern formula with
+// divisions that round down, and the calendar's own rules for weekdays, days of the year and leap years.
+// And the times they read: a minute has the seconds 0 to 59.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../api/select_cases.hpp"
+
+namespace quorl {
+namespace {
+
+using testing::expect_selects;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+
+// The Julian day number (the day that begins at noon) of a date of the proleptic Gregorian calendar.
+std::int64_t julian_day_number(std::int64_t y, std::int64_t m, std::int64_t d) {
+  const std::int64_t a = (14 - m) / 12;
+  const std::int64_t yy = y + 4800 - a;
+  const std::int64_t mm = m + 12 * a - 3;
+  return d + floor_div(153 * mm + 2, 5) + 365 * yy + floor_div(yy, 4) - floor_div(yy, 100) + floor_div(yy, 400) -
+         32045;
+}
+
+bool leap(std::int64_t y) { return floor_mod(y, 4) == 0 && (floor_mod(y, 100) != 0 || floor_mod(y, 400) == 0); }
+
+std::int64_t month_days(std::int64_t y, std::int64_t m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : kDays[m - 1];
+}
+
+std::string padded(std::int64_t v, std::size_t width) {
+  std::string s = std::to_string(v);
+  return std::string(s.size() < width ? width - s.size() : 0, '0') + s;
+}
+
+// Years 0 to 9999 in four digits; others with their sign, the digits padded to four.
+std::string date_text(std::int64_t y, std::int64_t m, std::int64_t d) {
+  const std::string year = y >= 0 && y <= 9999 ? padded(y, 4) : (y < 0 ? "-" : "+") + padded(y < 0 ? -y : y, 4);
+  return year + "-" + padded(m, 2) + "-" + padded(d, 2);
+}
+
+// The shortest text of a double; the Julian days here are halves, which the engine writes the same way.
+std::string shown(double x) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+TEST(DatetimeCalendar, DayCountsWeekdaysAndRoundTripsOverTheCalendar) {
+  auto c = testing::memory_connection();
+  std::vector<std::int64_t> years = {-4712, -4701, -4700, -1601, -401, -400, -399, -101, -100, -99, -5, -4,
+                                     -1,    0,     1,     4,     100,  1582, 1600, 1900, 1969, 1970, 2000, 9998};
+  for (std::int64_t y = -4699; y < 9998; y += 173) years.push_back(y);
+  int checked = 0;
+  for (std::int64_t y : years) {
+    for (std::int64_t m = 1; m <= 12; ++m) {
+      for (std::int64_t d : {std::int64_t{1}, month_days(y, m)}) {
+        const std::int64_t jdn = julian_day_number(y, m, d);
+        const double jd = static_cast<double>(jdn) - 0.5;
+        const std::string t = date_text(y, m, d);
+        const std::int64_t weekday = floor_mod(jdn + 1, 7);  // 0 Sunday
+        const std::int64_t day_of_year = jdn - julian_day_number(y, 1, 1) + 1;
+        const std::int64_t unix = (jdn - 2440588) * 86400;
+        // The day before, for a time half a second before midnight.
+        std::int64_t py = y, pm = m, pd = d - 1;
+        if (pd == 0) {
+          pm = m == 1 ? 12 : m - 1;
+          py = m == 1 ? y - 1 : y;
+          pd = month_days(py, pm);
+        }
+        const std::string q = "'" + t + "'";
+        const std::string sql =
+            "SELECT julianday(" + q + "), CAST(strftime('%J', " + q + ") AS REAL), date(julianday(" + q +
+            ")), datetime(julianday(" + q + " || ' 10:20:30.250'), 'subsec'), datetime(julianday(" + q +
+            " || ' 23:59:59.750')), strftime('%w %j', " + q + "), unixepoch(" + q + "), julianday(date(" + q +
+            ", 'weekday 0')), julianday(date(" + q + ", 'start of year')), datetime(unixepoch(" + q +
+            ") - 0.5, 'unixepoch', 'subsec'), date(" + q + ", '-1 day')";
+        const std::string want = shown(jd) + "|" + shown(jd) + "|" + t + "|" + t + " 10:20:30.250|" + t +
+                                 " 23:59:59|" + std::to_string(weekday) + " " + padded(day_of_year, 3) + "|" +
+                                 std::to_string(unix) + "|" + shown(jd + static_cast<double>((7 - weekday) % 7)) +
+                                 "|" + shown(static_cast<double>(julian_day_number(y, 1, 1)) - 0.5) + "|" +
+                                 date_text(py, pm, pd) + " 23:59:59.500|" + date_text(py, pm, pd);
+        EXPECT_EQ(testing::query_text(*c, sql), want) << sql;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
+// Julian days and Unix times with a fraction before 1970 lie between the second below them and the next,
+// as after 1970: read back, a time keeps its second.
+TEST(DatetimeCalendar, FractionsBeforeNineteenSeventy) {
+  auto c = testing::memory_connection();
+  expect_selects(*c, {
+      {"julianday('-0100-03-01'), date(julianday('-0100-03-01')), strftime('%J', '-0100-03-01')",
+       "1684594.5|-0100-03-01|1684594.500000000"},
+      {"datetime(julianday('-0100-03-01 10:20:30.5')), datetime(julianday('1969-12-31 23:59:59.25'))",
+       "-0100-03-01 10:20:30|1969-12-31 23:59:59"},
+      {"time(julianday('1969-12-31 23:59:59.25'), 'subsec'), datetime(julianday('-0001-12-31 23:59:59'))",
+       "23:59:59.250|-0001-12-31 23:59:59"},
+      {"datetime(-1.5, 'unixepoch'), datetime(-0.5, 'unixepoch', 'subsec'), datetime(-86400.25, 'unixepoch')",
+       "1969-12-31 23:59:58|1969-12-31 23:59:59.500|1969-12-30 23:59:59"},
+      {"datetime(julianday('2024-03-01 10:20:30')), time(julianday('2024-03-01 10:20:30.123'), 'subsec')",
+       "2024-03-01 10:20:30|10:20:30.123"},
+  });
+}
+
+// A minute has the seconds 0 to 59: a time with second 60 is no time, whatever modifiers follow; a
+// fraction that rounds up to a whole second starts the next second.
+TEST(DatetimeCalendar, SecondSixtyIsNoTime) {
+  auto c = testing::memory_connection();
+  expect_selects(*c, {
+      {"time('00:59:60.39'), time('00:59:60.39', '+1 seconds'), time('00:59:60', '-1 seconds')", "||"},
+      {"datetime('2016-12-31 23:59:60'), datetime('2016-12-31T23:59:60Z'), "
+       "datetime('2016-12-31T23:59:60+01:00')",
+       "||"},
+      {"julianday('2016-12-31 23:59:60'), unixepoch('2016-12-31 23:59:60'), strftime('%S', '10:00:60')",
+       "||"},
+      {"time('00:00:00', '+00:00:60'), time('00:00:00', '+00:00:60.000'), time('12:00', '+00:01:60')", "||"},
+      {"time('00:59:59.999', 'subsec'), time('00:00:00', '+00:00:59'), time('23:59:59', '+1 seconds')",
+       "00:59:59.999|00:00:59|00:00:00"},
+      {"datetime(59.9999999999, 'unixepoch'), datetime(59.9996, 'unixepoch', 'subsec')",
+       "1970-01-01 00:01:00|1970-01-01 00:00:59.999"},
+  });
+}
+
+}  // namespace
+}  // namespace quorl
