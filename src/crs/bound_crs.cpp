@@ -49,9 +49,10 @@ engine::OpResult<Crs> fold_bound_crs(const Crs& crs) {
       return common::Err{OpError::invalid_crs("the bound CRS " + quoted_name(crs) +
                                               " has a datum shift, but its source CRS has no geodetic datum")};
     }
-    // The abridged transformation is a shift to its target; only a shift to WGS 84 is a towgs84.
+    // The abridged transformation is a shift to its target; only a shift to WGS 84 is a towgs84, whichever
+    // of its realizations the target names.
     const GeodeticCrs* target = bound->target->geodetic_base();
-    if (target == nullptr || !datum_is_wgs84(target->datum)) {
+    if (target == nullptr || !(datum_is_wgs84(target->datum) || mentions_wgs84(target->datum.name))) {
       return common::Err{OpError::invalid_crs("the bound CRS " + quoted_name(crs) + " shifts its datum to " +
                                               quoted_name(*bound->target) +
                                               ": only a shift to WGS 84 is supported")};

@@ -1,6 +1,8 @@
 // The CRS model's view of the engine's built-in prime-meridian and datum tables.
+#include <cmath>
 #include <variant>
 
+#include "common/ascii_case.hpp"
 #include "crs/datum.hpp"
 #include "engine/core/builtin_tables.hpp"
 
@@ -12,6 +14,19 @@ std::optional<PrimeMeridian> prime_meridian_named(const std::string& name) {
   auto offset = engine::prime_meridian_offset(name);
   if (!offset.ok()) return std::nullopt;
   return PrimeMeridian{name, *offset};
+}
+
+PrimeMeridian stated_prime_meridian(std::string name, double longitude) {
+  const std::string keyword = common::to_ascii_lower(name);
+  if (keyword == "greenwich" || longitude == 0) return PrimeMeridian{std::move(name), longitude};
+  const std::optional<PrimeMeridian> known = prime_meridian_named(keyword);
+  if (!known.has_value()) return PrimeMeridian{std::move(name), longitude};
+  // The keyword's own longitude, as a writer gives it back (to the last bits a unit leaves), is the
+  // keyword's meridian; any other is the text's, whose numbers the CRS computes with.
+  if (std::fabs(known->longitude - longitude) <= 1e-14) return *known;
+  // Written in capitals the name is no keyword: the operations take the longitude stated.
+  if (name == keyword) name.front() = common::ascii_upper(name.front());
+  return PrimeMeridian{std::move(name), longitude};
 }
 
 engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword) {

@@ -42,9 +42,22 @@ struct PrimeMeridian {
   bool operator==(const PrimeMeridian&) const = default;
 };
 
+// Two prime meridians' longitudes (radians) are one meridian's: within 1e-10 of a radian (0.6 mm on the
+// equator), as the parameters of two projections are compared. Paris is 2.5969213 grads in the dataset and
+// 2d20'14.025" to other writers and the engine's keyword, 5.8e-11 radian (0.4 mm) apart. A NaN is no
+// meridian.
+bool same_meridian(double x, double y) noexcept;
+
 // A prime meridian of the engine's built-in table by its exact name, keeping the name as given; none for
 // an unknown name or an entry whose angle does not read.
 std::optional<PrimeMeridian> prime_meridian_named(const std::string& name);
+// A prime meridian a text states by a name and a longitude (radians), as the model holds it: the operations
+// read a name that is one of the engine's keywords ("paris") as that keyword's meridian. A name that is a
+// keyword in any ASCII case ("Paris", the dataset's name) with the keyword's own longitude (to 1e-14 radian,
+// what a change of unit leaves) is the keyword's meridian, as a writer gives it back; one with another
+// longitude (the dataset's 2.5969213 grads, 0.4 mm from the engine's 2d20'14.025") keeps its longitude,
+// under a name that is no keyword.
+PrimeMeridian stated_prime_meridian(std::string name, double longitude);
 
 // The shift of a datum of the engine's built-in table: none for a grid-based datum; kind IllegalArgValue for an unknown
 // keyword or a definition that does not read. "WGS84" and "NAD83" give a null shift.
@@ -80,10 +93,15 @@ struct GeodeticDatum {
   // towgs84 is not used.
   std::optional<std::string> nadgrids;
 
-  // Same figure (a within 1 mm, es within 1e-11), prime meridian within 1e-12 rad and the same shift (the
-  // same grid files, or the same towgs84).
+  // Same figure (a within 1 mm, es within 1e-11), the same prime meridian (same_meridian) and the same
+  // shift (the same grid files, or the same towgs84).
   // Names, keywords, identifiers and ensembles are not compared; a NaN anywhere makes the datums differ.
   static bool is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept;
+  // The same with the figures and towgs84 given compared in place of the datums' own (a map computed on
+  // another figure than its datum's, a shift set aside), without copying the datums.
+  static bool is_equivalent(const GeodeticDatum& x, const engine::Ellipsoid& x_figure,
+                            const std::optional<Towgs84>& x_shift, const GeodeticDatum& y,
+                            const engine::Ellipsoid& y_figure, const std::optional<Towgs84>& y_shift) noexcept;
   bool operator==(const GeodeticDatum&) const = default;
 };
 
@@ -97,10 +115,20 @@ bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept;
 // towgs84 moves nothing (the datum takes WGS 84's coordinates as its own, as the ballpark does).
 bool towgs84_moves(const GeodeticDatum& datum) noexcept;
 
-// The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it, in
-// any ASCII case); "WGS 1984" does not.
+// The datum's towgs84 is its "+datum=" keyword's own null shift that moves nothing ("+datum=NAD83", as a
+// database CRS built from its PROJ text carries it): the keyword's word, not a text's, which WKT, having no
+// place for the keyword, does not carry.
+bool keyword_null_shift(const GeodeticDatum& datum) noexcept;
+
+// The name is WGS 84's own in any spelling (datum_name_key): "World Geodetic System 1984", its ensemble,
+// "WGS 84", "WGS84", GDAL's "WGS_1984", ESRI's "D_WGS_1984". A realization's name ("World Geodetic System
+// 1984 (G1762)", "WGS 84 (Transit)") names that realization, and another datum's name with those words in
+// it ("WGS84 shifted") names that datum: neither is WGS 84's.
 bool is_wgs84_name(std::string_view name);
-// The datum's keyword is "WGS84" or its name spells WGS 84.
+// The name has a spelling of WGS 84 anywhere in it ("World Geodetic System 1984", "WGS 84", "WGS_1984",
+// "WGS84", in any ASCII case): WGS 84 itself, one of its realizations, or a datum named after it.
+bool mentions_wgs84(std::string_view name);
+// The datum's keyword is "WGS84" or its name is WGS 84's (is_wgs84_name).
 bool datum_is_wgs84(const GeodeticDatum& datum);
 
 struct VerticalDatum {

@@ -19,7 +19,7 @@ namespace {
 bool same_figure(double xa, double xes, const GeodeticDatum& x, double ya, double yes, const GeodeticDatum& y) {
   if (!(std::fabs(xa - ya) < 0.001)) return false;
   if (!(std::fabs(xes - yes) < 1e-11)) return false;
-  if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
+  if (!same_meridian(x.prime_meridian.longitude, y.prime_meridian.longitude)) return false;
   // A shift to WGS 84 says how to leave the datum, not where it is: it counts only against another one.
   return !x.towgs84.has_value() || !y.towgs84.has_value() || x.towgs84->close_to(*y.towgs84);
 }
@@ -136,7 +136,7 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) { return key_
 IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&crs) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return;
-  Projected& form = projected_.emplace();
+  ProjectedIdentificationForm& form = projected_.emplace();
   form.crs = p;
   form.method = p->conversion.method;
   form.proj_params = &p->conversion.proj_params;
@@ -166,8 +166,8 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
   if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
     return same_for_identification(known.crs(), candidate.crs());
   }
-  IdentificationForm::Projected& a = *known.projected_;
-  const IdentificationForm::Projected& b = *candidate.projected_;
+  ProjectedIdentificationForm& a = *known.projected_;
+  const ProjectedIdentificationForm& b = *candidate.projected_;
   if (a.method != b.method ||
       !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
       !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {

@@ -29,6 +29,27 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
 // component) CRSs; false for other kinds.
 bool same_for_identification(const Crs& known, const Crs& candidate);
 
+// What comparing reads of a projected CRS's compared form in its IdentificationForm, without a copy of the
+// CRS: the CRS (its axes, prime meridian, shift and EPSG parameters are the compared form's), the PROJ
+// keyword and view of the compared form (a UTM zone's transverse Mercator, written out in `written`), and the
+// size and shape of the figure the map is computed on. A class of its own, not nested in IdentificationForm:
+// the optional holding it there asks whether it can be made with its default member initializers, which a
+// nested class cannot tell before the class around it is complete.
+struct ProjectedIdentificationForm {
+  const ProjectedCrs* crs = nullptr;
+  std::string_view method;
+  const std::vector<ProjParam>* proj_params = nullptr;
+  std::vector<ProjParam> written;
+  double figure_a = 0;
+  double figure_es = 0;
+  // The compared form whole, which only a comparison on the parameters the projections read needs: the
+  // CRS itself where it is its own compared form (no UTM zone, no map on a sphere), else the form made
+  // of it (with the readings, else at that comparison) and kept in `made`; null until then.
+  const ProjectedCrs* compared = nullptr;
+  std::optional<ProjectedCrs> made;
+  std::optional<ConversionReadings> readings;
+};
+
 // What identification compares of a CRS, made once for a CRS compared with many (a text's CRS with the
 // candidates of its key) or many times (a database CRS kept for the process). A projected CRS has its
 // compared form (a UTM zone as its transverse Mercator, its map on the figure it is computed on), its key
@@ -49,27 +70,9 @@ class IdentificationForm {
   const std::optional<ProjectedKey>& key() const noexcept { return key_; }
 
  private:
-  struct Projected {
-    // What comparing reads of the compared form, without a copy of the CRS: the CRS (its axes, prime
-    // meridian, shift and EPSG parameters are the compared form's), the PROJ keyword and view of the
-    // compared form (a UTM zone's transverse Mercator, written out in `written`), and the size and shape of
-    // the figure the map is computed on.
-    const ProjectedCrs* crs = nullptr;
-    std::string_view method;
-    const std::vector<ProjParam>* proj_params = nullptr;
-    std::vector<ProjParam> written;
-    double figure_a = 0;
-    double figure_es = 0;
-    // The compared form whole, which only a comparison on the parameters the projections read needs: the
-    // CRS itself where it is its own compared form (no UTM zone, no map on a sphere), else the form made
-    // of it (with the readings, else at that comparison) and kept in `made`; null until then.
-    const ProjectedCrs* compared = nullptr;
-    std::optional<ProjectedCrs> made;
-    std::optional<ConversionReadings> readings;
-  };
   friend bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate);
   const Crs* crs_;
-  std::optional<Projected> projected_;
+  std::optional<ProjectedIdentificationForm> projected_;
   std::optional<ProjectedKey> key_;
 };
 

@@ -131,23 +131,31 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const Rank& rank : ranks) {
     const CrsCandidate& c = found[rank.index];
+    // A CRS on another datum than the one the text names is never the text's, whatever its name: ESRI's
+    // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have
+    // it, not the NAD83 the CRS's name stands for.
+    if (!named.empty() && (rank.flags & kOtherDatum) != 0) continue;
     const bool named_alike_c = (rank.flags & kOtherName) == 0;
     // The most a candidate can score. It never rises along the order (the same name ranks first, then a
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
     const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
-    const std::int32_t most = named_alike_c                       ? kSameName
-                              : keyword.has_value() || named_datum ? kOneDatum
-                                                                   : kSeveralDatums;
+    // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
+    // ellipsoid", EPSG:4028): it is a guess unless the text gives its name. Current CRSs rank before it.
+    const bool guess = (rank.flags & kDeprecated) != 0;
+    const std::int32_t most = named_alike_c                                 ? kSameName
+                              : guess                                       ? kSeveralDatums
+                              : keyword.has_value() || named_datum          ? kOneDatum
+                                                                            : kSeveralDatums;
     if (most < at_least) return std::nullopt;
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
     const bool one_datum = named_datum || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
-    const std::int32_t confidence = named_alike_c ? kSameName
-                                    : one_datum     ? kOneDatum
-                                                    : kSeveralDatums;
+    const std::int32_t confidence = named_alike_c       ? kSameName
+                                    : one_datum && !guess ? kOneDatum
+                                                          : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
     return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence},
                            std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::move(named_on_figure)};

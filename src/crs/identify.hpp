@@ -5,6 +5,8 @@
 // the same method, parameters, map axes and unit) scores 90 when its name is the CRS's too, 80 when the
 // text named its datum or all such CRSs share one datum, and 60 when several datums fit and the one chosen
 // is the most widely used: below the 70 that to_epsg asks for by default, since the text cannot say which.
+// Where the text names a datum the database knows on its figure (by a name, an alias, ESRI's name or a
+// built-in keyword), only a CRS on that datum is the text's, whatever its own name says.
 // A vertical or compound CRS is the database CRS of its name that is the same CRS (90).
 // Reads the CRS only.
 #pragma once

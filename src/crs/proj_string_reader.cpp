@@ -378,6 +378,28 @@ void frame_values_read(const CheckedParams& checked) {
   if (wrap.has_value() && !common::trim_unicode_whitespace(*wrap).empty()) checked.get_angle("lon_wrap");
 }
 
+// The values of a text that sets up no projection (an affine, a Helmert taken as a CRS), of which the
+// reader cannot tell numbers from names: each that is a number, alone or in a list, must be finite, as a
+// projection's are. Kept as written, "+xoff=inf" or "+s=NaN" made a CRS that placed every point nowhere and
+// was not equal to itself.
+engine::OpStatus stated_numbers_finite(const ParamList& tokens, const std::vector<ProjParam>& params) {
+  for (const ProjParam& p : params) {
+    if (!p.value.has_value()) continue;
+    std::string_view rest = *p.value;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view item = common::trim_unicode_whitespace(rest.substr(0, comma));
+      const std::optional<double> number = common::parse_double(item);
+      if (number.has_value() && !std::isfinite(*number)) {
+        return common::Err{bad_parameter(tokens, p.key, "is not a finite number")};
+      }
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return common::Unit{};
+}
+
 // The values the projection read, read again as the reader reads its own: a number or an angle, and
 // nothing after it. The projection itself takes the leading number, as an operation's step does.
 engine::OpStatus projection_values_read(const ParamList& tokens, const engine::ProjectionTrace& trace) {
@@ -651,6 +673,8 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   if (reading.ok()) {
     MERIDRA_CHECK(projection_values_read(tokens, reading->trace));
     keep_entries_read(projected.conversion.proj_params, *reading);
+  } else {
+    MERIDRA_CHECK(stated_numbers_finite(tokens, projected.conversion.proj_params));
   }
   // What sets up no projection (geoc, a conversion of latitudes) keeps every entry, as written: each must
   // stay apart from the figure's keys written after it, or the operations run on another figure.

@@ -19,6 +19,7 @@
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
 #include "db/row_texts.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::db {
 namespace {
@@ -55,6 +56,14 @@ void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, st
   engine::OpResult<GeodeticDatumRecord> record = query_geodetic_datum(db, "EPSG", datum_code);
   if (!record.ok()) return;
   datum.name = record->name;
+  // A meridian the PROJ text states as a number (Madrid and Paris RGS, which the engine's table gives
+  // otherwise or not at all) takes the dataset's name in place of that number. One it names by the engine's
+  // keyword ("paris") keeps it: the keyword is what the operations read.
+  if (engine::prime_meridian_by_name(datum.prime_meridian.name) == nullptr) {
+    if (auto pm = query_prime_meridian(db, "EPSG", record->prime_meridian_code); pm.ok()) {
+      datum.prime_meridian.name = std::move(pm->name);
+    }
+  }
   engine::OpResult<EllipsoidRecord> e = query_ellipsoid(db, "EPSG", record->ellipsoid_code);
   if (!e.ok()) return;
   engine::OpResult<engine::Ellipsoid> built =

@@ -172,9 +172,10 @@ def test_a_bound_compound_crs_shifts_its_horizontal_part():
     assert (e, n) == pytest.approx(tm_forward(lat, lon, GRS80, **UTM32N), abs=1e-3)
     assert h == 100.0
     # DHHN92 heights are no ellipsoidal heights: toward WGS 84 3D the compound CRS is refused, as DHHN92
-    # height alone is (the dataset joins it to EVRF heights only).
+    # height alone is (the dataset joins it to EVRF heights only), saying so.
     for source, target in ((crs, 4979), (4979, crs), (4979, 5783)):
-        with pytest.raises(ProjError, match="^no coordinate operation found from "):
+        with pytest.raises(ProjError, match="^no coordinate operation from .*: the dataset joins DHHN92 height to "
+                                            "other heights only by operations between vertical datums"):
             Transformer.from_crs(source, target)
     assert CRS(crs.to_wkt()) == crs
 

@@ -195,6 +195,30 @@ def test_a_compound_crs_is_refused_where_its_vertical_crs_is(grid_search_path, c
                 Transformer.from_crs(source, target)
 
 
+# Without any grid the refusal says why (the dataset reaches a model from those heights only through a chain
+# of records between vertical datums) and what to write: the chain as a pipeline of "+proj=vgridshift"
+# steps, where it said only "no coordinate operation found". Such a pipeline runs: two grids, a geoid model
+# and a difference of heights, give H = h - N - D.
+@pytest.mark.parametrize("compound, vertical", JOINED_ELSEWHERE[:4])
+def test_the_refusal_of_heights_joined_elsewhere_says_what_to_write(grid_search_path, compound, vertical):
+    for target in (vertical, compound):
+        with pytest.raises(ProjError) as refused:
+            Transformer.from_crs(4937, target)
+        message = str(refused.value)
+        assert message.startswith(f"no coordinate operation from ETRS89 to {CRS(target).name}: the dataset joins "
+                                  f"{CRS(vertical).name} to other heights only by operations between vertical "
+                                  "datums")
+        assert "+proj=vgridshift" in message and "Transformer.from_pipeline" in message
+    geoid, offsets = Grid(54.0, 8.0, 0.5, 9, 9), Grid(54.0, 8.0, 0.5, 9, 9, lift=0.375)
+    (grid_search_path / "geoid.gtx").write_bytes(geoid.gtx())
+    (grid_search_path / "offsets.gtx").write_bytes(offsets.gtx())
+    chain = Transformer.from_pipeline("+proj=pipeline +step +proj=vgridshift +grids=geoid.gtx "
+                                      "+step +proj=vgridshift +grids=offsets.gtx")
+    lon, lat, h = 10.2, 55.6, 100.0
+    assert chain.transform(lon, lat, h)[2] == pytest.approx(h - geoid.height(lon, lat) - offsets.height(lon, lat),
+                                                            abs=1e-6)
+
+
 def mercator(lon, lat, ellipsoid=WGS84):
     """World Mercator (EPSG:3395): Mercator (variant A), natural origin at 0, 0, scale 1, no false values."""
     a, rf = ellipsoid

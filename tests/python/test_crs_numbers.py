@@ -65,6 +65,27 @@ def test_operation_parameters_that_do_not_read(text, crs_message, step_message):
     assert str(exc.value) == step_message
 
 
+# An operation that is no projection, taken as a CRS, holds its numbers as written: one that is not finite
+# (alone or in a list) made a CRS that placed every point nowhere and was not equal to itself, where a
+# projection's "+k=inf" was refused. Each is refused by name; the same text as an operation is not a CRS.
+@pytest.mark.parametrize("text, written", [
+    ("+proj=affine +xoff=inf", "+xoff=inf"),
+    ("+proj=affine +xoff=1 +s11=-inf", "+s11=-inf"),
+    ("+proj=helmert +x=1 +y=2 +z=3 +s=NaN", "+s=NaN"),
+    ("+proj=affine +yoff=1e999", "+yoff=1e999"),
+    ("+proj=horner +ellps=intl +fwd_c=1,inf", "+fwd_c=1,inf"),
+])
+def test_a_crs_of_an_operation_refuses_numbers_that_are_not_finite(text, written):
+    with pytest.raises(CRSError) as exc:
+        CRS(text)
+    assert str(exc.value) == f'PROJ string: "{written}" is not a finite number'
+
+
+def test_a_crs_of_an_operation_with_finite_numbers_is_itself():
+    crs = CRS("+proj=affine +xoff=1 +s11=2")
+    assert crs == CRS("+proj=affine +xoff=1 +s11=2")
+
+
 def test_leading_number_followed_by_text_keeps_its_reading_in_a_step_only():
     # An operation's step takes the leading number, as operation texts always have; a CRS keeps its text
     # and would write "9abc" back, so it refuses it by name (it took the 9, as it took 46.95 of "46.95x").

@@ -211,6 +211,19 @@ def test_identification_of_crss_without_their_code():
     assert CRS(re.sub(r",\s*ID\[[^\]]*\]", "", CRS(3824).to_wkt())).to_epsg() == 3824
 
 
+# A deprecated CRS stands for no datum a definition names: Struve 1860 on Greenwich is only the deprecated
+# "Unknown datum based upon the Struve 1860 ellipsoid" (EPSG:4028), a guess below the default confidence
+# (it was given at 80); the current CRS on that figure (Madrid 1870 (Madrid), on its own meridian) is found
+# where the meridian is its, and a text that names the deprecated CRS still finds it.
+def test_a_deprecated_crs_is_a_guess_unless_named():
+    struve = CRS("+proj=longlat +a=6378298.3 +rf=294.73")
+    assert struve.to_epsg() is None
+    assert struve.to_epsg(min_confidence=60) == 4028
+    assert CRS("+proj=longlat +a=6378298.3 +rf=294.73 +pm=-3.687375").to_epsg() == 4903
+    named = re.sub(r",\s*ID\[[^\]]*\]", "", CRS(4028).to_wkt())
+    assert CRS(named).to_epsg() == 4028
+
+
 # A projected or geocentric CRS written without its code is the database CRS of the same definition, never
 # the geographic CRS its ellipsoid suggests; the confidence says how sure (90 same name, 80 one datum fits,
 # 60 several do: a guess, below the 70 to_epsg asks for by default).

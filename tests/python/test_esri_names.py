@@ -7,6 +7,8 @@ takes the code's records, whose transformation is the truth here. What went wron
 not found (to_epsg() None, the null shift of the ballpark, 0.09-367 m off), a State Plane zone with the
 exact false origin in feet was not its code, and a compound CRS passed its height through where its
 vertical CRS alone was refused."""
+import re
+
 import pytest
 
 from meridra import CRS, ProjError, Transformer
@@ -123,6 +125,41 @@ def test_an_esri_prj_is_its_code(tmp_path, text, code, point):
     assert got == pytest.approx(want, abs=tolerance)
     back = Transformer.from_crs(crs, 4326, always_xy=True).transform(*want)
     assert back == pytest.approx(Transformer.from_crs(code, 4326, always_xy=True).transform(*want), abs=1e-8)
+
+
+def on_datum(gcs, datum, spheroid):
+    """A GEOGCS named as one row of ESRI's table on the datum of another row of the same figure."""
+    return geogcs(gcs, *spheroid).replace(f"D_{gcs}", f"D_{datum}")
+
+
+BESSEL_1841 = ("Bessel_1841", 6377397.155, 299.1528128)
+GRS_1980 = ("GRS_1980", 6378137.0, 298.257222101)
+# A .prj whose GCS_ name is one code's and whose D_ name another datum's on the same figure: the text, its
+# code, the code of the GCS_ name, and a point.
+MIXED = [
+    (on_datum("North_American_1983", "North_American_1983_HARN", GRS_1980), 4152, 4269, (-117.16, 32.72)),
+    (on_datum("Amersfoort", "Deutsches_Hauptdreiecksnetz", BESSEL_1841), 4314, 4289, (9.0, 51.0)),
+    (projcs("NAD_1983_UTM_Zone_11N", on_datum("North_American_1983", "North_American_1983_HARN", GRS_1980),
+            "Transverse_Mercator", tm(-117.0)), 3741, 26911, (-117.16, 32.72)),
+    # The same of a WKT2 without identifiers that keeps the name of the NAD83 zone.
+    (re.sub(r',\s*ID\["EPSG",\d+\]', "", CRS(26911).to_wkt()).replace(
+        'DATUM["North American Datum 1983"', 'DATUM["NAD83 (High Accuracy Reference Network)"'),
+     3741, 26911, (-117.16, 32.72)),
+]
+
+
+# Its datum is the D_ name's, and so is its code: to_epsg gave the GCS_ name's code (4269 for a CRS on
+# NAD83(HARN), 1.03 m apart; Amersfoort's 4289 for DHDN, 45.8 m) while `==` and the points followed the datum.
+@pytest.mark.parametrize("text, code, named, point", MIXED, ids=[str(c[1]) for c in MIXED])
+def test_a_gcs_name_on_another_datum_is_the_datums_code(text, code, named, point):
+    crs = CRS(text)
+    assert crs.to_epsg() == code
+    assert crs == CRS(code)
+    assert crs != CRS(named)
+    want = Transformer.from_crs(4326, code, always_xy=True).transform(*point)
+    assert Transformer.from_crs(4326, crs, always_xy=True).transform(*point) == pytest.approx(want, abs=1e-8)
+    other = Transformer.from_crs(4326, named, always_xy=True).transform(*point)
+    assert max(abs(a - b) for a, b in zip(want, other)) > 1e-6
 
 
 # A false origin a millimetre or more away from the dataset's is another CRS.

@@ -197,7 +197,8 @@ def test_a_compound_crs_reads_back_from_its_proj_string(grid_search_path, code, 
         # the text alone names the compound CRS is refused, as NGVD29 height alone is. Its PROJ string's
         # heights are the ellipsoid's; between the two datums the ballpark moves no latitude or longitude.
         for vertical_or_compound in (5702, compound):
-            with pytest.raises(ProjError, match="^no coordinate operation found from "):
+            with pytest.raises(ProjError, match="^no coordinate operation from .*: the dataset joins NGVD29 height "
+                                                r"\(ftUS\) to other heights only by operations between vertical"):
                 Transformer.from_crs(target, vertical_or_compound)
         x, y = lon, lat
     else:

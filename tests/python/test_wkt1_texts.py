@@ -307,6 +307,42 @@ def test_the_paris_meridian_of_an_esri_prj_in_grads():
     assert Transformer.from_crs(prj, 27572, always_xy=True).transform(*expected) == pytest.approx(expected, abs=1e-6)
 
 
+# The Paris meridian as the dataset states it (2.5969213 grads) and as other writers round it in degrees
+# (2.33722917), 0.4 mm from the 2d20'14.025" the dataset's CRSs on it compute with: a meridian is the same
+# within the tolerance identification gives parameters, so each text is EPSG:4807 (or, projected, 27572)
+# and equal to it, where none was identified or equal.
+GRAD = 'UNIT["grad",0.01570796326794897]'
+CLARKE_IGN = 'SPHEROID["Clarke 1880 (IGN)",6378249.2,293.4660212936269]'
+PARIS_GEOGCS = {
+    "ESRI in degrees": f'GEOGCS["GCS_NTF_Paris",DATUM["D_NTF",{CLARKE_IGN}],PRIMEM["Paris",2.33722917],{GRAD}]',
+    "GDAL in grads": (f'GEOGCS["NTF (Paris)",DATUM["Nouvelle_Triangulation_Francaise_Paris",{CLARKE_IGN}],'
+                      f'PRIMEM["Paris",2.5969213],{GRAD},AXIS["Latitude",NORTH],AXIS["Longitude",EAST]]'),
+    "WKT2 in grads": ('GEOGCRS["NTF (Paris)",DATUM["Nouvelle Triangulation Francaise (Paris)",ELLIPSOID["Clarke 1880 '
+                      '(IGN)",6378249.2,293.4660212936269]],PRIMEM["Paris",2.5969213,ANGLEUNIT["grad",'
+                      '0.01570796326794897]],CS[ellipsoidal,2],AXIS["latitude",north,ANGLEUNIT["grad",'
+                      '0.01570796326794897]],AXIS["longitude",east,ANGLEUNIT["grad",0.01570796326794897]]]'),
+}
+
+
+@pytest.mark.parametrize("form", sorted(PARIS_GEOGCS))
+def test_the_paris_meridian_as_the_dataset_states_it_is_paris(form):
+    geogcs = PARIS_GEOGCS[form]
+    assert CRS(geogcs).to_epsg() == 4807
+    assert CRS(geogcs) == CRS(4807)
+    if form == "WKT2 in grads":
+        return
+    lambert_ii = projcs("NTF_Paris_Lambert_Zone_II", geogcs.replace(',AXIS["Latitude",NORTH],AXIS["Longitude",EAST]',
+                                                                    ''), "Lambert_Conformal_Conic", [
+        ("False_Easting", 600000.0), ("False_Northing", 2200000.0), ("Central_Meridian", 0.0),
+        ("Standard_Parallel_1", 52.0), ("Scale_Factor", 0.99987742), ("Latitude_Of_Origin", 52.0)])
+    assert CRS(lambert_ii).to_epsg() == 27572
+    assert CRS(lambert_ii) == CRS(27572)
+    expected = lcc_forward(49.5 * 0.9, 1.25 * 0.9, (6378249.2, 293.4660212936265), lat_origin=46.8, lon_origin=0,
+                           easting=600000, northing=2200000, k0=0.99987742)
+    t = Transformer.from_crs(4807, lambert_ii, always_xy=True)
+    assert t.transform(1.25, 49.5) == pytest.approx(expected, abs=1e-3)
+
+
 # A GEOCCS states its PRIMEM in degrees (its UNIT is a length): the Paris meridian at 2.33722917 degrees,
 # which was read in radians (133.9 degrees).
 def test_the_prime_meridian_of_a_geoccs_is_in_degrees():

@@ -548,25 +548,35 @@ bool heights_of_unknown_datum(const Crs& source, const Crs& target, crs::Databas
     return heights.kind() == CrsKind::Vertical && !database_code_of(heights, lookup).has_value();
   };
   if (!unknown(*vs) && !unknown(*vt)) return false;
-  return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical && Crs::is_equivalent(*vs, *vt));
-}
-
-// Whether the two sides have heights of two vertical datums (not one datum in two units or directions) and
-// the dataset joins one side's vertical heights to other heights by records: where none of those reaches
-// the other side here, the vertical CRS alone is refused toward it, and so is the compound CRS on it. A
-// height passes through only between heights that the dataset joins to nothing (SHD height, NG95
-// height): DVR90 heights, which EPSG joins to EVRF2019 heights, are not WGS 84 ellipsoidal heights.
-bool heights_recorded_elsewhere(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup) {
-  const std::optional<Crs> vs = height_side(source);
-  const std::optional<Crs> vt = height_side(target);
-  if (!vs.has_value() || !vt.has_value()) return false;
-  const std::optional<std::string> s = vs->kind() == CrsKind::Vertical ? database_code_of(*vs, lookup) : std::nullopt;
-  const std::optional<std::string> t = vt->kind() == CrsKind::Vertical ? database_code_of(*vt, lookup) : std::nullopt;
-  if (s.has_value() && t.has_value() && one_vertical_datum(*s, *t, lookup)) return false;
-  return (s.has_value() && lookup.heights_have_records(*s)) || (t.has_value() && lookup.heights_have_records(*t));
+  return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical &&
+           same_vertical_datum(*vs->as_vertical(), *vt->as_vertical()));
 }
 
 }  // namespace
+
+std::optional<Crs> heights_recorded_elsewhere(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup) {
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value()) return std::nullopt;
+  const std::optional<std::string> s = vs->kind() == CrsKind::Vertical ? database_code_of(*vs, lookup) : std::nullopt;
+  const std::optional<std::string> t = vt->kind() == CrsKind::Vertical ? database_code_of(*vt, lookup) : std::nullopt;
+  // Heights of a vertical datum the dataset does not know are refused for that (heights_of_unknown_datum).
+  if ((vs->kind() == CrsKind::Vertical && !s.has_value()) || (vt->kind() == CrsKind::Vertical && !t.has_value())) {
+    return std::nullopt;
+  }
+  if (s.has_value() && t.has_value() && one_vertical_datum(*s, *t, lookup)) return std::nullopt;
+  if (s.has_value() && lookup.heights_have_records(*s)) return vs;
+  if (t.has_value() && lookup.heights_have_records(*t)) return vt;
+  return std::nullopt;
+}
+
+std::string heights_chain_refusal(const Crs& heights) {
+  return "the dataset joins " + heights.name() +
+         " to other heights only by operations between vertical datums, none of which reaches the other side "
+         "here; a geoid model lies only at the end of a chain of them, which the search does not follow. Run "
+         "the chain as a pipeline of its steps (\"+proj=pipeline +step +proj=vgridshift +grids=... +step ...\", "
+         "Transformer.from_pipeline)";
+}
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& given,
                          crs::DatabaseLookup* lookup, MissingGrids& missing, const Frames& frames,
@@ -594,7 +604,10 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     // dataset does not know.
     if (heights_of_unknown_datum(source, target, *lookup)) return out;
     // Nor where the dataset joins its heights to others by records that do not reach the other side here.
-    if (heights_recorded_elsewhere(source, target, *lookup)) return out;
+    if (const std::optional<Crs> heights = heights_recorded_elsewhere(source, target, *lookup)) {
+      if (missing.refusals() != nullptr) missing.refusals()->push_back(heights_chain_refusal(*heights));
+      return out;
+    }
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);

@@ -263,6 +263,12 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
   }
+  if (out.empty() && lookup != nullptr && missing.held_back() == 0 && missing.refusals() != nullptr) {
+    // Heights joined to others only by records that do not reach the other side: say so, and what serves.
+    if (const std::optional<Crs> heights = heights_recorded_elsewhere(source, target, *lookup)) {
+      missing.refusals()->push_back(heights_chain_refusal(*heights));
+    }
+  }
   if (out.empty()) missing.settle(lookup);
   return out;
 }

@@ -209,13 +209,36 @@ bool lacks_codes(const Crs& crs) {
   return false;
 }
 
+// Whether the CRS is its code's, as the search takes it, and states no area of use.
+bool lacks_code_area(const Crs& crs) {
+  const std::optional<Usage>* usage = crs.usage();
+  return usage != nullptr && !usage->has_value() && epsg_code(crs).has_value() &&
+         crs.kind() != CrsKind::Bound && states_no_shift(crs.geodetic_base());
+}
+
+// A CRS that is its code's and states no area of use takes the code's: its operations are chosen by that
+// area as the code's are. Without it a text of the code (a WKT1 with or without AUTHORITY, an ESRI .prj, a
+// WKT2 without USAGE) had no area of its own, the code's records never covered the pair's area, and the
+// ballpark added for that took every point outside the records' areas, where the code takes the record
+// its area chose. The CRS as a whole only: the parts of the code's own compound CRS have no areas either.
+bool take_code_area(Crs& crs, DatabaseLookup& lookup) {
+  if (!lacks_code_area(crs)) return false;
+  const std::shared_ptr<const IdentificationCandidate> coded = lookup.identification_candidate(*epsg_code(crs));
+  const std::optional<Usage>* usage = coded != nullptr ? coded->crs.usage() : nullptr;
+  if (usage == nullptr || !usage->has_value()) return false;
+  crs.set_usage(*usage);
+  return true;
+}
+
 }  // namespace
 
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
-  if (!lacks_codes(crs)) return std::nullopt;
+  const bool codes = lacks_codes(crs);
+  if (!codes && !lacks_code_area(crs)) return std::nullopt;
   // Stamped where it is handed back, not moved there afterwards.
   std::optional<Crs> out(std::in_place, crs);
-  if (!stamp(*out, lookup)) return std::nullopt;
+  const bool stamped = codes && stamp(*out, lookup);
+  if (!take_code_area(*out, lookup) && !stamped) return std::nullopt;
   return out;
 }
 

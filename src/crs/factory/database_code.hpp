@@ -31,8 +31,9 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
 // as a database CRS's on the datum the text names (confidence 80 or more), that CRS's code; a projected
 // CRS's base the code of that CRS's base, or of the geographic 2D CRS of the one datum its datum's name
 // names; a compound CRS's components the codes of the database compound CRS's components where it is that
-// CRS (a WKT2 text of a compound CRS identifies it at its head only), else each its own. None when there is
-// nothing to give.
+// CRS (a WKT2 text of a compound CRS identifies it at its head only), else each its own. The CRS, with a
+// code found or its own, that states no area of use takes its code's, by which the search chooses its
+// operations (its parts keep theirs, as the code's do). None when there is nothing to give.
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

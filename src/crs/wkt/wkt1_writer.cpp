@@ -45,7 +45,7 @@ std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::
   // WKT1 states the prime meridian in the GEOGCS's angular unit.
   const double factor = is_degree(angular) ? kDegToRad : angular.factor;
   return wkt_node(d, "PRIMEM",
-                  wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor), {});
+                  wkt_quoted(prime_meridian_wkt_name(pm)) + "," + wkt_angle_text(pm.longitude, factor), {});
 }
 
 // A value that stands in a number position must be exactly one WKT number, or the structure breaks.

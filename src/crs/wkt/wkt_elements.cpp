@@ -35,8 +35,9 @@ void mark_wgs84(GeodeticDatum& datum) {
 
 PrimeMeridian read_prime_meridian(const WktNode* primem, double factor) {
   if (primem == nullptr) return PrimeMeridian::greenwich();
-  return PrimeMeridian{wkt_name_or(primem->children, "Greenwich"),
-                       wkt_first_number(primem->children).value_or(0.0) * factor};
+  // PRIMEM["paris",2.5] computed at Paris, the name standing for the engine's keyword.
+  return stated_prime_meridian(wkt_name_or(primem->children, "Greenwich"),
+                               wkt_first_number(primem->children).value_or(0.0) * factor);
 }
 
 // The prime meridians of the EPSG dataset that the engine's table gives otherwise (Madrid, Copenhagen) or

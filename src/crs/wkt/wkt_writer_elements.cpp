@@ -71,7 +71,8 @@ std::string write_usage(const Usage& usage, std::size_t depth) {
 
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
   if (datum.ellipsoid_name.has_value()) return *datum.ellipsoid_name;
-  if (datum_is_wgs84(datum) || is_wgs84_figure(datum.ellipsoid)) return "WGS 84";
+  // By its figure, whatever the datum is called: a datum named after WGS 84 may lie on another.
+  if (is_wgs84_figure(datum.ellipsoid)) return "WGS 84";
   if (datum.ellipsoid_keyword.has_value()) return *datum.ellipsoid_keyword;
   return "unknown";
 }
@@ -107,10 +108,25 @@ std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
       wkt_node(depth + 1, "ELLIPSOID",
                wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e),
                {wkt_indent(depth + 2) + std::string(kWktMetreUnit)});
-  const std::string name = datum_is_wgs84(datum) ? "World Geodetic System 1984"
-                           : datum.name.empty()  ? "unknown"
-                                                 : datum.name;
-  return wkt_node(depth, "DATUM", wkt_quoted(name), {ellipsoid});
+  return wkt_node(depth, "DATUM", wkt_quoted(datum_wkt_name(datum)), {ellipsoid});
+}
+
+std::string datum_wkt_name(const GeodeticDatum& datum) {
+  // A realization of WGS 84 ("World Geodetic System 1984 (G1762)") keeps its name: written as WGS 84's, it
+  // read back as the ensemble, whose operations are others.
+  if (datum.datum_keyword == "WGS84" && (datum.name.empty() || datum.name == *datum.datum_keyword)) {
+    return "World Geodetic System 1984";
+  }
+  return datum.name.empty() ? "unknown" : datum.name;
+}
+
+std::string prime_meridian_wkt_name(const PrimeMeridian& pm) {
+  if (pm.name.empty()) return "unknown";
+  if (engine::prime_meridian_by_name(pm.name) == nullptr) return pm.name;
+  // The engine's keywords are the dataset's names in lower case.
+  std::string name = pm.name;
+  name.front() = common::ascii_upper(name.front());
+  return name;
 }
 
 std::string wkt_angle_text(double radians, double factor) {
@@ -131,8 +147,8 @@ std::string wkt_angle_text(double radians, double factor) {
 std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
   if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
-  const std::string name = pm.name.empty() ? "unknown" : pm.name;
-  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegToRad), {unit});
+  return wkt_node(depth, "PRIMEM", wkt_quoted(prime_meridian_wkt_name(pm)) + "," +
+                                      wkt_angle_text(pm.longitude, kDegToRad), {unit});
 }
 
 

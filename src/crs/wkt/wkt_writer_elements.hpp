@@ -33,6 +33,13 @@ std::string write_id(const Identifier& identifier, std::size_t depth);
 std::string write_usage(const Usage& usage, std::size_t depth);
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum);
 std::string inverse_flattening_text(const engine::Ellipsoid& ellipsoid);
+// The datum's own name ("unknown" without one), but for the built-in datum WGS84 named by its keyword (a
+// PROJ string's "+datum=WGS84"), which is the dataset's "World Geodetic System 1984".
+std::string datum_wkt_name(const GeodeticDatum& datum);
+// The prime meridian's name as the dataset names it: an engine keyword ("paris", which a PROJ string's
+// "+pm=paris" and a database CRS built from its PROJ text hold) is the dataset's name of that meridian
+// ("Paris"); any other name as it is, "unknown" without one.
+std::string prime_meridian_wkt_name(const PrimeMeridian& pm);
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth);
 // The datum's own prime meridian, its longitude in degrees ("Greenwich",0 at Greenwich).

@@ -288,8 +288,10 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
       const crs::Crs& side = inverse ? *neutral : crs;
       // Points come east value first; a geocentric side keeps X, Y, Z.
       const bool swap = !side.first_axis_is_east() && side.leading().kind() != crs::CrsKind::Geocentric;
-      const double tx = millimetre_in(side.axis_at(swap ? 1 : 0)), ty = millimetre_in(side.axis_at(swap ? 0 : 1));
-      const double tz = millimetre_in(side.axis_at(side.axis_count() == 1 ? 0 : 2));
+      const bool angles = testing::horizontal_angles(side);
+      const double tx = millimetre_in(side.axis_at(swap ? 1 : 0), angles);
+      const double ty = millimetre_in(side.axis_at(swap ? 0 : 1), angles);
+      const double tz = millimetre_in(side.axis_at(side.axis_count() == 1 ? 0 : 2), false);
       const bool agree = a.ok() && b.ok() && std::fabs(a->x - b->x) <= tx && std::fabs(a->y - b->y) <= ty &&
                          std::fabs(a->z - b->z) <= tz;
       if (a.ok()) ++compared;

@@ -76,7 +76,7 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
 // whose grid OSTN15_OSGM15_GB.txt is published in a format that is not read); where the
 // dataset joins them to other heights alone, nothing is missing (NAD27 + NGVD29 height (ftUS), whose
 // heights VERTCON joins to NAVD88 heights; ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins
-// to EVRF2019 heights).
+// to EVRF2019 heights), and the refusal says that the heights are joined only to other heights.
 TEST(GeocentricPairs, HeightsThatAreNoEllipsoidalHeightsHaveNoCandidate) {
   struct Case {
     const char* compound;
@@ -95,7 +95,16 @@ TEST(GeocentricPairs, HeightsThatAreNoEllipsoidalHeightsHaveNoCandidate) {
             crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
                                    crs::OperationOptions{}, &embedded(), &missing, &refusals);
         EXPECT_TRUE(list.empty()) << list.front().name;
-        EXPECT_EQ(missing.empty() && refusals.empty(), !c.grid_missing);
+        if (c.grid_missing) {
+          EXPECT_FALSE(missing.empty() && refusals.empty());
+          continue;
+        }
+        EXPECT_TRUE(missing.empty());
+        ASSERT_EQ(refusals.size(), 1u);
+        const std::string vertical = compound->as_compound()->components.back().name();
+        EXPECT_TRUE(refusals.front().starts_with("the dataset joins " + vertical +
+                                                 " to other heights only by operations between vertical datums"))
+            << refusals.front();
       }
     }
   }

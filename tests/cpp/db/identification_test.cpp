@@ -339,3 +339,34 @@ TEST(Identification, VerticalDatumsByName) {
 
 }  // namespace
 }  // namespace meridra::db
+
+namespace meridra::db {
+namespace {
+
+// No text that leaves its datum unnamed (a PROJ string) is found at the 70 to_epsg asks for by default as a
+// deprecated CRS of the dataset: those stand for no datum (EPSG:4028, "Unknown datum based upon the Struve
+// 1860 ellipsoid", was given at 80 for any Struve 1860 text on Greenwich). Every geodetic CRS of the dataset,
+// current or deprecated, written as its PROJ string; a current one is found as itself or none.
+TEST(Identification, APrjStringIsNeverADeprecatedCrs) {
+  std::size_t texts = 0;
+  std::map<std::string, std::string> deprecated_found;
+  for (const SqlRow& row : testing::embedded_rows("SELECT code FROM geodetic_crs WHERE auth_name = 'EPSG'")) {
+    auto coded = crs_record_by_code(embedded(), "EPSG", testing::row_text(row, 0));
+    if (!coded.ok()) continue;
+    auto text = crs::to_proj_string(*coded);
+    if (!text.ok()) continue;
+    auto read = crs::parse_proj_string(*text);
+    if (!read.ok()) continue;
+    ++texts;
+    for (const crs::IdentifyCandidate& c : crs::identify_crs(*read, embedded())) {
+      if (c.confidence >= 70 && !embedded().crs_is_current(c.code)) deprecated_found[*text] = c.code;
+    }
+  }
+  EXPECT_GT(texts, 1300u);
+  std::string examples;
+  for (const auto& [text, code] : deprecated_found) examples += text + ": " + code + "; ";
+  EXPECT_TRUE(deprecated_found.empty()) << deprecated_found.size() << " texts: " << examples;
+}
+
+}  // namespace
+}  // namespace meridra::db

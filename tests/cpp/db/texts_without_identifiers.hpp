@@ -29,11 +29,16 @@ inline std::string without_identifiers(std::string text) {
   return text;
 }
 
-// A millimetre in the unit of an axis (an angle of 1e-8 degrees).
-inline double millimetre_in(const std::optional<crs::AxisInfo>& axis) {
+// A millimetre in the unit of an axis: of an `angular` axis (a latitude or longitude), an angle of 1e-8
+// degrees. An AxisInfo does not say which kind its unit is, and a size does not tell: a degree is 0.017 of a
+// radian, a centimetre 0.01 of a metre.
+inline double millimetre_in(const std::optional<crs::AxisInfo>& axis, bool angular) {
   if (!axis.has_value()) return 1e-3;
-  if (axis->unit_factor < 0.01 && axis->unit_name != "millimetre") return 1e-8 * crs::kDegToRad / axis->unit_factor;
+  if (angular) return 1e-8 * crs::kDegToRad / axis->unit_factor;
   return 1e-3 / axis->unit_factor;
 }
+
+// Whether the first two axes of a CRS are a latitude and a longitude (of its leading CRS, for a compound).
+inline bool horizontal_angles(const crs::Crs& crs) { return crs.leading().kind() == crs::CrsKind::Geographic; }
 
 }  // namespace meridra::db::testing

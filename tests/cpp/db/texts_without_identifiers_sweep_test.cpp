@@ -36,6 +36,7 @@
 #include "esri_prj.hpp"
 #include "db/crs_by_code.hpp"
 #include "area_middle.hpp"
+#include "code_against_text.hpp"
 #include "db_fixture.hpp"
 #include "texts_without_identifiers.hpp"
 #include "transformer/facade.hpp"
@@ -46,85 +47,19 @@ namespace {
 using testing::embedded;
 using testing::middle_of;
 using testing::read_as_python;
-using Result = transformer::FacadeResult<engine::Coord3>;
-
-std::vector<std::string> current_codes(const std::string& sql) {
-  std::vector<std::string> out;
-  for (const SqlRow& row : testing::embedded_rows(sql)) out.push_back(testing::row_text(row, 0));
-  return out;
-}
+using Result = testing::PointResult;
+using testing::by_code;
+using testing::codes_of;
+using testing::compare;
+using testing::facade;
+using testing::Faults;
+using testing::text_of;
 
 // The CRS's WKT (`version` 0: WKT2, 2: WKT1) without its identifiers, read back.
 std::optional<crs::Crs> without_ids(const crs::Crs& crs, int version = 0) {
   auto text = crs::write_wkt(crs, version);
   if (!text.ok()) return std::nullopt;
   return read_as_python(testing::without_identifiers(std::move(text).value()));
-}
-
-std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs& target) {
-  auto built = transformer::build_facade(source, target, nullptr, crs::OperationOptions{}, &embedded());
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
-}
-
-std::string text_of(const Result& r) {
-  if (!r.ok()) return r.error().text();
-  std::ostringstream out;
-  out.precision(12);
-  out << r->x << " " << r->y << " " << r->z;
-  return out.str();
-}
-
-// Within a millimetre in the units of `side` (points come east value first; a height side passes the other
-// side's longitude and latitude through); both failing agrees.
-bool agree(const Result& a, const Result& b, const crs::Crs& side) {
-  if (!a.ok() || !b.ok()) return a.ok() == b.ok();
-  const bool height = side.kind() == crs::CrsKind::Vertical;
-  const bool swap = !height && !side.first_axis_is_east() && side.leading().kind() != crs::CrsKind::Geocentric;
-  const crs::AxisInfo degree{"", "", "degree", crs::kDegToRad, crs::AxisDirection::East};
-  const double tx = height ? testing::millimetre_in(degree) : testing::millimetre_in(side.axis_at(swap ? 1 : 0));
-  const double ty = height ? testing::millimetre_in(degree) : testing::millimetre_in(side.axis_at(swap ? 0 : 1));
-  const double tz = testing::millimetre_in(side.axis_count() >= 3 || height ? side.axis_at(side.axis_count() - 1)
-                                                                             : std::nullopt);
-  return std::fabs(a->x - b->x) <= tx && std::fabs(a->y - b->y) <= ty && std::fabs(a->z - b->z) <= tz;
-}
-
-struct Faults {
-  std::map<std::string, std::vector<std::string>> by_kind;
-  void add(const std::string& kind, const std::string& code, const std::string& detail = "") {
-    by_kind[kind].push_back(code + (detail.empty() ? "" : " (" + detail + ")"));
-  }
-  void report() const {
-    for (const auto& [kind, list] : by_kind) {
-      std::ostringstream codes;
-      for (std::size_t i = 0; i < list.size() && i < 12; ++i) codes << list[i] << "; ";
-      ADD_FAILURE() << kind << ": " << list.size() << " CRSs: " << codes.str();
-    }
-  }
-};
-
-// The point from `source` by the transformer to `target`, and back from there by its inverse, compared with
-// those of `truth`, the transformer of the same pair by codes: what differs is added to `faults` as `form`.
-void compare(const std::string& form, const std::string& code, const transformer::Facade& truth,
-             const std::optional<transformer::Facade>& other, const crs::Crs& source, const crs::Crs& target,
-             double x, double y, double z, Faults& faults) {
-  const Result want = truth.transform_3d(x, y, z);
-  if (!other.has_value()) return faults.add(form + ": no transformation", code);
-  const Result got = other->transform_3d(x, y, z);
-  if (!agree(want, got, target)) return faults.add(form, code, text_of(got) + " where the code gives " + text_of(want));
-  if (!want.ok()) return;
-  const transformer::PointCall inverse{true, false};
-  const Result back = truth.transform_3d(want->x, want->y, want->z, inverse);
-  const Result again = other->transform_3d(want->x, want->y, want->z, inverse);
-  if (!agree(back, again, source)) {
-    faults.add(form + " (back)", code, text_of(again) + " where the code gives " + text_of(back));
-  }
-}
-
-crs::Crs by_code(const std::string& code) {
-  auto found = crs_record_by_code(embedded(), "EPSG", code);
-  MERIDRA_INVARIANT(found.ok(), "a CRS of the dataset builds");
-  return std::move(found).value();
 }
 
 TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
@@ -136,7 +71,7 @@ TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
     ASSERT_TRUE(text.has_value()) << name;
     sources.emplace_back(name, std::move(*text));
   }
-  const std::vector<std::string> codes = current_codes(
+  const std::vector<std::string> codes = codes_of(
       "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
       "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code");
   Faults faults;
@@ -180,7 +115,7 @@ std::string code_found(const crs::Crs& crs) {
 // from WGS 84 and back, within a millimetre.
 TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
   const crs::Crs wgs84 = by_code("4326");
-  const std::vector<std::string> codes = current_codes(
+  const std::vector<std::string> codes = codes_of(
       "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
       "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 AND type = 'geographic 2D' ORDER BY code");
   Faults faults;
@@ -261,7 +196,7 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
   std::size_t compounds = 0, verticals = 0, moved = 0, from_codeless = 0, other_model = 0;
   const double h = 100.0;
   for (const std::string& code :
-       current_codes("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
+       codes_of("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
     auto found = crs_record_by_code(embedded(), "EPSG", code);
     if (!found.ok()) continue;  // the example wellbore CRSs, on engineering CRSs
     const crs::Crs& target = *found;
@@ -317,7 +252,7 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
     }
   }
   for (const std::string& code :
-       current_codes("SELECT code FROM vertical_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
+       codes_of("SELECT code FROM vertical_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
     const crs::Crs target = by_code(code);
     const std::optional<std::pair<double, double>> middle = middle_of(target);
     const std::optional<transformer::Facade> truth = facade(wgs84, target);

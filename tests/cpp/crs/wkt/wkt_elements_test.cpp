@@ -9,6 +9,7 @@
 #include "crs/builtin_figures.hpp"
 #include "crs/units.hpp"
 #include "engine/core/ellipsoid.hpp"
+#include "engine/core/builtin_tables.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
@@ -56,9 +57,16 @@ TEST(WktElements, NameTables) {
   EXPECT_EQ(ellipsoid_alias("International 1924"), "intl");
   EXPECT_EQ(ellipsoid_alias("Clarke 1866"), std::nullopt);
   EXPECT_EQ(ellipsoid_alias(" WGS84"), std::nullopt);
-  EXPECT_TRUE(is_wgs84_name("World Geodetic System 1984 ensemble"));
-  EXPECT_TRUE(is_wgs84_name("D_WGS_1984"));
-  EXPECT_FALSE(is_wgs84_name("WGS 1984"));
+  // WGS 84's own name in every spelling; a realization's name names the realization, and a name with the
+  // words in it another datum.
+  for (const char* name : {"World Geodetic System 1984 ensemble", "World Geodetic System 1984", "D_WGS_1984",
+                           "WGS_1984", "WGS 84", "wgs84", "WGS 1984"}) {
+    EXPECT_TRUE(is_wgs84_name(name)) << name;
+  }
+  for (const char* name : {"World Geodetic System 1984 (G1762)", "WGS 84 (Transit)", "WGS84 shifted",
+                           "World Geodetic System 1972", "My WGS 84"}) {
+    EXPECT_FALSE(is_wgs84_name(name)) << name;
+  }
 }
 
 TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
@@ -93,16 +101,27 @@ TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
 
 // WKT1 states the prime meridian in the GEOGCS's unit, but ESRI writes it in degrees whatever the unit:
 // Paris is 2.5969213 grads, 2.33722917 degrees (2.5969213 x 0.9), and either reads as Paris; any other
-// value is in the unit. A GEOCCS, whose unit is a length, states it in degrees.
+// value is in the unit. The engine's own longitude of Paris (2d20'14.025", as the WKT of "+pm=paris" states
+// it) is the engine's meridian "paris". A GEOCCS, whose unit is a length, states it in degrees.
 TEST(WktElements, PrimeMeridianUnits) {
   const double paris = 2.5969213 * 0.9 * kDegToRad;
   for (const char* primem : {"PRIMEM[\"Paris\",2.5969213]", "PRIMEM[\"Paris\",2.33722917]",
-                             "PRIMEM[\"Paris\",2.337229166666667]"}) {
+                             "PRIMEM[\"Paris\",2.3372291666666665]", "PRIMEM[\"paris\",2.3372291666666665]"}) {
     auto grads = geogcs_datum(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],") + primem +
                               ",UNIT[\"Grad\",0.01570796326794897]]");
     ASSERT_TRUE(grads.ok());
-    EXPECT_EQ(grads->prime_meridian.name, "Paris");
+    const bool engines = std::string_view(primem).find("2.3372291666") != std::string_view::npos;
+    EXPECT_EQ(grads->prime_meridian.name, engines ? "paris" : "Paris") << primem;
     EXPECT_NEAR(grads->prime_meridian.longitude, paris, 1e-9) << primem;
+  }
+  // A keyword's name with another longitude is that longitude, under a name the operations do not take for
+  // the keyword's meridian: PRIMEM["paris",2.5] was computed at Paris's 2.337 degrees, 18 km away.
+  for (const char* name : {"paris", "Paris", "PARIS"}) {
+    auto elsewhere = geogcs_datum(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"") + name +
+                                  "\",2.5],UNIT[\"degree\",0.0174532925199433]]");
+    ASSERT_TRUE(elsewhere.ok());
+    EXPECT_EQ(elsewhere->prime_meridian.longitude, 2.5 * kDegToRad);
+    EXPECT_EQ(engine::prime_meridian_by_name(elsewhere->prime_meridian.name), nullptr) << name;
   }
   auto other = geogcs_datum("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"p\",2.3],UNIT["
                             "\"grad\",0.015707963267949]]");

@@ -65,6 +65,23 @@ TEST(WktWriterElements, DatumNames) {
             "    ELLIPSOID[\"GRS80\",6378137,298.257222101,\n"
             "        LENGTHUNIT[\"metre\",1]]]");
 
+  // Each datum is written under its own name: a realization of WGS 84, a datum named after it on another
+  // figure (whose ellipsoid is not called WGS 84 either), WGS 84 as GDAL spells it. Only the built-in datum
+  // named by its keyword is written as the dataset's WGS 84.
+  for (const char* name : {"World Geodetic System 1984 (G1762)", "WGS84 shifted", "WGS_1984"}) {
+    GeodeticDatum named = wgs;
+    named.name = name;
+    if (std::string_view(name) != "WGS_1984") named.datum_keyword.reset();
+    EXPECT_EQ(datum_wkt_name(named), name);
+    EXPECT_NE(write_datum(named, 0).find("DATUM[\"" + std::string(name) + "\""), std::string::npos);
+  }
+  GeodeticDatum shifted;
+  shifted.ellipsoid = ellipsoid_a_rf(6378388, 297);
+  shifted.name = "WGS84 shifted";
+  EXPECT_EQ(ellipsoid_wkt_name(shifted), "unknown");
+  shifted.name = "";
+  EXPECT_EQ(datum_wkt_name(shifted), "unknown");
+
   // A datum on the WGS 84 figure keeps its own name; only the ellipsoid is called WGS 84.
   GeodeticDatum mine = wgs;
   mine.datum_keyword.reset();
@@ -115,12 +132,17 @@ TEST(WktWriterElements, EnsembleAccuracy) {
             "    ENSEMBLEACCURACY[0.5]]");
 }
 
-// The real prime meridian is written, in degrees.
+// The real prime meridian is written, in degrees, under the dataset's name: an engine keyword is written as
+// the dataset names its meridian, any other name as it is.
 TEST(WktWriterElements, PrimeMeridian) {
   EXPECT_EQ(write_prime_meridian(PrimeMeridian::greenwich(), 0),
             "PRIMEM[\"Greenwich\",0,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
   EXPECT_EQ(write_prime_meridian(PrimeMeridian{"paris", 2.5 * kDegToRad}, 0),
-            "PRIMEM[\"paris\",2.5,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
+            "PRIMEM[\"Paris\",2.5,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
+  EXPECT_EQ(prime_meridian_wkt_name(PrimeMeridian{"copenhagen", 0.2}), "Copenhagen");
+  EXPECT_EQ(prime_meridian_wkt_name(PrimeMeridian{"Paris RGS", 0.04}), "Paris RGS");
+  EXPECT_EQ(prime_meridian_wkt_name(PrimeMeridian{"Paris", 0.04}), "Paris");
+  EXPECT_EQ(prime_meridian_wkt_name(PrimeMeridian{"", 0.04}), "unknown");
 }
 
 TEST(WktWriterElements, Conversions) {
