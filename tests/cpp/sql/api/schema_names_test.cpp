@@ -296,9 +296,10 @@ TEST(SchemaNames, ViewColumnsAndResultColumnsKeepTheCaseWritten) {
   const std::string path = dir.file("x.db");
   const std::vector<std::pair<std::string, std::string>> expected{
       {"SELECT name FROM pragma_table_info('v')", "X\nYy\nz"},
-      {"SELECT name FROM pragma_table_info('W')", "AB\nmixed\nCee"},
+      {"SELECT name FROM pragma_table_info('W')", "AB\nmixed\nCee\nab + 1"},
       {"names: SELECT * FROM v", "X,Yy,z"},
-      {"names: SELECT * FROM w", "AB,mixed,Cee"},
+      {"names: SELECT * FROM w", "AB,mixed,Cee,ab + 1"},
+      {"SELECT \"AB + 1\" FROM w", "2"},
       {"SELECT x, YY, Z FROM v", "1|2|3"},
       {"names: SELECT ab, MIXED, main.t.C, t.Rowid, * FROM t", "ab,MIXED,C,Rowid,Ab,MiXeD,c"},
       {"names: SELECT x.AB, k FROM t AS x JOIN (SELECT 1 AS K) ON 1", "AB,k"},
@@ -308,7 +309,7 @@ TEST(SchemaNames, ViewColumnsAndResultColumnsKeepTheCaseWritten) {
     auto c = open_connection(path);
     run_all(*c, {"CREATE TABLE t(Ab, \"MiXeD\", c)", "INSERT INTO t VALUES (1, 2, 3)",
                  "CREATE VIEW v(\"X\", Yy, [z]) AS SELECT * FROM t",
-                 "CREATE VIEW w AS SELECT AB, t.mixed, c AS \"Cee\" FROM t"});
+                 "CREATE VIEW w AS SELECT AB, t.mixed, c AS \"Cee\", ab + 1 FROM t"});
     EXPECT_EQ(differences(*c, expected), "");
   }
   EXPECT_EQ(exit_status(spawn([&] {

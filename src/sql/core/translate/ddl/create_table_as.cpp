@@ -33,23 +33,13 @@ EngineResult<std::vector<Column>> derive_columns(const Schema& schema, const Ext
   const parser::SelectCore& core = select.body.compounds && !select.body.compounds->empty()
                                        ? select.body.compounds->back().select
                                        : select.body.select;
-  std::vector<const parser::Expr*> written;
-  if (auto* inner = std::get_if<std::unique_ptr<parser::SelectInner>>(&core.v)) {
-    for (const auto& item : (*inner)->columns) {
-      auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&item.v);
-      if (!e) {
-        written.clear();
-        break;
-      }
-      written.push_back(&e->expr);
-    }
-  }
+  const std::vector<std::string> written = written_result_texts(core);
   std::vector<Column> columns;
   std::set<std::string> seen;
   for (std::size_t i = 0; i < arm->result_columns.size(); ++i) {
     const ResultSetColumn& rc = arm->result_columns[i];
     std::optional<std::string> name = declared_result_column_name(rc, arm->table_references);
-    if (!name) name = i < written.size() ? written[i]->display() : rc.expr.display();
+    if (!name) name = i < written.size() ? written[i] : rc.expr.display();
     Column c;
     c.ty = ColumnType::Blob;
     const Column* from = result_column_source(rc, arm->table_references);

@@ -47,4 +47,16 @@ std::optional<std::string> kept_written_name(std::optional<std::string> written,
   return written;
 }
 
+std::vector<std::string> written_result_texts(const parser::SelectCore& core) {
+  std::vector<std::string> out;
+  auto* inner = std::get_if<std::unique_ptr<parser::SelectInner>>(&core.v);
+  if (!inner) return out;
+  for (const auto& item : (*inner)->columns) {
+    auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&item.v);
+    if (!e) return {};
+    out.push_back(e->expr.display());
+  }
+  return out;
+}
+
 }  // namespace quorl::core

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sql/core/translate/plan/table_references.hpp"
 
@@ -22,6 +23,11 @@ std::optional<std::string> written_column_name(const parser::Expr& unbound);
 // which shows its own name).
 std::optional<std::string> kept_written_name(std::optional<std::string> written, const Expr& bound,
                                              const TableReferences& refs);
+
+// The text of each result item of `core` as written, which names a result column that has no other name
+// (SELECT a + 1 makes a column "a + 1"); empty where an item is a * (whose columns all have names) or
+// `core` is a VALUES list.
+std::vector<std::string> written_result_texts(const parser::SelectCore& core);
 
 // The column a result column reads as it is, null for any other expression.
 const Column* result_column_source(const ResultSetColumn& column, const TableReferences& refs);

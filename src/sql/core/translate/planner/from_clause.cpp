@@ -6,6 +6,7 @@
 #include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
+#include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/ctes.hpp"
@@ -76,14 +77,26 @@ struct FromPlanner {
     JoinedTable table =
         new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
     MERIDRA_CHECK(check_subquery_nesting(table));
+    auto* sub = table.table.subquery();
     if (view.explicit_column_names) {
-      auto* sub = table.table.subquery();
       const auto& names = *view.explicit_column_names;
       if (names.size() != sub->columns.size()) {
         return Err{EngineError::parse("expected " + std::to_string(names.size()) + " columns for " + view.name +
                                       " but got " + std::to_string(sub->columns.size()))};
       }
-      for (std::size_t i = 0; i < names.size(); ++i) sub->columns[i].name = names[i];
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        sub->columns[i].name = unquoted_name_key(names[i]);
+        sub->columns[i].declared_name = names[i];
+      }
+    } else if (sub && view.select) {
+      // A column the view's SELECT gives no name is named by its expression as written.
+      const std::vector<std::string> written = written_result_texts(view.select->body.select);
+      for (std::size_t i = 0; i < sub->columns.size() && i < written.size(); ++i) {
+        Column& column = sub->columns[i];
+        if (column.name && !column.name->empty()) continue;
+        column.name = unquoted_name_key(written[i]);
+        column.declared_name = written[i];
+      }
     }
     refs.push_joined_table(std::move(table));
     return Unit{};

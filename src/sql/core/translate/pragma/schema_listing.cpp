@@ -67,11 +67,14 @@ EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const 
     return Err{EngineError::parse("expected " + std::to_string(view.explicit_column_names->size()) + " columns for " +
                                   view.name + " but got " + std::to_string(results.size()))};
   }
+  // A column the SELECT gives no name is named by its expression as written.
+  const std::vector<std::string> written =
+      view.select ? written_result_texts(view.select->body.select) : std::vector<std::string>{};
   for (std::size_t i = 0; i < results.size(); ++i) {
     Column c;
-    c.declared_name = view.explicit_column_names
-                          ? (*view.explicit_column_names)[i]
-                          : declared_result_column_name(results[i], first->table_references).value_or("");
+    std::optional<std::string> named = declared_result_column_name(results[i], first->table_references);
+    if (!named && i < written.size()) named = written[i];
+    c.declared_name = view.explicit_column_names ? (*view.explicit_column_names)[i] : named.value_or("");
     c.name = unquoted_name_key(c.declared_name);
     out.push_back(std::move(c));
   }
