@@ -17,10 +17,11 @@ build's processor time over the rounds and the median of the ratios within each 
 
 Each CRS is read in three forms of text: its WKT2 without identifiers, the WKT1 a GDAL-like writer gives
 without AUTHORITY, and the .prj ESRI writes (none for EPSG:2056, whose ESRI Hotine text is not identified as
-the code). A text is measured against the code its identification gives, named on its line where that is
-not the code it was written from: the WKT1 and ESRI texts of EPSG:3067 name the datum ETRS89, where the
-dataset's EPSG:3067 is on EUREF-FIN, and are EPSG:25835 (UTM zone 35N, the same definition); ESRI's
-text of EPSG:31467 has no axes, and is the easting-first EPSG:5677. "3067 wkt1 as given" is the WKT1 of EPSG:3067 with its AUTHORITY nodes and TOWGS84 of zeros, as
+the code; EPSG:3035, ETRS89-extended / LAEA Europe, in WKT2 only). A text is measured against the code its
+identification gives, named on its line where that is not the code it was written from: the WKT1 and ESRI
+texts of EPSG:3067 name the datum ETRS89, where the dataset's EPSG:3067 is on EUREF-FIN, and are EPSG:25835
+(UTM zone 35N, the same definition); ESRI's text of EPSG:31467 has no axes, and is the easting-first
+EPSG:5677. "3067 wkt1 as given" is the WKT1 of EPSG:3067 with its AUTHORITY nodes and TOWGS84 of zeros, as
 such writers add them, passed as it is and fresh.
 
     python3 bench/text_against_code_bench.py [--tree before=build/base] [--tree after=build/dev] [--rounds R]
@@ -35,7 +36,7 @@ import sys
 import tempfile
 import time
 
-CODES = [3067, 25832, 2154, 32633, 2056, 31467, 27700]
+CODES = [3067, 25832, 2154, 32633, 2056, 31467, 27700, 3035]
 UTM = ("+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs", 32633)
 FORMS = ("code", "text", "object", "fresh")
 # More forms of a text than the process keeps texts, taken in turn: each build reads one it has not kept.
@@ -182,8 +183,9 @@ def measure(rounds, calls):
     from meridra import CRS
     cases = {}
     for code in CODES:
-        texts = {"wkt2": without_identifiers(CRS.from_epsg(code).to_wkt()), "wkt1": wkt1_text(code),
-                 "esri": esri_text(code)}
+        texts = {"wkt2": without_identifiers(CRS.from_epsg(code).to_wkt())}
+        if code in PROJECTED:
+            texts.update({"wkt1": wkt1_text(code), "esri": esri_text(code)})
         if code == 3067:
             texts["wkt1 as given"] = wkt1_text(code, authority=True)
         for kind, text in texts.items():

@@ -1,9 +1,11 @@
 #include "compiler/same_computation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "compiler/pipeline.hpp"
 #include "engine/core/debug_text.hpp"
@@ -101,6 +103,18 @@ std::string computation_text(const Pj& step) {
 }
 
 bool same_computation(const Pj& a, const Pj& b) {
+  // The frames' origin, false origin, units and figure first, as the texts would compare them: most steps
+  // that differ differ there, and are told apart without writing either text.
+  const std::array<std::pair<double, double>, 7> frame = {{{a.lam0, b.lam0},
+                                                           {a.x0, b.x0},
+                                                           {a.y0, b.y0},
+                                                           {a.to_meter, b.to_meter},
+                                                           {a.vto_meter, b.vto_meter},
+                                                           {a.ellipsoid.a, b.ellipsoid.a},
+                                                           {a.ellipsoid.es, b.ellipsoid.es}}};
+  for (const auto& [x, y] : frame) {
+    if (!close(x, y)) return false;
+  }
   const std::string ta = computation_text(a);
   const std::string tb = computation_text(b);
   std::size_t ia = 0;

@@ -1,5 +1,6 @@
 #include "crs/coordinate_system.hpp"
 
+#include <cmath>
 #include <utility>
 
 namespace meridra::crs {
@@ -30,6 +31,21 @@ std::string_view axis_direction_text(AxisDirection direction) noexcept {
 
 Axis Axis::make(std::string name, std::string abbreviation, AxisDirection direction, UnitOfMeasure unit) {
   return Axis{std::move(name), std::move(abbreviation), std::move(unit), direction};
+}
+
+bool axis_agrees(const Axis& a, const Axis& b) noexcept {
+  constexpr double kUnitSize = 1e-10;
+  const double x = a.unit.factor, y = b.unit.factor;
+  return a.direction == b.direction && a.unit.kind == b.unit.kind &&
+         std::fabs(x - y) <= kUnitSize * std::fmax(std::fabs(x), std::fabs(y));
+}
+
+bool axes_agree(const CoordinateSystem& a, const CoordinateSystem& b) noexcept {
+  if (a.axes.size() != b.axes.size()) return false;
+  for (std::size_t i = 0; i < a.axes.size(); ++i) {
+    if (!axis_agrees(a.axes[i], b.axes[i])) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -40,6 +40,15 @@ struct CoordinateSystem {
   bool operator==(const CoordinateSystem&) const = default;
 };
 
+// Whether a value means the same in both: as many axes, each pointing the same way in a unit of the same
+// kind and size (within 1e-10 of it, the rounding texts give a grad or a US survey foot). Latitude first
+// against longitude first, metres against feet, a height against a depth, two axes against three: each
+// places a value elsewhere. Names and abbreviations of axes and units are not compared; a size that is no
+// number agrees with nothing.
+bool axes_agree(const CoordinateSystem& a, const CoordinateSystem& b) noexcept;
+// The same for one axis.
+bool axis_agrees(const Axis& a, const Axis& b) noexcept;
+
 // Latitude, Longitude in degrees (latitude first, as EPSG defines geographic CRSs).
 CoordinateSystem geographic_2d_axes();
 // Latitude, Longitude in degrees, then ellipsoidal height in metres.

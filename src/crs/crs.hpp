@@ -201,10 +201,16 @@ class Crs {
   // The geodetic CRS under this one (following bound CRSs and projected bases), or nullptr.
   const GeodeticCrs* geodetic_base() const;
 
-  // Same kind and the same meaning; names, axis names and directions, identifiers and usages are not
-  // compared, but a vertical CRS's datum is known by its name alone, in any of its spellings
-  // (datum_name_key). Projected CRSs also need their conversion parameters and linear units to agree.
+  // Same kind and the same meaning: a value places a point alike in both. The axes agree (axes_agree: their
+  // order, directions, units and count; a bound CRS's target, which its values are not in, aside), and so do
+  // the figures, prime meridians and stated shifts; projected CRSs also need their conversions to compute one
+  // map in one linear unit, and a vertical CRS's datum is known by its name alone, in any of its spellings
+  // (datum_name_key). Names of CRSs, axes and units, identifiers and usages are not compared.
   static bool is_equivalent(const Crs& a, const Crs& b);
+  // The same, with a datum keyword's own null shift (keyword_null_shift) taken as no shift where `shifts` is
+  // Aside: the keyword's word, which WKT has no place for.
+  enum class KeywordNullShifts { Compared, Aside };
+  static bool is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts);
 
   void set_identifier(Identifier identifier);
   Crs with_identifier(Identifier identifier) &&;
@@ -216,6 +222,10 @@ class Crs {
   std::optional<Identifier>& identifier_slot();
   Payload payload_;
 };
+
+// The two vertical CRSs' heights are of one datum (or ensemble), by its name in any of its spellings
+// (datum_name_key), whatever their units and directions.
+bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b);
 
 // A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
 // `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind Other.

@@ -1,23 +1,90 @@
 // Crs::is_equivalent: whether two CRSs place coordinates alike, kind by kind. It reads the projected
 // CRSs' conversions the way the operations do (projected_equivalence), which the CRS model itself does
-// not need to know, so it lives beside the model rather than in it.
+// not need to know, so it lives beside the model rather than in it. Every two CRSs are compared, so it
+// copies nothing it can read where it is: plainly different CRSs are told apart at once.
+#include <cmath>
+#include <optional>
 #include <string>
 
+#include "common/ascii_case.hpp"
 #include "crs/crs.hpp"
 #include "crs/datum_name_key.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
 
 namespace meridra::crs {
 
 namespace {
 
+// Whether a CRS's own axes are compared. A bound CRS's values are its source's: the axes of its target, the
+// CRS its shift leads to, say nothing of them.
+enum class Axes { Compared, Ignored };
+
+struct Rules {
+  Axes axes = Axes::Compared;
+  Crs::KeywordNullShifts shifts = Crs::KeywordNullShifts::Compared;
+};
+
+bool equivalent(const Crs& a, const Crs& b, Rules rules);
+
+const std::optional<Towgs84>& compared_shift(const GeodeticDatum& d, const Rules& rules) noexcept {
+  static const std::optional<Towgs84> kNone;
+  return rules.shifts == Crs::KeywordNullShifts::Aside && keyword_null_shift(d) ? kNone : d.towgs84;
+}
+
+bool datums_agree(const GeodeticDatum& x, const engine::Ellipsoid& x_figure, const GeodeticDatum& y,
+                  const engine::Ellipsoid& y_figure, const Rules& rules) noexcept {
+  return GeodeticDatum::is_equivalent(x, x_figure, compared_shift(x, rules), y, y_figure, compared_shift(y, rules));
+}
+
+bool datums_agree(const GeodeticDatum& x, const GeodeticDatum& y, const Rules& rules) noexcept {
+  return datums_agree(x, x.ellipsoid, y, y.ellipsoid, rules);
+}
+
+// The axes after the map's two (the ellipsoidal height of "+vunits"), which the conversion's parameters do
+// not hold: the map's own two are compared with the conversion ("+axis=", the linear unit).
+bool heights_agree(const CoordinateSystem& a, const CoordinateSystem& b) {
+  if (a.axes.size() != b.axes.size()) return false;
+  for (std::size_t i = 2; i < a.axes.size(); ++i) {
+    if (!axis_agrees(a.axes[i], b.axes[i])) return false;
+  }
+  return true;
+}
+
+// The CRS as its map is compared: a UTM zone as the Transverse Mercator it stands for (a copy, kept in
+// `zone`), any other CRS as it is.
+const ProjectedCrs& compared_map(const ProjectedCrs& crs, std::optional<ProjectedCrs>& zone) {
+  if (crs.conversion.method != "utm") return crs;
+  return zone.emplace(as_transverse_mercator(crs));
+}
+
 // A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
-// from its WKT as the zone.
-bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
-  return a.conversion.method == b.conversion.method && a.coordinate_system.kind == b.coordinate_system.kind &&
-         GeodeticDatum::is_equivalent(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
-         conversions_and_units_agree(a, b);
+// from its WKT as the zone. The base datums agree on the figures the maps are computed on, or, for maps whose
+// parameters are stated otherwise, on their own figures (the map figure of a Pseudo-Mercator named by its PROJ
+// keyword is not known as such).
+bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y, const Rules& rules) {
+  if (x.coordinate_system.kind != y.coordinate_system.kind) return false;
+  if (rules.axes == Axes::Compared && !heights_agree(x.coordinate_system, y.coordinate_system)) return false;
+  const bool on_one_map_figure = datums_agree(x.base.datum, map_figure(x), y.base.datum, map_figure(y), rules);
+  if (!on_one_map_figure && !datums_agree(x.base.datum, y.base.datum, rules)) return false;
+  std::optional<ProjectedCrs> x_zone, y_zone;
+  return maps_agree(compared_map(x, x_zone), compared_map(y, y_zone), on_one_map_figure);
+}
+
+// A deriving conversion's parameters, by name in any spelling, each in SI units within 1e-10 of its size.
+bool same_parameters(const std::vector<ConversionParameter>& a, const std::vector<ConversionParameter>& b) {
+  if (a.size() != b.size()) return false;
+  for (const ConversionParameter& p : a) {
+    bool found = false;
+    for (const ConversionParameter& q : b) {
+      if (!common::equals_ignore_ascii_case(p.name, q.name)) continue;
+      const double u = p.value * p.unit.factor, v = q.value * q.unit.factor;
+      found = std::fabs(u - v) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(u), std::fabs(v)));
+      break;
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 // A vertical datum is named by its ensemble when it has one.
@@ -30,49 +97,70 @@ bool shifts_equivalent(const std::optional<Towgs84>& a, const std::optional<Towg
   return a->close_to(*b);
 }
 
-}  // namespace
-
-bool Crs::is_equivalent(const Crs& a, const Crs& b) {
+bool equivalent(const Crs& a, const Crs& b, Rules rules) {
   if (a.kind() != b.kind()) return false;
+  const bool compared = rules.axes == Axes::Compared;
   switch (a.kind()) {
     case CrsKind::Geographic:
-    case CrsKind::Geocentric:
-      return GeodeticDatum::is_equivalent(a.as_geodetic()->datum, b.as_geodetic()->datum);
+    case CrsKind::Geocentric: {
+      const GeodeticCrs& x = *a.as_geodetic();
+      const GeodeticCrs& y = *b.as_geodetic();
+      return (!compared || axes_agree(x.coordinate_system, y.coordinate_system)) &&
+             datums_agree(x.datum, y.datum, rules);
+    }
     case CrsKind::Projected:
-      return projected_equivalent(*a.as_projected(), *b.as_projected());
+      return projected_equivalent(*a.as_projected(), *b.as_projected(), rules);
     case CrsKind::DerivedProjected: {
       const DerivedProjectedCrs& x = *a.as_derived_projected();
       const DerivedProjectedCrs& y = *b.as_derived_projected();
+      // The deriving conversion acts on the base's values, axes and all.
       return x.conversion.method == y.conversion.method &&
-             x.coordinate_system.kind == y.coordinate_system.kind && projected_equivalent(x.base, y.base);
+             same_parameters(x.conversion.parameters, y.conversion.parameters) &&
+             x.coordinate_system.kind == y.coordinate_system.kind &&
+             (!compared || axes_agree(x.coordinate_system, y.coordinate_system)) &&
+             projected_equivalent(x.base, y.base, Rules{Axes::Compared, rules.shifts});
     }
     case CrsKind::Vertical:
       // Spellings of one name name one datum ("North_American_Vertical_Datum_1988" is "North American
       // Vertical Datum 1988", "British Isles height" the "British Isles height ensemble").
-      return datum_name_key(vertical_datum_name(a.as_vertical()->datum)) ==
-             datum_name_key(vertical_datum_name(b.as_vertical()->datum));
+      return (!compared || axes_agree(a.as_vertical()->coordinate_system, b.as_vertical()->coordinate_system)) &&
+             same_vertical_datum(*a.as_vertical(), *b.as_vertical());
     case CrsKind::Compound: {
       const auto& x = a.as_compound()->components;
       const auto& y = b.as_compound()->components;
       if (x.size() != y.size()) return false;
       for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!is_equivalent(x[i], y[i])) return false;
+        if (!equivalent(x[i], y[i], rules)) return false;
       }
       return true;
     }
     case CrsKind::Bound: {
       const BoundCrs& x = *a.as_bound();
       const BoundCrs& y = *b.as_bound();
-      return shifts_equivalent(x.transformation, y.transformation) && is_equivalent(*x.source, *y.source) &&
-             is_equivalent(*x.target, *y.target);
+      return shifts_equivalent(x.transformation, y.transformation) && equivalent(*x.source, *y.source, rules) &&
+             equivalent(*x.target, *y.target, Rules{Axes::Ignored, rules.shifts});
     }
     case CrsKind::Temporal:
+      // A count of days is not one of years from the same origin.
       return a.as_temporal()->datum_name == b.as_temporal()->datum_name &&
-             a.as_temporal()->origin == b.as_temporal()->origin;
+             a.as_temporal()->origin == b.as_temporal()->origin &&
+             (!compared || common::equals_ignore_ascii_case(a.as_temporal()->unit_name, b.as_temporal()->unit_name));
     case CrsKind::Engineering:
       return a.as_engineering()->datum_name == b.as_engineering()->datum_name;
   }
   return false;
+}
+
+}  // namespace
+
+bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b) {
+  return datum_name_key(vertical_datum_name(a.datum)) == datum_name_key(vertical_datum_name(b.datum));
+}
+
+bool Crs::is_equivalent(const Crs& a, const Crs& b) { return equivalent(a, b, Rules{}); }
+
+bool Crs::is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts) {
+  return equivalent(a, b, Rules{Axes::Compared, shifts});
 }
 
 }  // namespace meridra::crs

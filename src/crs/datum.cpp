@@ -41,14 +41,20 @@ bool same_meridian(double x, double y) noexcept {
 }
 
 bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept {
-  if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
-  if (!(std::fabs(x.ellipsoid.es - y.ellipsoid.es) < 1e-11)) return false;
+  return is_equivalent(x, x.ellipsoid, x.towgs84, y, y.ellipsoid, y.towgs84);
+}
+
+bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const engine::Ellipsoid& x_figure,
+                                  const std::optional<Towgs84>& x_shift, const GeodeticDatum& y,
+                                  const engine::Ellipsoid& y_figure, const std::optional<Towgs84>& y_shift) noexcept {
+  if (!(std::fabs(x_figure.a - y_figure.a) < 0.001)) return false;
+  if (!(std::fabs(x_figure.es - y_figure.es) < 1e-11)) return false;
   if (!same_meridian(x.prime_meridian.longitude, y.prime_meridian.longitude)) return false;
   if (x.nadgrids != y.nadgrids) return false;
   if (x.nadgrids.has_value()) return true;
   // A datum with a null shift declares itself WGS 84-aligned; one without declares nothing, so they differ.
-  if (!x.towgs84.has_value() || !y.towgs84.has_value()) return x.towgs84.has_value() == y.towgs84.has_value();
-  return x.towgs84->close_to(*y.towgs84);
+  if (!x_shift.has_value() || !y_shift.has_value()) return x_shift.has_value() == y_shift.has_value();
+  return x_shift->close_to(*y_shift);
 }
 
 bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept {
@@ -62,6 +68,10 @@ bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept {
 bool towgs84_moves(const GeodeticDatum& datum) noexcept {
   if (!datum.towgs84.has_value()) return false;
   return !datum.towgs84->all_zero() || !has_wgs84_figure(datum.ellipsoid);
+}
+
+bool keyword_null_shift(const GeodeticDatum& datum) noexcept {
+  return datum.datum_keyword.has_value() && datum.towgs84.has_value() && !towgs84_moves(datum);
 }
 
 bool is_wgs84_name(std::string_view name) {

@@ -97,6 +97,11 @@ struct GeodeticDatum {
   // shift (the same grid files, or the same towgs84).
   // Names, keywords, identifiers and ensembles are not compared; a NaN anywhere makes the datums differ.
   static bool is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept;
+  // The same with the figures and towgs84 given compared in place of the datums' own (a map computed on
+  // another figure than its datum's, a shift set aside), without copying the datums.
+  static bool is_equivalent(const GeodeticDatum& x, const engine::Ellipsoid& x_figure,
+                            const std::optional<Towgs84>& x_shift, const GeodeticDatum& y,
+                            const engine::Ellipsoid& y_figure, const std::optional<Towgs84>& y_shift) noexcept;
   bool operator==(const GeodeticDatum&) const = default;
 };
 
@@ -109,6 +114,11 @@ bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept;
 // figure its latitudes and heights change with the figure; only on WGS 84's own figure it moves nothing. No
 // towgs84 moves nothing (the datum takes WGS 84's coordinates as its own, as the ballpark does).
 bool towgs84_moves(const GeodeticDatum& datum) noexcept;
+
+// The datum's towgs84 is its "+datum=" keyword's own null shift that moves nothing ("+datum=NAD83", as a
+// database CRS built from its PROJ text carries it): the keyword's word, not a text's, which WKT, having no
+// place for the keyword, does not carry.
+bool keyword_null_shift(const GeodeticDatum& datum) noexcept;
 
 // The name is WGS 84's own in any spelling (datum_name_key): "World Geodetic System 1984", its ensemble,
 // "WGS 84", "WGS84", GDAL's "WGS_1984", ESRI's "D_WGS_1984". A realization's name ("World Geodetic System

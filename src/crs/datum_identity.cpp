@@ -119,37 +119,13 @@ std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const
   return std::nullopt;
 }
 
-namespace {
-
-// A datum keyword's own null shift ("+datum=NAD83", a database CRS built from its PROJ text) that moves
-// nothing: the keyword's word, not the text's, which WKT, having no place for the keyword, does not carry.
-bool keyword_null_shift(const GeodeticDatum& d) {
-  return d.datum_keyword.has_value() && d.towgs84.has_value() && !towgs84_moves(d);
-}
-
-bool any_keyword_null_shift(const Crs& crs) {
-  std::vector<GeodeticPart> parts;
-  geodetic_parts(crs, parts);
-  return std::any_of(parts.begin(), parts.end(),
-                     [](const GeodeticPart& p) { return keyword_null_shift(p.geodetic->datum); });
-}
-
-Crs without_keyword_null_shifts(Crs crs) {
-  for_each_geodetic_datum(crs, [](GeodeticDatum& d) {
-    if (keyword_null_shift(d)) d.towgs84.reset();
-  });
-  return crs;
-}
-
-bool same_definition(const Crs& a, const Crs& b) {
-  if (!any_keyword_null_shift(a) && !any_keyword_null_shift(b)) return Crs::is_equivalent(a, b);
-  return Crs::is_equivalent(without_keyword_null_shifts(a), without_keyword_null_shifts(b));
-}
-
-}  // namespace
+bool same_definitions(const Crs& a, const Crs& b) { return Crs::is_equivalent(a, b, Crs::KeywordNullShifts::Aside); }
 
 bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
-  if (!same_definition(a, b)) return false;
+  return same_definitions(a, b) && on_same_datums(a, b, lookup);
+}
+
+bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
   std::vector<GeodeticPart> x, y;
   geodetic_parts(a, x);
   geodetic_parts(b, y);

@@ -34,4 +34,11 @@ std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const
 // WKT has no place for, and is not compared.
 bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
 
+// The two halves of equal_on_same_datums, for a caller that asks the database only where it has to: the
+// definitions (Crs::is_equivalent, a keyword's own null shift set aside), which reads no database and tells
+// plainly different CRSs apart at once; then, for definitions that agree, the datums.
+bool same_definitions(const Crs& a, const Crs& b);
+// requires: same_definitions(a, b).
+bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
+
 }  // namespace meridra::crs

@@ -11,12 +11,14 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "compiler/same_computation.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
 #include "engine/core/param_value.hpp"
+#include "projections/tmerc.hpp"
 
 namespace meridra::crs {
 
@@ -78,7 +80,10 @@ Readings readings_of(std::string_view method, const std::vector<ConversionParame
     }
     // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
     if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && has_k_0)) continue;
-    const std::string_view key = p.key == "k" ? std::string_view("k_0") : std::string_view(p.key);
+    // "+no_off" is the oblique Mercator's other spelling of "+no_uoff", which its WKT reads back as.
+    const std::string_view key = p.key == "k"                               ? std::string_view("k_0")
+                                 : method == "omerc" && p.key == "no_off" ? std::string_view("no_uoff")
+                                                                          : std::string_view(p.key);
     // The first entry of a key decides, as it does for the operation.
     if (std::find(decided.begin(), decided.end(), key) != decided.end()) continue;
     decided.push_back(key);
@@ -168,13 +173,18 @@ ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
 
 namespace {
 
-// The zone of a UTM conversion's PROJ view, where it reads as a finite number.
+// The zone of a UTM conversion's PROJ view, where it reads as a finite number; without "+zone", the zone the
+// projection takes from "+lon_0" (31 without either), which its texts then name.
 std::optional<double> utm_zone(const Conversion& conversion) {
   if (conversion.method != "utm") return std::nullopt;
   const ProjParam* zone_param = first_proj_param(conversion.proj_params, "zone");
-  const std::optional<double> zone = zone_param != nullptr && zone_param->value.has_value()
-                                         ? engine::param_value_f64(*zone_param->value)
-                                         : std::nullopt;
+  if (zone_param == nullptr) {
+    const engine::OpResult<int> zone = projections::utm_zone(proj_param_list(conversion.proj_params));
+    if (!zone.ok()) return std::nullopt;
+    return *zone;
+  }
+  const std::optional<double> zone =
+      zone_param->value.has_value() ? engine::param_value_f64(*zone_param->value) : std::nullopt;
   if (!zone.has_value() || !std::isfinite(*zone)) return std::nullopt;
   return zone;
 }
@@ -202,7 +212,8 @@ std::vector<ProjParam> zone_entries(const std::vector<ProjParam>& params, double
   return out;
 }
 
-bool stands_for_zone(const ProjParam& p) { return p.key == "zone" || p.key == "south"; }
+// Without "+zone" the central meridian is the zone's, whatever "+lon_0" says.
+bool stands_for_zone(const ProjParam& p) { return p.key == "zone" || p.key == "south" || p.key == "lon_0"; }
 
 }  // namespace
 
@@ -247,6 +258,51 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, P
   if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
   if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
   return used_parameters_agree(a, b, tolerance);
+}
+
+namespace {
+
+// The EPSG method a conversion is of: its own name, else that of its PROJ keyword, spelt as a key of names
+// (a WKT1 text names the method with underscores).
+std::string epsg_method_key(const Conversion& conversion) {
+  if (!conversion.name.empty()) return parameter_name_key(conversion.name);
+  return parameter_name_key(proj_to_epsg_method(conversion.method).value_or(conversion.method));
+}
+
+// What a projection's set-up step does not hold, from the readings of all parameters: the directions of the
+// map axes ("+axis=", which the operation applies around the projection; easting, northing without it) and
+// the parameters only the EPSG view holds. A number that is no finite number agrees with nothing, also where
+// the step holds the same.
+bool frames_agree(const Readings& a, const Readings& b) {
+  const auto apart = [](const Readings& x, const Readings& y) {
+    for (const auto& [key, reading] : x) {
+      if (reading.number.has_value() && !std::isfinite(*reading.number)) return true;
+      if (key != "axis" && !key.starts_with('#')) continue;
+      const auto* match = y.find(key);
+      if (match == nullptr || !same_reading(key, reading, match->second, ParameterTolerance::Exact)) return true;
+    }
+    return false;
+  };
+  return !apart(a, b) && !apart(b, a);
+}
+
+}  // namespace
+
+bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure) {
+  if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
+  const bool one_method = a.conversion.method == b.conversion.method;
+  if (!one_method && epsg_method_key(a.conversion) != epsg_method_key(b.conversion)) return false;
+  const Readings ra = readings_of(a.conversion), rb = readings_of(b.conversion);
+  const bool by_parameters = one_method && on_one_map_figure;
+  if (by_parameters && covered_both_ways(ra, rb, ParameterTolerance::Exact)) return true;
+  const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
+  const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
+  if (!used_a.ok() || !used_b.ok()) return false;
+  if (by_parameters && covered_both_ways(readings_of(a.conversion, &used_a->keys),
+                                         readings_of(b.conversion, &used_b->keys), ParameterTolerance::Exact)) {
+    return true;
+  }
+  return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
 }
 
 void ParameterReadings::emplace(std::string key, ParameterReading reading) {

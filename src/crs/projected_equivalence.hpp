@@ -31,6 +31,19 @@ namespace meridra::crs {
 // NaN agrees with nothing.
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 
+// Whether the two compute one map in units of one size. With `on_one_map_figure` (the base datums agree on
+// the figures their maps are computed on) and one PROJ method, conversions_and_units_agree (Exact) says so.
+// Where the parameters are stated otherwise, the projections set up on their datums' own figures compute
+// alike (engine::same_computation): a text that leaves to the projection what another states
+// ("+proj=krovak" takes its central meridian 24 deg 50' east of Greenwich, "+proj=geos" sweeps about y, a
+// polar "+proj=stere" has its true scale at the pole), a method with values of its own that another states
+// ("+proj=ups", the polar stereographic variant A with its pole, scale and false origin; "+proj=webmerc",
+// the Pseudo-Mercator). Only conversions of one EPSG method are set up against each other (other methods
+// compute other maps); a projection that does not set up computes nothing to compare. The map axes'
+// directions ("+axis=") and the parameters only the EPSG view holds are compared as parameters.
+// requires: UTM zones written as their transverse Mercators (as_transverse_mercator).
+bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure);
+
 // How closely numbers have to agree: as above, or also within the rounding of the EPSG dataset's values,
 // with `b` the dataset's CRS. The dataset writes a false easting or northing to the millimetre or the
 // thousandth of a foot (6561666.667 US survey feet, where a text may state the 2000 km it stands for as

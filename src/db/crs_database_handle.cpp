@@ -180,9 +180,13 @@ engine::OpResult<SqlRows> CrsDatabase::query_kept(const BoundSql& bound) const {
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
+  // A handle the process keeps serves call after call: past this many answers it starts afresh, so that what
+  // it holds stays the size of a few calls' answers.
+  constexpr std::size_t kMostAnswers = 4096;
   std::string key = statement_key(sql, params);
   if (auto found = answered_.find(key); found != answered_.end()) return found->second;
   MERIDRA_TRY(SqlRows rows, source_->query(sql, params));
+  if (answered_.size() >= kMostAnswers) answered_.clear();
   answered_.emplace(std::move(key), rows);
   return rows;
 }

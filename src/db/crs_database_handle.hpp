@@ -1,6 +1,7 @@
 // CrsDatabase: an open, private, read-only handle on a CRS database image, and the implementation of the
-// database lookup interface over it. Every public operation of the library that needs the database opens
-// its own handle and drops it before it returns; nothing outlives a handle. Used by one thread at a time.
+// database lookup interface over it. A public operation of the library that needs the database opens its
+// own handle, or borrows one the process keeps on the embedded image (db/crs_database.hpp), for the length
+// of the call. Used by one thread at a time.
 #pragma once
 
 #include <functional>
@@ -44,7 +45,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
 
   // Every row of one SQL statement; kind Other (message dropped) when the engine refuses or fails it.
   // The image is read-only and constant, so a statement asked again on the same handle gives the rows it
-  // gave the first time: those are kept for the life of the handle and handed out again.
+  // gave the first time: those are kept by the handle and handed out again (the last few thousand).
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
   engine::OpResult<SqlRows> query(const BoundSql& bound) const { return query(bound.sql, bound.params); }
   // The same for a statement that reads the rows of one key of the image (a code, a name): the datum of a

@@ -264,13 +264,15 @@ PyObject* crs_repr(PyObject* self) {
   });
 }
 
-// Equal where the two place points alike: the same CRS on the same datum. Without the database no datum is
-// known by its name or code, and only the definitions and datum names are compared.
+// Equal where the two place points alike: the same CRS on the same datum. The definitions are compared
+// first; the datums of those that agree are looked up in a database the process keeps. Without the database
+// no datum is known by its name or code, and only the definitions and datum names are compared.
 bool equal_crs(const crs::Crs& a, const crs::Crs& b) {
-  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  if (database.ok()) return crs::equal_on_same_datums(a, b, **database);
+  if (!crs::same_definitions(a, b)) return false;
+  engine::OpResult<db::LentDatabase> database = db::lend_crs_database();
+  if (database.ok()) return crs::on_same_datums(a, b, **database);
   crs::EmptyDatabaseLookup none;
-  return crs::equal_on_same_datums(a, b, none);
+  return crs::on_same_datums(a, b, none);
 }
 
 PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {

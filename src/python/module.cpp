@@ -42,8 +42,9 @@ int module_exec(PyObject* module) {
       PyErr_SetString(PyExc_TypeError, "'module' object expected");
       return -1;
     }
-    // The embedded CRS database answers every database call from now on; installing it opens nothing.
-    db::set_database_opener(db::embedded_database_opener());
+    // The embedded CRS database answers every database call from now on; installing it opens nothing. Its
+    // image never changes, so its handles serve call after call.
+    db::set_database_opener(db::embedded_database_opener(), db::DatabaseContents::Constant);
     if (!add_name(module, "Transformer", transformer_type())) return -1;
     if (!add_name(module, "Coordinate", coordinate_type())) return -1;
     if (!add_name(module, "CRS", crs_type())) return -1;

@@ -296,11 +296,10 @@ PyObject* transformer_type() { return Cls::type(&describe); }
 engine::OpResult<transformer::Facade> facade_between(const crs::Crs& source, const crs::Crs& target,
                                                      const crs::OperationOptions& options,
                                                      const transformer::KeptIdentifications& kept) {
-  std::unique_ptr<crs::DatabaseLookup> lookup;
-  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
+  engine::OpResult<db::LentDatabase> lookup = db::lend_crs_database();
   // Without the database nothing was searched, and nothing is kept.
-  return transformer::build_facade(source, target, nullptr, options, lookup.get(),
-                                   lookup != nullptr ? kept : transformer::KeptIdentifications{});
+  return transformer::build_facade(source, target, nullptr, options, lookup.ok() ? lookup->get() : nullptr,
+                                   lookup.ok() ? kept : transformer::KeptIdentifications{});
 }
 
 

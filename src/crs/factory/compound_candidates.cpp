@@ -548,7 +548,8 @@ bool heights_of_unknown_datum(const Crs& source, const Crs& target, crs::Databas
     return heights.kind() == CrsKind::Vertical && !database_code_of(heights, lookup).has_value();
   };
   if (!unknown(*vs) && !unknown(*vt)) return false;
-  return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical && Crs::is_equivalent(*vs, *vt));
+  return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical &&
+           same_vertical_datum(*vs->as_vertical(), *vt->as_vertical()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -114,8 +115,12 @@ TEST(CrsEquivalence, ProjectedComparesMethodKindDatumParametersAndUnits) {
       {"scale stated as its default", projected("tmerc"),
        changed(projected_payload("tmerc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"k_0", "1"}}; }), true},
       {"a parameter without a default on one side", projected("merc"),
-       changed(projected_payload("merc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"lat_ts", "0"}}; }),
+       changed(projected_payload("merc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"lat_ts", "10"}}; }),
        false},
+      // True scale on the equator is the Mercator's scale 1: the two compute one map.
+      {"a parameter without a default stated as what its absence computes", projected("merc"),
+       changed(projected_payload("merc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"lat_ts", "0"}}; }),
+       true},
       // The transverse Mercator reads no "lat_ts" and no "lonc", and a key only as written.
       {"parameters the projection does not read", tmerc,
        changed(tm,
@@ -179,6 +184,79 @@ TEST(CrsEquivalence, EveryKindIsReflexiveAndComparesItsParts) {
   };
   expect_cases(cases);
   for (const EquivalenceCase& c : cases) EXPECT_TRUE(Crs::is_equivalent(c.a, c.a)) << c.what << " (reflexive)";
+}
+
+// The axes of every kind that has them: their order, directions, unit sizes and count place the values; their
+// names and the names of their units do not.
+TEST(CrsEquivalence, AxesOfEveryKindAreCompared) {
+  const UnitOfMeasure grad{"grad", engine::kPi / 200, UnitKind::Angular};
+  const UnitOfMeasure us_foot{"US survey foot", 1200.0 / 3937, UnitKind::Linear};
+  const auto geographic_with = [](const std::function<void(CoordinateSystem&)>& change) {
+    GeodeticCrs g = geodetic(wgs84_datum());
+    change(g.coordinate_system);
+    return Crs::geographic(std::move(g));
+  };
+  const auto vertical_with = [](CoordinateSystem cs) {
+    Crs v = vertical("NAVD88");
+    std::get<VerticalCrs>(v.payload()).coordinate_system = std::move(cs);
+    return v;
+  };
+  const auto projected_with = [](CoordinateSystem cs) {
+    ProjectedCrs p = projected_payload("tmerc");
+    p.coordinate_system = std::move(cs);
+    return Crs(std::move(p));
+  };
+  const auto derived_with = [](double a0, CoordinateSystem cs) {
+    Crs d = derived_projected();
+    DerivedProjectedCrs& p = std::get<DerivedProjectedCrs>(d.payload());
+    p.conversion.parameters = {ConversionParameter::make("A0", a0, unit_metre())};
+    p.coordinate_system = std::move(cs);
+    return d;
+  };
+  const Crs lon_lat = geographic_with([](CoordinateSystem& cs) { std::swap(cs.axes[0], cs.axes[1]); });
+  const Crs in_grads = geographic_with([&](CoordinateSystem& cs) {
+    for (Axis& a : cs.axes) a.unit = grad;
+  });
+  const Crs renamed = geographic_with([](CoordinateSystem& cs) {
+    cs.axes[0].name = "Breite";
+    cs.axes[0].unit.name = "deg";
+    cs.axes[1].unit.factor *= 1 + 1e-14;
+  });
+  const Crs three_d = geographic_with([](CoordinateSystem& cs) { cs = geographic_3d_axes(); });
+  const Crs heights_in_feet = geographic_with([](CoordinateSystem& cs) {
+    cs = geographic_3d_axes();
+    cs.axes[2].unit = UnitOfMeasure{"foot", 0.3048, UnitKind::Linear};
+  });
+  const Crs heights = vertical_with(gravity_height_metre_axes());
+  const CoordinateSystem with_height = with_ellipsoidal_height(easting_northing_metre_axes(), unit_metre());
+  const EquivalenceCase cases[] = {
+      {"geographic, longitude first", geographic(), lon_lat, false},
+      {"geographic, in grads", geographic(), in_grads, false},
+      {"geographic, axes and units renamed, a unit's last bits", geographic(), renamed, true},
+      {"geographic, 2D against 3D", geographic(), three_d, false},
+      {"geographic, heights in feet", three_d, heights_in_feet, false},
+      {"geocentric against itself", Crs::geocentric(geodetic(wgs84_datum())),
+       Crs::geocentric(geodetic(wgs84_datum())), true},
+      {"vertical, in US survey feet", heights, vertical_with(gravity_height_axis_list(us_foot)), false},
+      {"vertical, depth", heights, vertical_with(depth_axis_list(unit_metre())), false},
+      {"projected, ellipsoidal heights in feet", projected_with(with_height),
+       projected_with(with_ellipsoidal_height(easting_northing_metre_axes(), us_foot)), false},
+      {"compound through a longitude-first CRS", Crs(CompoundCrs{"c", {geographic(), heights}, {}, {}}),
+       Crs(CompoundCrs{"c", {lon_lat, heights}, {}, {}}), false},
+      {"compound through a depth", Crs(CompoundCrs{"c", {geographic(), heights}, {}, {}}),
+       Crs(CompoundCrs{"c", {geographic(), vertical_with(depth_axis_list(unit_metre()))}, {}, {}}), false},
+      {"bound, source longitude first", bound(geographic()), bound(lon_lat), false},
+      // The target is where the shift leads; the bound CRS's values are its source's.
+      {"bound, target longitude first", bound(geographic()),
+       Crs(BoundCrs{"bound", std::nullopt, Towgs84::three(1, 2, 3), geographic(), lon_lat}), true},
+      {"derived projected, other deriving parameter", derived_with(1, easting_northing_metre_axes()),
+       derived_with(2, easting_northing_metre_axes()), false},
+      {"derived projected, other axes", derived_with(1, easting_northing_metre_axes()),
+       derived_with(1, easting_northing_axes("foot", 0.3048)), false},
+      {"temporal, days against years", temporal("Gregorian"),
+       Crs(TemporalCrs{"time", "Gregorian", "2000-01-01T00:00:00Z", "day", std::nullopt}), false},
+  };
+  expect_cases(cases);
 }
 
 }  // namespace

@@ -40,6 +40,32 @@ inline SqlRows dataset_rows(const std::string& sql) {
   return rows.ok() ? *rows : SqlRows{};
 }
 
+// What an axis of a coordinate system of the dataset means: its direction and the size of its unit in SI
+// units (metres, radians; a unit without a size, such as sexagesimal DMS, stands by its code).
+struct DatasetAxis {
+  std::string orientation;
+  double size = NAN;
+  std::string unit;
+  bool operator==(const DatasetAxis& o) const {
+    if (orientation != o.orientation) return false;
+    if (std::isnan(size) || std::isnan(o.size)) return unit == o.unit;
+    return std::fabs(size - o.size) <= 1e-12 * std::fabs(size);
+  }
+};
+
+// The axes of a coordinate system, in their order.
+inline std::vector<DatasetAxis> dataset_axes(const std::string& cs_code) {
+  std::vector<DatasetAxis> out;
+  for (const SqlRow& row : dataset_rows(
+           "SELECT lower(a.coord_axis_orientation), u.factor_b / u.factor_c, a.uom_code FROM epsg_coordinateaxis a "
+           "JOIN epsg_unitofmeasure u ON u.uom_code = a.uom_code WHERE a.coord_sys_code = " + cs_code +
+           " ORDER BY a.coord_axis_order")) {
+    out.push_back({column_text(row, 0).value_or(""), column_number(row, 1).value_or(NAN),
+                   column_text(row, 2).value_or("")});
+  }
+  return out;
+}
+
 // The semi-major axis (metres) and the first eccentricity squared.
 struct DatasetEllipsoid {
   double a = NAN, e2 = NAN;

@@ -1,8 +1,11 @@
 // Projections through the WKT writers and back, in WKT2:2019, WKT2:2015 and WKT1: every projection keyword,
 // with parameters and flags, reads back projecting points as the CRS does (the step the operation factory
-// builds for each CRS, run at points about the projection's centre), or the writer refuses and names what
-// the text cannot state. WKT1 named an oblique stereographic Polar_Stereographic with a latitude of 52,
-// which its own reader refused.
+// builds for each CRS, run at points about the projection's centre) and compares equal to the CRS, or the
+// writer refuses and names what the text cannot state. WKT1 named an oblique stereographic
+// Polar_Stereographic with a latitude of 52, which its own reader refused. A UTM without its zone, UPS, the
+// Krovak, the Pseudo-Mercator's keyword, the extended transverse Mercator, Spilhaus, S2, the oblique
+// Mercator's "+no_off" and a polar stereographic with its true scale at the pole read back projecting alike
+// but compared unequal, stated otherwise.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +89,9 @@ Outcome read_back(const Crs& crs, std::uint8_t version, const std::vector<std::p
     EXPECT_LT(std::hypot(got[i]->first - expected[i]->first, got[i]->second - expected[i]->second), 1e-3)
         << label << " at " << at[i].first << " " << at[i].second << "\n" << *text;
   }
+  // What places points alike is equal: a text that states what the projection takes by default or fixes
+  // itself reads back as the same CRS.
+  EXPECT_TRUE(Crs::is_equivalent(crs, *back) && Crs::is_equivalent(*back, crs)) << label << "\n" << *text;
   return Outcome::Same;
 }
 
@@ -113,7 +119,8 @@ TEST(WktProjectionReadBack, EveryKeywordInEveryDialect) {
   const std::vector<std::string> extras = {
       "", "+lat_0=30", "+lon_0=10", "+k=0.9993", "+x_0=1000 +y_0=-2000", "+lat_1=20", "+lat_ts=33", "+lonc=12",
       "+alpha=35", "+h=3000000", "+h_0=500", "+azi=20", "+lon_1=-5", "+south", "+czech", "+no_rot", "+no_off",
-      "+approx", "+over", "+axis=wsu", "+units=us-ft", "+LAT_0=4", "+lat_0=90", "+lat_0=-90 +lat_ts=-70"};
+      "+approx", "+over", "+axis=wsu", "+units=us-ft", "+LAT_0=4", "+lat_0=90", "+lat_0=-90 +lat_ts=-70",
+      "+lat_0=90 +lat_ts=90", "+sweep=y", "+sweep=x", "+no_uoff"};
   int same = 0;
   int refused = 0;
   std::istringstream words(keywords);
