@@ -616,13 +616,19 @@ TEST(SharedFileSweep, AFreshConnectionsFirstStatementBesideSchemaChanges) {
   started.wait();
   const pid_t fresh = w.children.add(spawn([&w] {
     int failures = 0;
+    // A statement translated anew, and one read in its literal form, whose program a connection keeps.
+    const char* const firsts[] = {"SELECT count(*) FROM r", "SELECT count(*) FROM r WHERE who = 5"};
     for (int i = 0; i < 300; ++i) {
       auto db = Database::open_file(std::make_shared<core::FileIo>(), w.a);
-      if (!db.ok()) continue;  // busy at the open, while the changer's write publishes: the next try
+      if (!db.ok()) {
+        // Busy at the open while the changer's write publishes: the next try.
+        if (db.error().to_string() != kBusy) return failed(2, "open: " + db.error().to_string());
+        continue;
+      }
       auto c = testing::connect(db);
       const std::string changed = "error: " + EngineError(EngineError::Kind::SchemaChanged).to_string();
       std::string r = changed;
-      for (int again = 0; again < 50 && r == changed; ++again) r = query_text(*c, "SELECT count(*) FROM r");
+      for (int again = 0; again < 50 && r == changed; ++again) r = query_text(*c, firsts[i % 2]);
       if (r != "0" && r != "error: " + kBusy) {
         std::fprintf(stderr, "first statement: %s\n", r.c_str());
         ++failures;
