@@ -380,8 +380,9 @@ EngineResult<WalIndex::Carried> StorageDatabase::adopt_left_log() {
       MERIDRA_CHECK(start_log_again(*io_, s, page_size_));
       MERIDRA_CHECK(load_committed_header(s));
     } else if (left->salts == s.commit_state().salts) {
-      carried.nbackfills = std::min(left->nbackfills, s.commit_frame);
-      s.nbackfills = carried.nbackfills;
+      // What the checkpoints copied is in this file only when it is the file they copied into: a copy
+      // taken as the generation began (restored over it) fits as well, and holds none of it. The next
+      // checkpoint copies the log from its first frame; copied again, a frame changes nothing.
       carried.base = left->base;
     }
   }
@@ -447,8 +448,14 @@ void StorageDatabase::close(StorageDatabase* db) {
   // database's. A log that keeps frames keeps its index, which names the file they were written for: a
   // file that takes the path (renamed over it) must not read them as its own.
   // The mark goes before the index does: a process that then opens the file as the first of a new index
-  // must not find this one's mark.
-  if (db->index_ && db->index_->last_to_close()) {
+  // must not find this one's mark. So it goes too before a closer that finds another process there lets
+  // go of the index (the other may be the last, and take the index apart while this one is held), and
+  // comes back when this one turns out the last after all.
+  auto letting_go = [db] {
+    if (db->file_) db->file_->release_open_mark();
+  };
+  if (db->index_ && db->index_->last_to_close(letting_go)) {
+    if (db->file_) (void)db->file_->mark_open();
     fault_point("close.last");
     if (db->opened_) db->empty_log();
     const LogAtPath log = db->log_at_path();

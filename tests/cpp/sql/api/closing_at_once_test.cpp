@@ -106,9 +106,10 @@ TEST(ClosingAtOnce, TheLastToCloseEmptiesTheLogWhoeverClosedJustBefore) {
 }
 
 // A process checkpoints the whole log (PRAGMA wal_checkpoint) and ends without closing: the log keeps
-// frames, every one of which is in the file. Whatever happens to the file then - moved away, written
-// under its new name and moved back; a copy taken before restored over it; removed, and another file
-// renamed to its path - the next open reads the file as it is: the log adds nothing, and is not applied.
+// frames, every one of which is in the file. Moved away, written under its new name and moved back, or
+// removed and another file renamed to its path, the next open reads the file as it is: the log adds
+// nothing, and is not applied. A copy taken as the log began, restored over the file, holds none of the
+// frames: the log gives it every commit, as it gives one whose log no checkpoint had copied.
 TEST(ClosingAtOnce, ALogWhoseFramesAreAllCopiedIsNeverAppliedAgain) {
   enum class Then { MovedAndWritten, Restored, Replaced };
   for (const Then then : {Then::MovedAndWritten, Then::Restored, Then::Replaced}) {
@@ -139,7 +140,6 @@ TEST(ClosingAtOnce, ALogWhoseFramesAreAllCopiedIsNeverAppliedAgain) {
       fs::rename(dir.path / "b.db", a);
     } else if (then == Then::Restored) {
       fs::copy_file(dir.path / "backup.db", a, fs::copy_options::overwrite_existing);
-      ledger = Ledger{1, 2};
     } else {
       fs::remove(a);
       testing::create_ledger(dir.file("new.db"));

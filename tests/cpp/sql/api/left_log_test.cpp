@@ -212,6 +212,53 @@ TEST(LeftLog, ACopyRestoredOverAFileWithALeftLogIsRefusedUntilTheLogGoes) {
   EXPECT_TRUE(testing::ledger_holds(dir.file("replaced.db"), in_replaced));
 }
 
+// A copy of the file taken as the log's generation began (every commit of the log made after it) is
+// restored over the file whose last writer was killed, the log and index left beside it: the copy is the
+// file the log was written against, and opens with every commit of the log, whether a checkpoint had
+// copied none of the log into the file it replaced, part of it (a reader held the rest back), or all of it.
+TEST(LeftLog, ACopyAsTheLogBeganRestoredUnderItsLogGetsEveryCommit) {
+  enum class Copied { None, Part, All };
+  const std::pair<Copied, const char*> cases[] = {
+      {Copied::None, "none copied"}, {Copied::Part, "partly copied"}, {Copied::All, "all copied"}};
+  for (const auto& [copied, name] : cases) {
+    SCOPED_TRACE(name);
+    testing::TempDir dir;
+    const std::string a = dir.file("a.db");
+    testing::create_ledger(a);
+    fs::copy_file(a, dir.path / "backup.db");
+    const pid_t writer = spawn([&, copied = copied] {
+      auto c = open_connection(a);
+      auto reader = open_connection(a);
+      for (int i = 0; i < 2; ++i) {
+        if (!ledger_commit(*c, 1, 12, 1, 300)) return 2;
+      }
+      if (copied == Copied::Part && (!query_text(*reader, "BEGIN DEFERRED").empty() ||
+                                     query_text(*reader, "SELECT count(*) FROM r") != "24")) {
+        return 3;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (!ledger_commit(*c, 1, 1, 1, 300)) return 4;
+      }
+      if (copied != Copied::None) {
+        // 0|<frames>|<copied>: some frames copied, and all of them or not all as the case says.
+        const std::string r = query_text(*c, "PRAGMA wal_checkpoint");
+        const auto first = r.find('|');
+        const auto second = r.find('|', first + 1);
+        const bool all = r.substr(first + 1, second - first - 1) == r.substr(second + 1);
+        if (r.rfind("0|", 0) != 0 || r.substr(second + 1) == "0" || all != (copied == Copied::All)) {
+          return failed(5, "checkpoint: " + r);
+        }
+      }
+      ::kill(::getpid(), SIGKILL);
+      return 6;
+    });
+    ASSERT_EQ(exit_status(writer), 128 + SIGKILL);
+    fs::copy_file(dir.path / "backup.db", a, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(testing::ledger_holds(a, Ledger{4, 26}));
+    EXPECT_TRUE(testing::ledger_holds(a, Ledger{4, 26}));
+  }
+}
+
 // A file whose last writer was killed is moved away without its log: the log, which holds its commits,
 // lies beside no database file. Threads of two processes open the path over and over at once: every open
 // is refused with a locking error that names the log, none makes a database file (not even an empty one

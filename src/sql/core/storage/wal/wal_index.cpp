@@ -438,18 +438,30 @@ bool WalIndex::held_elsewhere(IoBackend& io, const std::string& database_path) {
 
 bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }
 
-bool WalIndex::last_to_close() {
+bool WalIndex::last_to_close(const std::function<void()>& letting_go) {
   if (inherited()) return false;
   if (memory_->lock(kOpenByte, true, false)) return true;
   // Another process is there, or closing at this moment and asking the same: this one lets go, so that
   // of the two, the one that asks again last finds the byte free, and empties the log.
+  letting_go();
   memory_->unlock(kOpenByte);
   fault_point("close.let_go");
-  return memory_->lock(kOpenByte, true, false);
+  if (!memory_->lock(kOpenByte, true, false)) return false;
+  // The other was the last meanwhile: it emptied the log and took the index apart, and whatever opened
+  // the file since met in a new index. This process is in none, and has nothing left to do.
+  if (at(layout().magic).load() != kMagic) {
+    memory_->unlock(kOpenByte);
+    return false;
+  }
+  return true;
 }
 
 void WalIndex::remove_file() {
-  if (!inherited()) memory_->remove();
+  if (inherited()) return;
+  // A process that let go while closing and asks again finds that the last one took the index apart,
+  // also when the path names another file by then.
+  at(layout().magic).store(0);
+  memory_->remove();
 }
 
 }  // namespace quorl::core

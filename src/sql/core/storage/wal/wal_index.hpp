@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,9 +188,10 @@ class WalIndex {
   // Whether this process is the last with the database open; if so, no other can open it until this
   // index is gone (the caller may then empty and remove the log and the index file). One that finds
   // another still there lets go of its own hold and asks again: of processes that close at the same
-  // moment, the one that asks last is the last. Answered false, the object holds the file open no more
-  // (its slot stays taken until it goes).
-  bool last_to_close();
+  // moment, the one that asks last is the last; `letting_go` runs just before it lets go. One that asks
+  // again after the last took the index apart is not the last. Answered false, the object holds the file
+  // open no more (its slot stays taken until it goes).
+  bool last_to_close(const std::function<void()>& letting_go);
   void remove_file();
 
  private:
