@@ -227,6 +227,19 @@ def test_writers():
     assert CRS(CRS(LONLAT).to_wkt()) == crs
 
 
+
+# A TIMECRS states its unit inside its AXIS in WKT2:2019 and beside it in WKT2:2015: both are read, where
+# the unit inside the AXIS was passed over for the year.
+@pytest.mark.parametrize("unit", ['AXIS["time (T)",future,TIMEUNIT["day",86400]]',
+                                  'AXIS["time (T)",future],TIMEUNIT["day",86400]'])
+def test_a_time_crs_reads_its_unit_where_it_stands(unit):
+    text = f'TIMECRS["GPS time",TDATUM["Time origin",TIMEORIGIN["1980-01-06"]],CS[TemporalCount,1],{unit}]'
+    crs = CRS(text)
+    assert 'TIMEUNIT["day"' in crs.to_wkt()
+    years = CRS(text.replace('TIMEUNIT["day",86400]', 'TIMEUNIT["year",31556925.445]'))
+    assert crs != years and crs == CRS(crs.to_wkt())
+
+
 def test_to_epsg():
     stamped = CRS(EPSG_WKT1)
     assert stamped.to_epsg() == 4326

@@ -47,6 +47,10 @@ bool swapped(const std::vector<const WktNode*>& axes, bool (*first_is)(AxisDirec
 
 }  // namespace
 
+const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords) {
+  return axes_unit(children, axis_nodes(children), keywords);
+}
+
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
   CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
   const std::vector<const WktNode*> axes = axis_nodes(children);

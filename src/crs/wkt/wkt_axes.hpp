@@ -4,7 +4,9 @@
 // the model uses its own.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "crs/coordinate_system.hpp"
@@ -15,6 +17,9 @@ namespace meridra::crs {
 // Geographic axes (2-D or 3-D) as the CRS node's AXIS children order them, in the angular unit of the
 // first axis (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children).
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d);
+// The unit node of the axes, one of `keywords`: the first axis's own unit, else the one standing among the
+// CRS's children; none without one.
+const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords);
 // The directions the AXIS children state, in their order (Unspecified for one the model does not name).
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children);
 // The ellipsoidal height of a projected CRS with three axes: a third AXIS pointing up, in its own

@@ -61,7 +61,8 @@ Crs wkt_timecrs_to_crs(const WktChildren& children) {
       crs.origin = wkt_name_or(origin->children, kDefaultTimeOrigin);
     }
   }
-  const WktNode* unit = wkt_find_child(children, {"TIMEUNIT", "UNIT"});
+  // The unit stands inside the AXIS in WKT2:2019, beside it in WKT2:2015 and WKT1's style.
+  const WktNode* unit = wkt_axes_unit(children, {"TIMEUNIT", "UNIT"});
   crs.unit_name = unit == nullptr ? "year" : wkt_name_or(unit->children, "year");
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
