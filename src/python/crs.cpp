@@ -1,8 +1,12 @@
 // CRS: the Python face of one coordinate reference system. Construction from any user input, writers
 // (WKT2:2019, PROJ string), getters, EPSG identification and equivalence.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/datum_identity.hpp"
@@ -171,6 +175,20 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// The versions to_wkt writes, as its `version` names them (in any case): WKT2:2019 (also by the name of its
+// draft, WKT2_2018), WKT2:2015 and the WKT1 GDAL writes.
+constexpr std::string_view kWktVersions = "\"WKT2_2019\" (the default; \"WKT2_2018\" names it too), \"WKT2_2015\" "
+                                          "and \"WKT1_GDAL\"";
+
+std::optional<std::uint8_t> wkt_version_named(std::string_view name) {
+  if (common::equals_ignore_ascii_case(name, "WKT2_2019") || common::equals_ignore_ascii_case(name, "WKT2_2018")) {
+    return 0;
+  }
+  if (common::equals_ignore_ascii_case(name, "WKT2_2015")) return 1;
+  if (common::equals_ignore_ascii_case(name, "WKT1_GDAL")) return 2;
+  return std::nullopt;
+}
+
 PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     static const Signature sig("CRS.to_wkt()", {{"version", false}, {"pretty", false}});
@@ -182,9 +200,18 @@ PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
       return nullptr;
     }
     if (a[1] != nullptr && !arg_to_bool(a[1], "pretty", pretty)) return nullptr;
-    // Both arguments are checked but neither changes the text: the one form written is WKT2:2019.
+    // The version asked for is written, or refused: another one written in its place would be read by a
+    // program that takes only the version it asked for as something else, or not at all. The text is laid
+    // out on indented lines whatever `pretty` says.
+    const std::optional<std::uint8_t> written = has_version ? wkt_version_named(version) : std::uint8_t{0};
+    if (!written) {
+      crs_error_from("to_wkt: unknown WKT version " + quoted(version) + "; the versions written are " +
+                     std::string(kWktVersions))
+          .raise();
+      return nullptr;
+    }
     return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
-      return written_text(crs::write_wkt(p.value, 0, &p.wkt_proof));
+      return written_text(crs::write_wkt(p.value, *written, &p.wkt_proof));
     });
   });
 }
@@ -318,9 +345,10 @@ PyMethodDef methods[] = {
      "\"EPSG\" candidate whose score is at least `min_confidence` is returned, or `None` if none\n"
      "qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
-     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019.\n\n"
-     "`version` (a `str` or `None`) and `pretty` (a `bool`) are checked but not read: every\n"
-     "call writes the same WKT2:2019 text, laid out on indented lines."},
+     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT (WKT2:2019 by default).\n\n"
+     "`version` names the version written: \"WKT2_2019\" (the default; \"WKT2_2018\" names it\n"
+     "too), \"WKT2_2015\" or \"WKT1_GDAL\", in any case; any other raises `CRSError`. The text is\n"
+     "laid out on indented lines whatever `pretty` (a `bool`) says."},
     {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -295,7 +295,33 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
   return write_wkt2(crs, d, true, false);
 }
 
+namespace {
+
+// WKT1 has elements for geographic, geocentric, projected, vertical and compound CRSs (a bound CRS is its
+// source with TOWGS84): a text asked for as WKT1 that held a WKT2 element for any other part would be read
+// as something else, or not at all, by a program that reads WKT1.
+engine::OpStatus wkt1_holds(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Bound:
+      return wkt1_holds(*crs.as_bound()->source);
+    case CrsKind::Compound:
+      for (const Crs& component : crs.as_compound()->components) MERIDRA_CHECK(wkt1_holds(component));
+      return common::Unit{};
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    default: return common::Unit{};
+  }
+  return common::Err{engine::OpError(engine::OpErrorKind::Other, "WKT1 has no element for " + what + " (" +
+                                                                     common::quoted(crs.name()) +
+                                                                     "): WKT2 states it")};
+}
+
+}  // namespace
+
 OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof) {
+  if (version >= 2) MERIDRA_CHECK(wkt1_holds(crs));
   // WKT has no element for a datum shifted by grid files that this system reads back: written without it,
   // the text would transform as if there were no shift.
   const GeodeticCrs* base = crs.leading().geodetic_base();
