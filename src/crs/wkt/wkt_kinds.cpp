@@ -29,8 +29,8 @@ OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
 
 OpResult<Crs> wkt_geoccs_to_crs(const WktChildren& children) {
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, kDegToRad));
-  return Crs::geocentric(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"), geocentric_axes(),
-                                     wkt_identifier(children), std::nullopt});
+  return Crs::geocentric(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"),
+                                     wkt_geocentric_axes(children), wkt_identifier(children), std::nullopt});
 }
 
 OpResult<Crs> wkt_vertcrs_to_crs(const WktChildren& children) {
