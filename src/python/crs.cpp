@@ -131,32 +131,6 @@ PyObject* from_user_input(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
-// A copy of the CRS that identification can read: the WKT2 round trip, else the PROJ-string round trip.
-std::optional<crs::Crs> working_copy(const crs::Crs& value) {
-  if (engine::OpResult<std::string> wkt = crs::write_wkt(value, 0); wkt.ok()) {
-    if (engine::OpResult<crs::Crs> back = crs::parse_wkt(*wkt); back.ok()) return std::move(back).value();
-  }
-  if (engine::OpResult<std::string> proj = crs::to_proj_string(value); proj.ok()) {
-    if (engine::OpResult<crs::Crs> back = crs::parse_proj_string(*proj); back.ok()) return std::move(back).value();
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confidence) {
-  std::optional<crs::Crs> copy = working_copy(value);
-  if (!copy) return std::nullopt;
-  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  if (!database.ok()) return std::nullopt;
-  const std::vector<crs::IdentifyCandidate> candidates = crs::identify_crs(*copy, **database);
-  const crs::IdentifyCandidate* best = nullptr;
-  for (const crs::IdentifyCandidate& c : candidates) {
-    if (c.authority != "EPSG" || c.confidence < min_confidence) continue;
-    if (best == nullptr || c.confidence >= best->confidence) best = &c;  // the last of equal tops wins
-  }
-  if (best == nullptr) return std::nullopt;
-  return crs::parse_epsg_code(best->code);
-}
-
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     static const Signature sig("CRS.to_epsg()", {{"min_confidence", false}});
@@ -168,7 +142,7 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
       // A stamp that does not count (another projection or figure under the code, a code the dataset lacks)
       // leaves the CRS to be found by its definition.
       std::optional<std::uint32_t> code = counted_epsg_code(p.value, &p.stamp);
-      if (!code) code = identify_epsg(p.value, min_confidence);
+      if (!code) code = identified_epsg_code(p.value, min_confidence);
       if (!code) Py_RETURN_NONE;
       return PyLong_FromUnsignedLong(*code);
     });
