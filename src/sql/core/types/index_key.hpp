@@ -19,6 +19,9 @@ struct IndexKeyInfo {
   std::vector<bool> descending;  // one flag per key column (an index may have any number of them)
   std::size_t column_count = 0;       // key columns, the trailing rowid included
   bool has_rowid = true;
+  // The leading columns that tell two entries of the tree apart: 0 for all of them, the PRIMARY KEY
+  // columns of a WITHOUT ROWID table's own tree, whose entries hold every column of the row.
+  std::size_t distinct_columns = 0;
 };
 
 // The order of one key column: two texts under the collation, any other pair by the cross-kind value

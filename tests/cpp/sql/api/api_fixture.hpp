@@ -96,6 +96,22 @@ inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {
   return rows;
 }
 
+// One step of a statement: its row's values joined by '|', "done", or "error: " and the error's text.
+inline std::string step_text(Statement& s) {
+  for (;;) {
+    auto r = s.step();
+    if (!r.ok()) return "error: " + r.error().to_string();
+    if (*r == StepResult::IO) {
+      if (auto io = s.run_once(); !io.ok()) return "error: " + io.error().to_string();
+      continue;
+    }
+    if (*r != StepResult::Row) return *r == StepResult::Done ? "done" : "not a row";
+    std::string line;
+    for (std::size_t i = 0; i < s.column_count(); ++i) line += (i ? "|" : "") + s.row_value(i).display_text();
+    return line;
+  }
+}
+
 // The rows of the first statement of `sql`, prepared on the connection.
 inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::string_view sql) {
   MERIDRA_TRY(std::unique_ptr<Statement> s, c.prepare(sql));

@@ -22,6 +22,7 @@ using testing::open_connection;
 using testing::query_text;
 using testing::rows_of;
 using testing::spawn;
+using testing::step_text;
 
 // Writes `sqls` into a new database file at `path`.
 void make_file(const std::string& path, const std::vector<std::string>& sqls) {
@@ -148,22 +149,6 @@ TEST(AttachmentIdentity, TheSameFileChangedByAnotherProcessIsReadByItsNewSchema)
   EXPECT_EQ(outcome(stale), kSchemaChanged);
   EXPECT_EQ(query_text(*live, kRead), "3|first three");
   EXPECT_EQ(query_text(*live, "PRAGMA aux.integrity_check"), "ok");
-}
-
-// One step of a statement: its row's values joined by '|', "done", or "error: " and the error's text.
-std::string step_text(Statement& s) {
-  for (;;) {
-    auto r = s.step();
-    if (!r.ok()) return "error: " + r.error().to_string();
-    if (*r == StepResult::IO) {
-      if (auto io = s.run_once(); !io.ok()) return "error: " + io.error().to_string();
-      continue;
-    }
-    if (*r != StepResult::Row) return *r == StepResult::Done ? "done" : "not a row";
-    std::string line;
-    for (std::size_t i = 0; i < s.column_count(); ++i) line += (i ? "|" : "") + s.row_value(i).display_text();
-    return line;
-  }
 }
 
 // DETACH is refused inside a transaction and while a statement reads the database; a statement that has

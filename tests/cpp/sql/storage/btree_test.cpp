@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 
@@ -431,6 +432,107 @@ TEST(BTreeCursor, SeeksAndRecordsFollowWhatAnotherCursorChanged) {
   EXPECT_EQ((*reader.record())->get(1).as_text().bytes, "THIRD 0");
   EXPECT_TRUE(t.check().empty());
 }
+
+// A cursor walking a tree while another cursor on it deletes the entry the walk stands on, entries behind
+// and ahead of it, puts new entries behind and ahead, and rewrites the entry in place with a shorter or
+// longer payload (rebuilding pages under the walk): the walk goes on in key order, returns each entry
+// that stayed exactly once, and never one that is gone. Tables and indexes, forwards and backwards.
+TEST(BTreeCursor, AWalkKeepsItsPlaceAcrossAnotherCursorsWrites) {
+  for (const bool index : {false, true}) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(std::string(index ? "index" : "table") + (backwards ? " backwards" : " forwards"));
+      Tree t(512, index);
+      std::optional<IndexKeyInfo> info;
+      if (index) info = IndexKeyInfo{{}, 2, true};
+      BTreeCursor walker(t.pager, t.root, info, {Collation::Binary});
+      BTreeCursor writer(t.pager, t.root, info, {Collation::Binary});
+      std::mt19937_64 rng(backwards ? 5 : 3);
+      // Entries by key; an index entry's text orders as its key does, and its length varies with it.
+      std::map<std::int64_t, std::size_t> model;
+      auto text_of = [](std::int64_t key, std::size_t size) {
+        std::string text = std::to_string(key);
+        return std::string(8 - text.size(), '0') + text + std::string(size, 'x');
+      };
+      auto put = [&](std::int64_t key, std::size_t size) {
+        if (index) {
+          ImmutableRecord rec = index_key(text_of(key, size), key);
+          ASSERT_TRUE(writer.insert(&rec).ok()) << key;
+        } else {
+          ASSERT_TRUE(writer.insert(TableRowId{key, payload_for(key, size)}).ok()) << key;
+        }
+        model[key] = size;
+      };
+      auto remove = [&](std::int64_t key) {
+        if (index) {
+          ImmutableRecord rec = index_key(text_of(key, model.at(key)), key);
+          ASSERT_TRUE(*writer.seek(rec.values(), SeekOperator::GE, true)) << key;
+        } else {
+          ASSERT_TRUE(*writer.seek(key, SeekOperator::GE, true)) << key;
+        }
+        ASSERT_TRUE(writer.delete_current().ok()) << key;
+        model.erase(key);
+      };
+      for (std::int64_t key = 10000; key < 10000 + 4 * 800; key += 4) put(key, size_for(key) % 200);
+      std::set<std::int64_t> stayed;
+      for (const auto& [key, size] : model) stayed.insert(key);
+      // Keys past the walk in its direction are ahead of it.
+      auto ahead = [&](std::int64_t a, std::int64_t b) { return backwards ? a < b : a > b; };
+      std::vector<std::int64_t> seen;
+      // New entries below every other, and above the entry the walk stands on.
+      std::int64_t next_low = 9999;
+      for (bool on = backwards ? *walker.last() : *walker.rewind(); on;
+           on = backwards ? *walker.prev() : *walker.next()) {
+        const std::int64_t key = **walker.rowid();
+        ASSERT_TRUE(model.count(key)) << key << " is gone";
+        ASSERT_TRUE(seen.empty() || ahead(key, seen.back())) << key << " after " << seen.back();
+        seen.push_back(key);
+        switch (rng() % 7) {
+          case 0: remove(key); break;
+          case 1: {
+            // The nearest entry behind the walk.
+            auto it = model.find(key);
+            if (backwards ? ++it != model.end() : it != model.begin()) {
+              if (!backwards) --it;
+              remove(it->first);
+            }
+            break;
+          }
+          case 2: {
+            std::vector<std::int64_t> next;
+            auto it = model.find(key);
+            for (int n = 0; n < 2; ++n) {
+              if (backwards ? it == model.begin() : ++it == model.end()) break;
+              if (backwards) --it;
+              next.push_back(it->first);
+            }
+            for (std::int64_t k : next) remove(k);
+            break;
+          }
+          case 3: put(backwards ? key + 1 + 4 * 801 : next_low--, 30); break;
+          case 4: put(backwards ? next_low-- : key + 1 + 4 * 801, 30); break;
+          case 5:
+            if (index) {
+              // The same key again, in place.
+              const std::size_t size = model.at(key);
+              remove(key);
+              put(key, size);
+            } else {
+              put(key, model.at(key) < 100 ? 1500 : 3);
+            }
+            break;
+          default: break;
+        }
+        // Where the walk stands: on its entry while it is there, on none once it is gone.
+        ASSERT_EQ(*walker.on_entry(), model.count(key) == 1) << key;
+        if (model.count(key)) ASSERT_EQ(**walker.rowid(), key);
+        for (auto k = stayed.begin(); k != stayed.end();) k = model.count(*k) ? std::next(k) : stayed.erase(k);
+      }
+      for (std::int64_t key : stayed) EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 1) << key;
+      EXPECT_EQ(t.check(), std::vector<std::string>{});
+    }
+  }
+}
+
 
 }  // namespace
 }  // namespace quorl::core

@@ -1,6 +1,10 @@
 // BTreeCursor: the engine's handle on one table or index b-tree. It keeps the path from the root to
 // the entry it stands on, reads and assembles payloads (overflow chains included), seeks by rowid or
 // index key, counts, and inserts and deletes entries, rebalancing the pages it changed.
+// A cursor keeps its place across every write of its tree by its connection, its own and those of the
+// connection's other cursors (TreeCursors): it then stands on the key of its entry, not on pages, seeks
+// the key again when next used, and steps on from it as if nothing had moved. Where the entry has gone
+// since, the cursor stands where it was, on no entry; next() and prev() go on to its neighbours.
 // Every operation completes its I/O before it returns. Thread-safety: one statement's thread.
 #pragma once
 
@@ -17,6 +21,7 @@
 #include "sql/core/storage/btree/entry_estimate.hpp"
 #include "sql/core/storage/btree/page_ops.hpp"
 #include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/storage/pager/tree_cursors.hpp"
 #include "sql/core/types/collation.hpp"
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/types/record.hpp"
@@ -42,15 +47,17 @@ using BTreeKey = std::variant<TableRowId, const ImmutableRecord*>;
 // text bytes and subtypes, blob bytes. No collation applies.
 bool keys_differ(std::span<const ValueRef> a, std::span<const ValueRef> b);
 
-class BTreeCursor {
+class BTreeCursor final : public TreeCursor {
  public:
   static constexpr int kMaxDepth = 20;
 
+  // The cursor joins the pager's list of cursors (Pager::cursors) until it ends.
   BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page,
               std::optional<IndexKeyInfo> key_info = std::nullopt, std::vector<Collation> collations = {},
               std::shared_ptr<MvccCursor> mv_cursor = nullptr);
   BTreeCursor(const BTreeCursor&) = delete;
   BTreeCursor& operator=(const BTreeCursor&) = delete;
+  ~BTreeCursor();
 
   // --- positioning (each returns whether the cursor stands on an entry) ---
   EngineStatus move_to_root();
@@ -73,7 +80,12 @@ class BTreeCursor {
   EngineResult<std::uint64_t> count();
 
   // --- the current entry (requires: has_record()) ---
-  bool has_record() const { return has_record_ || saved_ == Saved::AfterInsert; }
+  // Whether the cursor stands on an entry, or on the key of one that a write kept (which may have gone
+  // since: on_entry() tells).
+  bool has_record() const { return has_record_ || saved_ == Saved::OnKey; }
+  // Whether the cursor stands on an entry, its kept key sought again first. Where the entry has gone,
+  // the cursor stands where it was, on no entry, and next() and prev() go on to its neighbours.
+  EngineResult<bool> on_entry() { return saved_ == Saved::None ? has_record_ : restore_position(); }
   // The rowid of a table entry, the trailing rowid of an index entry (absent without one).
   EngineResult<std::optional<std::int64_t>> rowid();
   // The whole payload, overflow included.
@@ -88,6 +100,9 @@ class BTreeCursor {
   EngineStatus insert(const BTreeKey& key);
   // Deletes the current entry; next() and prev() then continue from its neighbours.
   EngineStatus delete_current();
+  // Keeps the cursor's place as its entry's key (TreeCursor): the pager asks this of every cursor on a
+  // tree before another cursor writes it, and of all before a rollback.
+  void keep_place() override;
   // Frees every page of the tree (root included) and the overflow chains of its cells. With auto-vacuum
   // the largest root then moves into the freed root's place: the answer is the page it came from, 0 when
   // no root moved (Pager::free_root_page).
@@ -121,7 +136,11 @@ class BTreeCursor {
     PageRef page;
     std::int32_t idx = 0;
   };
-  enum class Saved { None, AfterInsert, AfterDelete };
+  // Where the cursor stands when not on the path of pages: on the entry of the kept key, which may have
+  // gone since (after its own insert, or a write of another cursor); where that entry was, on no entry
+  // (after its own delete, or when the entry was sought and had gone); nowhere that can be told, the
+  // key unreadable when it was to be kept (the error of its next use).
+  enum class Saved { None, OnKey, Gap, Lost };
 
   // The level's page contents, read again when the page left the cache. The common case, a loaded page
   // of a known type, is inline and checks no more than that.
@@ -175,8 +194,11 @@ class BTreeCursor {
   // The first cell of the page above the key (strict) or at or above it.
   EngineResult<std::size_t> search_page(const PageContent& pc, const CursorSeekKey& key, bool strict);
   EngineResult<bool> descend_to_rightmost(std::uint64_t page_number);
+  // Seeks the kept key again: whether the cursor stands on its entry (else it stays in the gap).
   EngineResult<bool> restore_position();
   CursorSeekKey saved_key() const;
+  // Copies the key of the entry the cursor stands on (requires: on the path, on an entry) to the kept key.
+  EngineStatus keep_key();
   EngineStatus overwrite_or_insert(PageType leaf_type, std::size_t i, bool replace, CellBytes cell);
   // Rebalances from the top of the stack upwards: a page with overflow cells, or a non-root page more
   // than two thirds free, is redistributed with its siblings and its parent examined next; the walk
@@ -213,6 +235,7 @@ class BTreeCursor {
   Saved saved_ = Saved::None;
   std::int64_t saved_rowid_ = 0;
   ImmutableRecord saved_record_;
+  std::optional<EngineError> lost_;  // why the key could not be kept (Saved::Lost)
   std::vector<std::uint8_t> payload_buffer_;
   ImmutableRecord record_buffer_;
   bool record_decoded_ = false;  // record_buffer_ holds the whole decoded record of its payload

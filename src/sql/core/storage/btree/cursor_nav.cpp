@@ -34,12 +34,17 @@ constexpr std::int32_t kScanPrefetchDistance = 3;
 
 BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
                          std::vector<Collation> collations, std::shared_ptr<MvccCursor> mv_cursor)
-    : pager_(std::move(pager)),
+    : TreeCursor(root_page),
+      pager_(std::move(pager)),
       root_page_(root_page),
       key_info_(key_info),
       collations_(std::move(collations)),
       mv_cursor_(std::move(mv_cursor)),
-      record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {}
+      record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {
+  pager_->cursors().add(*this);
+}
+
+BTreeCursor::~BTreeCursor() { pager_->cursors().remove(*this); }
 
 void BTreeCursor::forget_position() {
   for (Level& level : stack_) level = Level{};
@@ -48,6 +53,7 @@ void BTreeCursor::forget_position() {
   going_upwards_ = false;
   saved_ = Saved::None;
   saved_rowid_ = 0;
+  lost_.reset();
   record_decoded_ = false;
   decoded_from_ = nullptr;
 }
@@ -130,12 +136,13 @@ EngineResult<bool> BTreeCursor::last() {
 EngineResult<bool> BTreeCursor::next() {
   if (step_within_leaf()) return true;
   if (mv_cursor_) return has_record_ = mv_cursor_->forward();
-  if (saved_ == Saved::AfterDelete) {
-    // The deleted entry's successor is the first entry above its key.
+  if (saved_ != Saved::None) {
+    if (saved_ == Saved::Lost) return Err{*lost_};
+    // The kept entry's successor is the first entry above its key, whether the entry is still there or
+    // not: a walk goes on where it was, however the tree was rebuilt under it.
     saved_ = Saved::None;
     return seek(saved_key(), SeekOperator::GT);
   }
-  if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (depth_ < 0) return has_record_ = false;
   while (true) {
     Level& top = stack_[depth_];
@@ -199,11 +206,11 @@ bool BTreeCursor::step_within_leaf() {
 
 EngineResult<bool> BTreeCursor::prev() {
   if (mv_cursor_) return Err{EngineError::internal("moving backwards is not supported on multi-version cursors")};
-  if (saved_ == Saved::AfterDelete) {
+  if (saved_ != Saved::None) {
+    if (saved_ == Saved::Lost) return Err{*lost_};
     saved_ = Saved::None;
     return seek(saved_key(), SeekOperator::LT);
   }
-  MERIDRA_CHECK(restore_position());
   if (depth_ < 0) return has_record_ = false;
   going_upwards_ = false;
   {
@@ -435,25 +442,9 @@ EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq
   return c == 0;
 }
 
-CursorSeekKey BTreeCursor::saved_key() const {
-  return is_index() ? CursorSeekKey(saved_record_.values()) : CursorSeekKey(saved_rowid_);
-}
-
-EngineResult<bool> BTreeCursor::restore_position() {
-  if (saved_ == Saved::None) return has_record_;
-  if (saved_ == Saved::AfterInsert) {
-    MERIDRA_TRY(bool found, seek(saved_key(), SeekOperator::GE, true));
-    saved_ = Saved::None;
-    return found;
-  }
-  // After a delete the cursor's entry is gone: the caller's step lands on its neighbour.
-  saved_ = Saved::None;
-  return has_record_ = false;
-}
-
 EngineResult<std::optional<std::int64_t>> BTreeCursor::rowid() {
   if (mv_cursor_) return mv_cursor_->current_row_id();
-  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (!has_record_) return std::optional<std::int64_t>{};
   MERIDRA_TRY(PageContent * pc, top_contents());
   const auto i = static_cast<std::size_t>(stack_[depth_].idx);
@@ -481,7 +472,7 @@ EngineResult<std::optional<std::int64_t>> BTreeCursor::rowid() {
 }
 
 EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
-  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (!has_record_) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
   MERIDRA_TRY(PageContent * pc, top_contents());
   return payload_at(*pc, static_cast<std::size_t>(stack_[depth_].idx));
@@ -535,6 +526,7 @@ EngineResult<std::uint64_t> BTreeCursor::count() {
   if (mv_cursor_) return Err{EngineError::internal("count is not supported on multi-version cursors")};
   // Leaves hold the entries of a table; an index also keeps entries on its interior pages.
   std::uint64_t total = 0;
+  saved_ = Saved::None;
   MERIDRA_CHECK(move_to_root());
   while (true) {
     MERIDRA_TRY(PageContent * pc, top_contents());

@@ -62,6 +62,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key) {
   const std::size_t u = pager_->usable_space();
   const ImmutableRecord* rec = table ? nullptr : std::get<const ImmutableRecord*>(key);
   CursorSeekKey sk = table ? CursorSeekKey(std::get<TableRowId>(key).rowid) : CursorSeekKey(rec->values());
+  pager_->cursors().before_write(root_page_, *this);
   saved_ = Saved::None;
   // Descend to the leaf that holds the key's place, or to the interior entry equal to it.
   MERIDRA_CHECK(move_to_root());
@@ -112,27 +113,22 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key) {
   } else {
     saved_record_ = *rec;
   }
-  saved_ = Saved::AfterInsert;
+  saved_ = Saved::OnKey;
   has_record_ = false;
   return Unit{};
 }
 
 EngineStatus BTreeCursor::delete_current() {
   if (mv_cursor_) return Err{EngineError::internal("delete is not supported on multi-version cursors")};
-  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (!has_record_ || depth_ < 0) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
+  MERIDRA_CHECK(keep_key());
+  pager_->cursors().before_write(root_page_, *this);
   const std::size_t u = pager_->usable_space();
   Level& top = stack_[depth_];
   MERIDRA_TRY(PageContent * pc, load(top));
   const PageType type = *pc->page_type();
   const std::size_t k = static_cast<std::size_t>(top.idx);
-  if (is_index()) {
-    MERIDRA_TRY(const ImmutableRecord* rec, record());
-    saved_record_ = *rec;
-  } else {
-    MERIDRA_TRY(auto rowid, rowid());
-    saved_rowid_ = rowid.value_or(0);
-  }
   MERIDRA_TRY(PageContent * cur, load(top));
   MERIDRA_TRY(CellBytes old, cells::copy_cell(*cur, k, u));
   MERIDRA_CHECK(free_cell_overflow(type, old));
@@ -167,7 +163,7 @@ EngineStatus BTreeCursor::delete_current() {
   }
   edited.back() = true;
   MERIDRA_CHECK(balance(std::move(edited)));
-  saved_ = Saved::AfterDelete;
+  saved_ = Saved::Gap;
   has_record_ = false;
   return Unit{};
 }

@@ -30,6 +30,7 @@
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/page_cache.hpp"
 #include "sql/core/storage/pager/pointer_map.hpp"
+#include "sql/core/storage/pager/tree_cursors.hpp"
 #include "sql/core/storage/wal/wal.hpp"
 
 namespace quorl::core {
@@ -143,6 +144,8 @@ class Pager {
   EngineStatus checkpoint_shutdown();
 
   // --- accessors ---
+  // The cursors open on this pager's b-trees, which keep their places across its writes and rollbacks.
+  TreeCursors& cursors() { return cursors_; }
   DatabaseHeader& header() { return *header_; }
   const std::shared_ptr<DatabaseHeader>& header_handle() const { return header_; }
   // How often begin_read_tx took the header of a newer commit than the one this connection knew.
@@ -214,6 +217,7 @@ class Pager {
   std::shared_ptr<BufferPool> buffer_pool_;
   std::set<std::uint64_t> dirty_pages_;
   std::vector<PagerSavepoint> savepoints_;
+  TreeCursors cursors_;
   std::uint8_t synchronous_ = 1;
   std::uint64_t spilled_pages_ = 0;
   std::uint64_t header_loads_ = 0;

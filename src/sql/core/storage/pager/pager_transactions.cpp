@@ -213,11 +213,12 @@ EngineStatus Pager::load_header_of_snapshot() {
 }
 
 void Pager::rollback_tx(bool keep_reading) {
-  (void)clear_page_cache();
-  seen_commit_.reset();
   // A writer's header carries the rolled-back size, free list and schema version; its transaction began
   // at the last commit, whose header is the committed one. A reader changed nothing in its own.
   const bool writer = wal_->holds_write_tx();
+  if (writer) cursors_.before_rollback();
+  (void)clear_page_cache();
+  seen_commit_.reset();
   if (writer) copy_header_fields(*header_, *committed_);
   wal_->rollback();
   wal_->end_write_tx();
@@ -266,6 +267,7 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
   // A connection without the write lock changed nothing, and the log's frames past its snapshot belong
   // to another connection's open write transaction: there is nothing of its own to take back.
   if (!wal_->holds_write_tx()) return Unit{};
+  cursors_.before_rollback();
   MERIDRA_CHECK(clear_page_cache());
   if (sp.before_write) {
     // The log's end when the savepoint was taken may hold another writer's frames, rolled back since;

@@ -21,12 +21,18 @@ void emit_in_subquery_lookup(vdbe::ProgramBuilder& b, const InSubqueryLookup& lo
                              .root_page = by_rowid ? lookup.table->root_page : lookup.index->root_page,
                              .db = lookup.table->db_index});
   b.resolve_label_checked(opened);
-  // first: the column's first entry in index order; key: the left value under the comparison's affinity.
+  // first: the column's entry at the end of the index where NULLs sort, which holds a NULL when any entry
+  // does (the start of an ascending column, the end of a descending one); key: the left value under the
+  // comparison's affinity.
   const std::size_t first = b.alloc_register();
   const std::size_t key = b.alloc_register();
   const BranchOffset empty = b.allocate_label(), null = b.allocate_label(), found = b.allocate_label(),
                      missing = b.allocate_label(), done = b.allocate_label();
-  b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = empty});
+  if (!by_rowid && lookup.index->columns.front().order == SortOrder::Desc) {
+    b.emit_insn(insn::Last{.cursor_id = cursor, .pc_if_empty = empty});
+  } else {
+    b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = empty});
+  }
   if (!by_rowid) b.emit_insn(insn::Column{.cursor_id = cursor, .column = 0, .dest = first, .default_ = std::nullopt});
   b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});
   b.emit_insn(insn::Copy{.src_reg = lhs, .dst_reg = key, .amount = 0});

@@ -1,6 +1,7 @@
 // The code of `lhs [NOT] IN (SELECT col FROM t)` that looks the left value up in t (InSubqueryLookup) at each
-// evaluation, reading t as it stands then: a seek by rowid or into the index, and a look at t's first
-// entry for whether it is empty and, through an index, whether the column holds a NULL (NULLs sort first).
+// evaluation, reading t as it stands then: a seek by rowid or into the index, and a look at one end of t
+// for whether it is empty and, through an index, whether the column holds a NULL (NULLs sort lowest: at
+// the index's first entry when it orders the column ascending, at its last when descending).
 #pragma once
 
 #include <cstddef>

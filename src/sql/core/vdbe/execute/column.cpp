@@ -71,7 +71,13 @@ HandlerResult op_column(const Program& p, ProgramState& s, const Insn& i, const 
     case CursorType::Kind::BTreeTable:
     case CursorType::Kind::BTreeIndex: {
       BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
-      if (slot.null_row || !slot.cursor->has_record()) {
+      if (slot.null_row) {
+        dest.set_null();
+        break;
+      }
+      // A row a write of the connection deleted since the cursor came to it reads as NULLs.
+      MERIDRA_TRY(const bool on_entry, slot.cursor->on_entry());
+      if (!on_entry) {
         dest.set_null();
         break;
       }

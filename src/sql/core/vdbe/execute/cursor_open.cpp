@@ -34,16 +34,21 @@ std::shared_ptr<MvccCursor> mvcc_cursor(const ProgramState& s, const MvccStoreRe
   return std::make_shared<MvccCursor>(store, *s.mv_tx_id, root);
 }
 
-// The collation of every field of an index entry (its columns, then its key suffix): its own when the
-// index declares one, else that of the table column it holds (Binary when that declares none); without
-// the table in the schema, the index's own.
-EngineResult<std::vector<Collation>> index_collations(const Program& p, const ProgramState& s, std::size_t db,
+// The table of the index in the schema of database `db`; null where there is none.
+EngineResult<std::shared_ptr<BTreeTable>> index_table(const Program& p, const ProgramState& s, std::size_t db,
                                                      const Index& index) {
   std::shared_ptr<BTreeTable> table;
   if (ConnectionState* conn = s.connection_for(p)) {
     MERIDRA_TRY(auto schema, conn->schema(db));
     if (schema) table = schema->get_btree_table(index.table_name);
   }
+  return table;
+}
+
+// The collation of every field of an index entry (its columns, then its key suffix): its own when the
+// index declares one, else that of the table column it holds (Binary when that declares none); without
+// the table in the schema, the index's own.
+std::vector<Collation> index_collations(const std::shared_ptr<BTreeTable>& table, const Index& index) {
   std::vector<Collation> out;
   out.reserve(index.columns.size() + index.key_suffix.size());
   for (const std::vector<IndexColumn>* fields : {&index.columns, &index.key_suffix}) {
@@ -64,8 +69,13 @@ EngineResult<std::unique_ptr<BTreeCursor>> open_btree(const Program& p, const Pr
   auto mv = mvcc_cursor(s, db == 0 ? store : nullptr, root);
   const auto root32 = static_cast<std::uint32_t>(root);
   if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
-    MERIDRA_TRY(auto collations, index_collations(p, s, db, *type.index));
-    return std::make_unique<BTreeCursor>(pager, root32, index_key_info(*type.index), std::move(collations),
+    MERIDRA_TRY(std::shared_ptr<BTreeTable> table, index_table(p, s, db, *type.index));
+    IndexKeyInfo key_info = index_key_info(*type.index);
+    // A WITHOUT ROWID table's own tree: its entries are its rows, told apart by the PRIMARY KEY.
+    if (table && !table->has_rowid && table->root_page == type.index->root_page) {
+      key_info.distinct_columns = without_rowid_key_columns(*table).size();
+    }
+    return std::make_unique<BTreeCursor>(pager, root32, std::move(key_info), index_collations(table, *type.index),
                                          std::move(mv));
   }
   return std::make_unique<BTreeCursor>(pager, root32, std::nullopt, std::vector<Collation>{}, std::move(mv));

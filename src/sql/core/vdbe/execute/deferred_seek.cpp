@@ -23,7 +23,11 @@ EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, s
   state.pending_seeks[cursor_id].reset();
   BTreeCursor& index = btree(state, index_id);
   BTreeSlot& table = state.cursor(table_id).as_btree();
-  table.null_row = false;
+  // An entry a write of the connection deleted since the index cursor came to it leads nowhere: its row
+  // reads as NULLs.
+  MERIDRA_TRY(const bool on_entry, index.on_entry());
+  table.null_row = !on_entry;
+  if (!on_entry) return meridra::common::Unit{};
   MERIDRA_TRY(std::optional<std::int64_t> rowid, index.rowid());
   if (rowid) {
     MERIDRA_TRY(const bool found, table.cursor->seek(*rowid, SeekOperator::GE, true));
@@ -33,7 +37,7 @@ EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, s
   // An index of a table without row ids: the entry holds each column of the table's key once, among
   // the indexed columns or after them, at the fields the index names.
   const CursorType& type = cursor_type(program, index_id);
-  if (type.kind != CursorType::Kind::BTreeIndex || !type.index || !index.has_record()) return meridra::common::Unit{};
+  if (type.kind != CursorType::Kind::BTreeIndex || !type.index) return meridra::common::Unit{};
   MERIDRA_TRY(const ImmutableRecord* rec, index.record());
   const std::vector<std::size_t>& fields = type.index->row_key_fields;
   std::vector<ValueRef> key;

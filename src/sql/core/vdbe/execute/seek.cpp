@@ -144,7 +144,8 @@ HandlerResult idx_compare(ProgramState& s, const T& in, bool (*holds)(std::stron
   (void)in.target_pc.target_index();
   BTreeCursor& c = btree(s, in.cursor_id);
   std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
-  if (!c.has_record()) return jump(s, in.target_pc);
+  MERIDRA_TRY(const bool on_entry, c.on_entry());
+  if (!on_entry) return jump(s, in.target_pc);
   MERIDRA_TRY(const ImmutableRecord* rec, c.record());
   if (rec->size() < in.num_regs) {
     return Err{EngineError::corrupt("index entry has fewer values than the key it is compared with")};
