@@ -127,10 +127,10 @@ CoordinateSystem with_linear_unit(CoordinateSystem cs, UnitOfMeasure unit) {
   return cs;
 }
 
-CoordinateSystem geocentric_axes() {
-  return {{Axis::make("Geocentric X", "X", AxisDirection::GeocentricX, unit_metre()),
-           Axis::make("Geocentric Y", "Y", AxisDirection::GeocentricY, unit_metre()),
-           Axis::make("Geocentric Z", "Z", AxisDirection::GeocentricZ, unit_metre())},
+CoordinateSystem geocentric_axes(const UnitOfMeasure& unit) {
+  return {{Axis::make("Geocentric X", "X", AxisDirection::GeocentricX, unit),
+           Axis::make("Geocentric Y", "Y", AxisDirection::GeocentricY, unit),
+           Axis::make("Geocentric Z", "Z", AxisDirection::GeocentricZ, unit)},
           CoordinateSystemKind::Cartesian3D};
 }
 

@@ -68,7 +68,8 @@ CoordinateSystem planar_axes(AxisDirection first, AxisDirection second, UnitOfMe
 std::optional<CoordinateSystem> planar_axes_of_proj_axis(std::string_view axis, UnitOfMeasure unit);
 // The same axes in another linear unit.
 CoordinateSystem with_linear_unit(CoordinateSystem cs, UnitOfMeasure unit);
-CoordinateSystem geocentric_axes();
+// Geocentric X, Y, Z in the length unit (the metre unless a text states another).
+CoordinateSystem geocentric_axes(const UnitOfMeasure& unit = unit_metre());
 CoordinateSystem gravity_height_metre_axes();
 CoordinateSystem gravity_height_axis_list(UnitOfMeasure unit);
 CoordinateSystem depth_axis_list(UnitOfMeasure unit);

@@ -157,7 +157,9 @@ bool Crs::first_axis_is_east() const {
   switch (kind()) {
     case CrsKind::Geographic: {
       const auto& axes = as_geodetic()->coordinate_system.axes;
-      return axes.empty() || axes.front().direction == AxisDirection::East;
+      // A longitude counted west comes first as one counted east does.
+      return axes.empty() || axes.front().direction == AxisDirection::East ||
+             axes.front().direction == AxisDirection::West;
     }
     case CrsKind::Projected:
     case CrsKind::DerivedProjected:

@@ -213,6 +213,7 @@ class Crs {
   static bool is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts);
 
   void set_identifier(Identifier identifier);
+  void clear_identifier() { identifier_slot().reset(); }
   Crs with_identifier(Identifier identifier) &&;
   // Ignored for kinds without a usage.
   void set_usage(std::optional<Usage> usage);

@@ -13,11 +13,6 @@
 namespace meridra::crs {
 namespace {
 
-std::optional<std::string> epsg_code_of(const std::optional<Identifier>& id) {
-  if (!id.has_value() || id->authority != "EPSG" || id->code.empty()) return std::nullopt;
-  return id->code;
-}
-
 // A geodetic CRS in a CRS, with the identifier that stands for it (its own, else that of the CRS it is the
 // base of: a projected CRS's code names its base's datum as well) and the geographic, projected or
 // geocentric CRS it is part of, which identification may know by its definition alone (none in a bound or
@@ -109,7 +104,8 @@ std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const
     if (auto code = epsg_code_of(datum.identifier)) return code;
   }
   if (auto crs_code = epsg_code_of(crs_id)) {
-    if (auto code = lookup.datum_code(*crs_code)) return code;
+    // A code whose datum is another than the one the CRS names is not the CRS's.
+    if (auto code = stamped_code_datum(datum, *crs_code, lookup)) return code;
   }
   if (datum.datum_keyword.has_value()) {
     if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);

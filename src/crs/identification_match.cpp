@@ -1,5 +1,6 @@
 #include "crs/identification_match.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -37,15 +38,32 @@ bool same_axes(const CoordinateSystem& x, const CoordinateSystem& y) {
   return true;
 }
 
+bool same_unit(const UnitOfMeasure& a, const UnitOfMeasure& b) {
+  return a.kind == b.kind && std::fabs(a.factor / b.factor - 1) < 1e-12;
+}
+
 bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
   if (x.axes.size() != y.axes.size()) return false;
   for (std::size_t i = 0; i < x.axes.size(); ++i) {
-    const Axis& a = x.axes[i];
-    const Axis& b = y.axes[i];
-    if (a.direction != b.direction || a.unit.kind != b.unit.kind ||
-        !(std::fabs(a.unit.factor / b.unit.factor - 1) < 1e-12)) {
-      return false;
+    if (x.axes[i].direction != y.axes[i].direction || !same_unit(x.axes[i].unit, y.axes[i].unit)) return false;
+  }
+  return true;
+}
+
+// A stamp is trusted for the order of the axes (a text of EPSG:4326 may list longitude first), not for the
+// meaning of a value: the axes the two have both are in the same units (grads are not degrees, kilometres not
+// metres), and an axis of `known` counted south, west or down is one of `coded` too.
+bool same_units_and_senses(const CoordinateSystem& known, const CoordinateSystem& coded) {
+  for (std::size_t i = 0; i < known.axes.size() && i < coded.axes.size(); ++i) {
+    if (!same_unit(known.axes[i].unit, coded.axes[i].unit)) return false;
+  }
+  for (const Axis& a : known.axes) {
+    if (a.direction != AxisDirection::South && a.direction != AxisDirection::West &&
+        a.direction != AxisDirection::Down) {
+      continue;
     }
+    const auto same_sense = [&](const Axis& b) { return b.direction == a.direction; };
+    if (std::none_of(coded.axes.begin(), coded.axes.end(), same_sense)) return false;
   }
   return true;
 }
@@ -193,7 +211,9 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
     case CrsKind::Projected:
       return same_projected(*known.as_projected(), *candidate.as_projected());
     case CrsKind::Geocentric:
-      return same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
+      // X, Y, Z in kilometres are not the metres of the dataset's geocentric CRSs.
+      return same_axes_and_units(known.as_geodetic()->coordinate_system, candidate.as_geodetic()->coordinate_system) &&
+             same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
     case CrsKind::Vertical: {
       // The datum by its name in any spelling, the axis by its direction and unit.
       const VerticalCrs& x = *known.as_vertical();
@@ -229,7 +249,8 @@ bool computes_as(const Crs& known_bound, const Crs& coded_bound) {
   switch (known.kind()) {
     case CrsKind::Geographic:
     case CrsKind::Geocentric:
-      return same_ellipsoid_and_meridian(known.as_geodetic()->datum, coded.as_geodetic()->datum);
+      return same_units_and_senses(known.as_geodetic()->coordinate_system, coded.as_geodetic()->coordinate_system) &&
+             same_ellipsoid_and_meridian(known.as_geodetic()->datum, coded.as_geodetic()->datum);
     case CrsKind::Projected:
       return computes_as_projected(*known.as_projected(), *coded.as_projected());
     case CrsKind::DerivedProjected:

@@ -91,9 +91,11 @@ struct IdentificationCandidate {
 };
 
 // Whether `known` computes as `coded` (the database's CRS of the EPSG code `known` is stamped with) does: the
-// same kind, the same figure and prime meridian, and for a projected CRS the same map (method, parameters,
-// unit, the figure the map is computed on); component by component for a compound CRS, each after its bound
-// CRS is followed. Names, axes and datum shifts are not compared: of those a stamp is trusted.
+// same kind, the same figure and prime meridian, for a geographic or geocentric CRS the same units of its axes
+// (grads are not degrees, kilometres not metres) and no axis counted south, west or down that the coded CRS
+// does not count so, and for a projected CRS the same map (method, parameters, unit, the figure the map is
+// computed on); component by component for a compound CRS, each after its bound CRS is followed. Names, the
+// order of axes and datum shifts are not compared: of those a stamp is trusted.
 bool computes_as(const Crs& known, const Crs& coded);
 
 }  // namespace meridra::crs

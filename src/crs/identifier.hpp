@@ -13,6 +13,12 @@ struct Identifier {
   bool operator==(const Identifier&) const = default;
 };
 
+// The code of an EPSG identifier; none without one, for another authority and for an empty code.
+inline std::optional<std::string> epsg_code_of(const std::optional<Identifier>& id) {
+  if (!id.has_value() || id->authority != "EPSG" || id->code.empty()) return std::nullopt;
+  return id->code;
+}
+
 struct Usage {
   std::optional<std::string> area;
   std::optional<std::string> scope;

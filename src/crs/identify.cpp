@@ -187,7 +187,43 @@ bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
   const std::optional<Identifier>& id = crs.identifier();
   if (!id.has_value()) return false;
   const std::optional<Crs> coded = lookup.crs_by_code(id->code);
-  return coded.has_value() && computes_as(crs, *coded);
+  if (!coded.has_value() || !computes_as(crs, *coded)) return false;
+  return stamped_datum_holds(crs, lookup);
+}
+
+namespace {
+
+// Whether the datum has the name, letter for letter, of the datum of the dataset's CRS of `code`, as a CRS
+// made from the dataset and its WKT read back have it: no datum needs to be looked up by name then. The
+// CRS of the code is the one the process keeps for identification.
+bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, DatabaseLookup& lookup) {
+  const std::shared_ptr<const IdentificationCandidate> coded = lookup.identification_candidate(code);
+  const GeodeticCrs* base = coded != nullptr ? coded->crs.unbound().geodetic_base() : nullptr;
+  if (base == nullptr) return false;
+  const auto name = [](const GeodeticDatum& d) -> const std::string& {
+    return d.ensemble.has_value() ? d.ensemble->name : d.name;
+  };
+  return !name(datum).empty() && name(datum) == name(base->datum);
+}
+
+}  // namespace
+
+bool stamped_datum_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
+  const std::optional<std::string> code = epsg_code_of(crs.identifier());
+  const Crs& unbound = crs.unbound();
+  const GeodeticCrs* base = unbound.kind() == CrsKind::Compound ? nullptr : unbound.geodetic_base();
+  if (!code.has_value() || base == nullptr || named_as_codes_datum(base->datum, *code, lookup)) return true;
+  return stamped_datum_agrees(base->datum, lookup.datum_code(*code), lookup);
+}
+
+std::optional<std::string> stamped_code_datum(const GeodeticDatum& datum, const std::string& code,
+                                              DatabaseLookup& lookup) {
+  std::optional<std::string> code_datum = lookup.datum_code(code);
+  if (!code_datum.has_value() || named_as_codes_datum(datum, code, lookup) ||
+      stamped_datum_agrees(datum, code_datum, lookup)) {
+    return code_datum;
+  }
+  return std::nullopt;
 }
 
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup) {

@@ -31,10 +31,21 @@ struct IdentifyCandidate {
   bool operator==(const IdentifyCandidate&) const = default;
 };
 
-// Whether the CRS's identifier may be trusted as an EPSG code: the dataset has a CRS of that code, and it
-// computes as the CRS does (computes_as, crs/identification_match.hpp). A code the dataset lacks is no code
-// the CRS could be looked up by again. False without an identifier.
+// Whether the CRS's identifier may be trusted as an EPSG code: the dataset has a CRS of that code, it
+// computes as the CRS does (computes_as, crs/identification_match.hpp), and it is on the datum the CRS
+// states where the CRS states one the dataset knows (stamped_datum_holds). A code the dataset lacks is no
+// code the CRS could be looked up by again. False without an identifier.
 bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup);
+// Whether a geographic, geocentric or projected CRS stamped with an EPSG code states a datum (by its EPSG
+// identifier, a keyword, or a name the dataset has on its figure, ESRI's among them) that is the code's:
+// AUTHORITY["EPSG","4269"] on DATUM["NAD83_High_Accuracy_Reference_Network"] (or ESRI's
+// D_North_American_1983_HARN) is not EPSG:4269, whose datum is NAD83, 1 m away. True for a CRS that states no
+// datum the dataset knows, for other kinds and without an EPSG identifier.
+bool stamped_datum_holds(const Crs& crs, crs::DatabaseLookup& lookup);
+// The dataset datum of the CRS of `code` stamped on a CRS on `datum`, where that datum may be the code's by
+// the same rule; none where the datum states another, and where the code has no datum.
+std::optional<std::string> stamped_code_datum(const GeodeticDatum& datum, const std::string& code,
+                                              DatabaseLookup& lookup);
 
 // At most five candidates, highest confidence first. Never fails. A stamped EPSG identifier counts only where
 // stamp_holds.

@@ -1,5 +1,7 @@
 #include "crs/named_datums.hpp"
 
+#include <utility>
+
 #include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 
@@ -14,6 +16,26 @@ std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, Databas
     if (figures_agree(c.figure, figure)) out.insert(c.datum_code);
   }
   return out;
+}
+
+std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  if (datum.ensemble.has_value()) {
+    if (std::optional<std::string> code = epsg_code_of(datum.ensemble->identifier)) return {std::move(*code)};
+  }
+  if (std::optional<std::string> code = epsg_code_of(datum.identifier)) return {std::move(*code)};
+  if (datum.datum_keyword.has_value()) {
+    if (const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword)) {
+      return {std::string(*code)};
+    }
+  }
+  return datums_named_on_figure(datum, lookup);
+}
+
+bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::string>& code_datum,
+                          DatabaseLookup& lookup) {
+  if (!code_datum.has_value()) return true;
+  const std::set<std::string> stated = datums_stated(datum, lookup);
+  return stated.empty() || stated.contains(*code_datum);
 }
 
 }  // namespace meridra::crs

@@ -1,7 +1,8 @@
-// The datums of the database that a text's datum name names on its figure. Reads the datum and the lookup
-// only.
+// The datums of the database that a text's datum names on its figure, or states otherwise. Reads the datum
+// and the lookup only.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,5 +15,17 @@ namespace meridra::crs {
 // whose name has the key of the datum's name (datum_name_key: ESRI's "D_Deutsches_Hauptdreiecksnetz" is
 // "Deutsches Hauptdreiecksnetz"). None for an empty or "unknown" name.
 std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup);
+
+// The datums of the dataset a text says the datum is: the one its EPSG identifier (its ensemble's, for an
+// ensemble) names, else the one a built-in keyword stands for ("+datum=NAD83"), else those its name names on
+// its figure (datums_named_on_figure). None where the text says nothing the dataset knows.
+std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup);
+
+// Whether a CRS stamped with the EPSG code `code` (its datum `code_datum`, as the dataset has it) may be that
+// code's CRS by its datum: the datum it states is the code's, or it states none the dataset knows. A text
+// on the datum NAD83(HARN) is not EPSG:4269, whatever AUTHORITY it carries: its points are NAD83(HARN)'s,
+// a metre from NAD83's. True where the dataset has no datum for the code.
+bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::string>& code_datum,
+                          DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

@@ -192,9 +192,35 @@ void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
   for (const Crs& component : compound->components) flatten_compound(component, out);
 }
 
+// A geographic CRS string counts latitude north, longitude east and heights up, and a geocentric one X,
+// Y, Z in metres: a CRS that counts otherwise (a latitude counted south, X, Y, Z in kilometres) has no text
+// that reads back as it, and one written without it would change the sign or size of every value. The
+// error says which; none for a CRS the text states whole.
+std::optional<engine::OpError> unstated_axes(const Crs& crs) {
+  const GeodeticCrs* g = crs.as_geodetic();
+  if (g == nullptr) return std::nullopt;
+  for (const Axis& axis : g->coordinate_system.axes) {
+    std::string what;
+    if (axis.direction == AxisDirection::South || axis.direction == AxisDirection::West ||
+        axis.direction == AxisDirection::Down) {
+      what = "an axis counted " + std::string(axis_direction_text(axis.direction));
+    } else if (crs.kind() == CrsKind::Geocentric && !is_metre(axis.unit)) {
+      what = "X, Y and Z in " + common::quoted(axis.unit.name);
+    } else {
+      continue;
+    }
+    return engine::OpError(engine::OpErrorKind::Other,
+                           "the CRS " + common::quoted(crs.name()) + " has " + what +
+                               ", which a PROJ string does not state: read back, every value would be another; "
+                               "its WKT states it");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 engine::OpResult<std::string> to_proj_string(const Crs& crs) {
+  if (std::optional<engine::OpError> unstated = unstated_axes(crs)) return common::Err{std::move(*unstated)};
   std::vector<std::string> parts;
   switch (crs.kind()) {
     case CrsKind::Bound: {

@@ -126,6 +126,16 @@ engine::OpResult<std::optional<crs::GeoBox>> area_of_use(std::string_view author
   return (*database).extent_box(authority, code);
 }
 
+engine::OpResult<bool> stamp_holds(const crs::Crs& crs) {
+  MERIDRA_TRY(LentDatabase database, lend_crs_database());
+  return crs::stamp_holds(crs, *database);
+}
+
+engine::OpResult<std::vector<crs::IdentifyCandidate>> identify_crs(const crs::Crs& crs) {
+  MERIDRA_TRY(LentDatabase database, lend_crs_database());
+  return crs::identify_crs(crs, *database);
+}
+
 DatabaseOpener embedded_database_opener() {
   return []() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
     MERIDRA_TRY(std::unique_ptr<CrsDatabase> database, CrsDatabase::open());

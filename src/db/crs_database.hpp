@@ -17,6 +17,7 @@
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
 #include "crs/geo_box.hpp"
+#include "crs/identify.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::db {
@@ -77,5 +78,10 @@ engine::OpResult<std::vector<crs::CrsCandidate>> compound_crss_of(std::uint32_t 
 
 // The database's extent box of an object; kind Other when the database is not available.
 engine::OpResult<std::optional<crs::GeoBox>> area_of_use(std::string_view authority, std::string_view code);
+
+// Whether the CRS's stamped identifier counts as its EPSG code (crs::stamp_holds), and the EPSG CRSs the CRS
+// is found to be (crs::identify_crs), in the installed database; kind Other when it is not available.
+engine::OpResult<bool> stamp_holds(const crs::Crs& crs);
+engine::OpResult<std::vector<crs::IdentifyCandidate>> identify_crs(const crs::Crs& crs);
 
 }  // namespace meridra::db

@@ -1,8 +1,12 @@
 // CRS: the Python face of one coordinate reference system. Construction from any user input, writers
 // (WKT2:2019, PROJ string), getters, EPSG identification and equivalence.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/datum_identity.hpp"
@@ -127,32 +131,6 @@ PyObject* from_user_input(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
-// A copy of the CRS that identification can read: the WKT2 round trip, else the PROJ-string round trip.
-std::optional<crs::Crs> working_copy(const crs::Crs& value) {
-  if (engine::OpResult<std::string> wkt = crs::write_wkt(value, 0); wkt.ok()) {
-    if (engine::OpResult<crs::Crs> back = crs::parse_wkt(*wkt); back.ok()) return std::move(back).value();
-  }
-  if (engine::OpResult<std::string> proj = crs::to_proj_string(value); proj.ok()) {
-    if (engine::OpResult<crs::Crs> back = crs::parse_proj_string(*proj); back.ok()) return std::move(back).value();
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confidence) {
-  std::optional<crs::Crs> copy = working_copy(value);
-  if (!copy) return std::nullopt;
-  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  if (!database.ok()) return std::nullopt;
-  const std::vector<crs::IdentifyCandidate> candidates = crs::identify_crs(*copy, **database);
-  const crs::IdentifyCandidate* best = nullptr;
-  for (const crs::IdentifyCandidate& c : candidates) {
-    if (c.authority != "EPSG" || c.confidence < min_confidence) continue;
-    if (best == nullptr || c.confidence >= best->confidence) best = &c;  // the last of equal tops wins
-  }
-  if (best == nullptr) return std::nullopt;
-  return crs::parse_epsg_code(best->code);
-}
-
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     static const Signature sig("CRS.to_epsg()", {{"min_confidence", false}});
@@ -164,11 +142,25 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
       // A stamp that does not count (another projection or figure under the code, a code the dataset lacks)
       // leaves the CRS to be found by its definition.
       std::optional<std::uint32_t> code = counted_epsg_code(p.value, &p.stamp);
-      if (!code) code = identify_epsg(p.value, min_confidence);
+      if (!code) code = identified_epsg_code(p.value, min_confidence);
       if (!code) Py_RETURN_NONE;
       return PyLong_FromUnsignedLong(*code);
     });
   });
+}
+
+// The versions to_wkt writes, as its `version` names them (in any case): WKT2:2019 (also by the name of its
+// draft, WKT2_2018), WKT2:2015 and the WKT1 GDAL writes.
+constexpr std::string_view kWktVersions = "\"WKT2_2019\" (the default; \"WKT2_2018\" names it too), \"WKT2_2015\" "
+                                          "and \"WKT1_GDAL\"";
+
+std::optional<std::uint8_t> wkt_version_named(std::string_view name) {
+  if (common::equals_ignore_ascii_case(name, "WKT2_2019") || common::equals_ignore_ascii_case(name, "WKT2_2018")) {
+    return 0;
+  }
+  if (common::equals_ignore_ascii_case(name, "WKT2_2015")) return 1;
+  if (common::equals_ignore_ascii_case(name, "WKT1_GDAL")) return 2;
+  return std::nullopt;
 }
 
 PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -182,9 +174,18 @@ PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
       return nullptr;
     }
     if (a[1] != nullptr && !arg_to_bool(a[1], "pretty", pretty)) return nullptr;
-    // Both arguments are checked but neither changes the text: the one form written is WKT2:2019.
+    // The version asked for is written, or refused: another one written in its place would be read by a
+    // program that takes only the version it asked for as something else, or not at all. The text is laid
+    // out on indented lines whatever `pretty` says.
+    const std::optional<std::uint8_t> written = has_version ? wkt_version_named(version) : std::uint8_t{0};
+    if (!written) {
+      crs_error_from("to_wkt: unknown WKT version " + quoted(version) + "; the versions written are " +
+                     std::string(kWktVersions))
+          .raise();
+      return nullptr;
+    }
     return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
-      return written_text(crs::write_wkt(p.value, 0, &p.wkt_proof));
+      return written_text(crs::write_wkt(p.value, *written, &p.wkt_proof));
     });
   });
 }
@@ -318,9 +319,10 @@ PyMethodDef methods[] = {
      "\"EPSG\" candidate whose score is at least `min_confidence` is returned, or `None` if none\n"
      "qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
-     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019.\n\n"
-     "`version` (a `str` or `None`) and `pretty` (a `bool`) are checked but not read: every\n"
-     "call writes the same WKT2:2019 text, laid out on indented lines."},
+     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT (WKT2:2019 by default).\n\n"
+     "`version` names the version written: \"WKT2_2019\" (the default; \"WKT2_2018\" names it\n"
+     "too), \"WKT2_2015\" or \"WKT1_GDAL\", in any case; any other raises `CRSError`. The text is\n"
+     "laid out on indented lines whatever `pretty` (a `bool`) says."},
     {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},
     {nullptr, nullptr, 0, nullptr},
 };

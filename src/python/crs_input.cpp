@@ -1,14 +1,19 @@
 #include "python/crs_input.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "crs/identify.hpp"
+#include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_reader.hpp"
+#include "crs/wkt/wkt_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/passed_on.hpp"
@@ -136,13 +141,42 @@ std::optional<std::uint32_t> counted_epsg_code(const crs::Crs& crs, StampCheck* 
   if (!code) return std::nullopt;
   std::optional<bool> holds = kept != nullptr ? kept->known() : std::nullopt;
   if (!holds) {
-    engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-    if (!database.ok()) return code;  // not kept: a later call may find the database
-    holds = crs::stamp_holds(crs, **database);
+    const engine::OpResult<bool> found = db::stamp_holds(crs);
+    if (!found.ok()) return code;  // not kept: a later call may find the database
+    holds = *found;
     if (kept != nullptr) kept->keep(*holds);
   }
   if (!*holds) return std::nullopt;
   return code;
+}
+
+namespace {
+
+// A copy of the CRS that identification can read: the WKT2 round trip, else the PROJ-string round trip.
+std::optional<crs::Crs> working_copy(const crs::Crs& value) {
+  if (engine::OpResult<std::string> wkt = crs::write_wkt(value, 0); wkt.ok()) {
+    if (engine::OpResult<crs::Crs> back = crs::parse_wkt(*wkt); back.ok()) return std::move(back).value();
+  }
+  if (engine::OpResult<std::string> proj = crs::to_proj_string(value); proj.ok()) {
+    if (engine::OpResult<crs::Crs> back = crs::parse_proj_string(*proj); back.ok()) return std::move(back).value();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> identified_epsg_code(const crs::Crs& value, int min_confidence) {
+  std::optional<crs::Crs> copy = working_copy(value);
+  if (!copy) return std::nullopt;
+  const engine::OpResult<std::vector<crs::IdentifyCandidate>> candidates = db::identify_crs(*copy);
+  if (!candidates.ok()) return std::nullopt;
+  const crs::IdentifyCandidate* best = nullptr;
+  for (const crs::IdentifyCandidate& c : *candidates) {
+    if (c.authority != "EPSG" || c.confidence < min_confidence) continue;
+    if (best == nullptr || c.confidence >= best->confidence) best = &c;  // the last of equal tops wins
+  }
+  if (best == nullptr) return std::nullopt;
+  return crs::parse_epsg_code(best->code);
 }
 
 std::string crs_display_text(const crs::Crs& crs, StampCheck* kept) {

@@ -46,8 +46,14 @@ std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs);
 // area_of_use all follow: the dataset holds a CRS of that code and this CRS computes as that one does
 // (crs::stamp_holds). A code the dataset lacks (from_epsg would refuse it), or one of another kind, figure
 // or projection (an engineering CRS stamped 4326) does not count. Where no database can be opened a stamp is
-// trusted. Asks the database unless `kept` knows the answer, and keeps it there.
+// trusted. Asks a database handle the process keeps unless `kept` knows the answer, and keeps it there.
 std::optional<std::uint32_t> counted_epsg_code(const crs::Crs& crs, StampCheck* kept);
+
+// The EPSG code identification finds for a CRS that no counted stamp gives (to_epsg): the best "EPSG"
+// candidate of confidence `min_confidence` or more (the last of equal tops), found for the CRS read back
+// from its WKT2 (else its PROJ string) in a database handle the process keeps. None without one, and where
+// no database is available.
+std::optional<std::uint32_t> identified_epsg_code(const crs::Crs& crs, int min_confidence);
 
 // The CRS's own name unless it is empty or exactly "unknown".
 std::optional<std::string_view> known_name(const crs::Crs& crs);

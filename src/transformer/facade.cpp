@@ -310,6 +310,22 @@ PointSide Facade::side_of(const crs::Crs& crs) {
       side.to_degrees = unit->factor * kRadToDeg;
     }
   }
+  // A longitude counted west or a latitude counted south is the east or north value turned round, and a
+  // geocentric CRS's X, Y, Z come in its own length unit: the operations take east, north and metres.
+  const crs::Crs& lead = crs.leading().unbound();
+  if (const crs::GeodeticCrs* g = lead.as_geodetic()) {
+    for (const crs::Axis& axis : g->coordinate_system.axes) {
+      if (axis.direction == crs::AxisDirection::West) side.sense[0] = -1.0;
+      if (axis.direction == crs::AxisDirection::South) side.sense[1] = -1.0;
+    }
+    const std::vector<crs::Axis>& axes = g->coordinate_system.axes;
+    if (lead.kind() == crs::CrsKind::Geocentric && axes.size() == 3) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        const double size = axes[i].unit.factor;
+        if (axes[i].unit.kind == crs::UnitKind::Linear && size > 0 && std::isfinite(size)) side.sense[i] = size;
+      }
+    }
+  }
   return side;
 }
 
@@ -385,6 +401,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
 
   in_side.exchange(c.x, c.y);
+  in_side.to_sense(c.x, c.y, c.z);
   // The point's geographic position (in degrees) only chooses among candidates: with a single operation
   // it is never read, and finding it can cost a whole inverse projection.
   std::optional<PointLL> point;
@@ -398,7 +415,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
                             point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   // The flag is read only for a result that is not finite: a finite point pays for no more than before.
   if (!finite3(r) && non_finite_fails_) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
-  out_side.from_operation(r.x, r.y);
+  out_side.from_operation(r.x, r.y, r.z);
   return r;
 }
 
@@ -408,8 +425,9 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
                                                                    PointCall call) const {
   if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
     const SideCall in_side(source_side_, settings_.always_xy, call.radians);
-    double lon = x, lat = y;
+    double lon = x, lat = y, height = z;
     in_side.exchange(lon, lat);
+    in_side.to_sense(lon, lat, height);
     lon *= in_side.to_degrees();
     lat *= in_side.to_degrees();
     if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {

@@ -76,6 +76,7 @@ void Facade::transform_block_one_operation(double* x, double* y, double* z, std:
       zs[k] = z != nullptr ? z[i + k] : 0.0;
       ts[k] = point_time_;
       states[k] = PointState::Active;
+      in_side.to_sense(bx[k], by[k], zs[k]);
       in_side.to_operation(bx[k], by[k]);
     }
     errors.clear();
@@ -88,11 +89,11 @@ void Facade::transform_block_one_operation(double* x, double* y, double* z, std:
         failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::CoordTransfmGeneric)));
         continue;
       }
-      double rx = bx[k], ry = by[k];
-      out_side.from_operation(rx, ry);
+      double rx = bx[k], ry = by[k], rz = zs[k];
+      out_side.from_operation(rx, ry, rz);
       x[i + k] = rx;
       y[i + k] = ry;
-      if (z != nullptr) z[i + k] = zs[k];
+      if (z != nullptr) z[i + k] = rz;
     }
   }
 }
@@ -153,12 +154,13 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
     std::size_t pending = 0;
     for (std::size_t k = 0; k < count; ++k) {
       double cx = x[i + k], cy = y[i + k];
-      const double cz = z != nullptr ? z[i + k] : 0.0;
+      double cz = z != nullptr ? z[i + k] : 0.0;
       PointRoad& road = roads[k];
       road = PointRoad{};
       if (area_check) {
-        double lon = cx, lat = cy;
+        double lon = cx, lat = cy, height = cz;
         source_side.exchange(lon, lat);
+        source_side.to_sense(lon, lat, height);
         if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon * source_side.to_degrees(),
                                      lat * source_side.to_degrees())) {
           failures.emplace_back(i + k, FacadeError::outside_area_of_use());
@@ -167,6 +169,7 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
         }
       }
       in_side.exchange(cx, cy);
+      in_side.to_sense(cx, cy, cz);
       if (settings_.per_point) {
         const double to_degrees = in_side.to_degrees();
         road.point = choice_point(cx * to_degrees, cy * to_degrees, cz, call.inverse);
@@ -237,11 +240,11 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
           if (stage != Stage::Own && (!last_good.has_value() || last_good->first < i + at)) {
             last_good = std::pair(i + at, operation);
           }
-          double rx = gx[g], ry = gy[g];
-          out_side.from_operation(rx, ry);
+          double rx = gx[g], ry = gy[g], rz = gz[g];
+          out_side.from_operation(rx, ry, rz);
           x[i + at] = rx;
           y[i + at] = ry;
-          if (z != nullptr) z[i + at] = gz[g];
+          if (z != nullptr) z[i + at] = rz;
         }
       }
     }

@@ -213,8 +213,8 @@ def test_writers():
     assert crs.to_proj4() == LONLAT
     wkt = crs.to_wkt()
     assert wkt.startswith("GEOGCRS[")
-    assert crs.to_wkt("WKT1_GDAL") == wkt
     assert crs.to_wkt(version=None, pretty=True) == wkt
+    assert crs.to_wkt("WKT2_2019") == crs.to_wkt("wkt2_2018") == wkt
     np = pytest.importorskip("numpy")
     assert crs.to_wkt(pretty=np.bool_(True)) == wkt
     for kw in ({"pretty": 1}, {"pretty": None}, {"version": 2}):
@@ -225,6 +225,51 @@ def test_writers():
     horizontal = CRS(GEOG_WKT).to_proj4()
     assert CRS(COMPOUND_WKT).to_proj4() == horizontal.replace(" +no_defs", " +vunits=m +no_defs")
     assert CRS(CRS(LONLAT).to_wkt()) == crs
+
+
+# to_wkt writes the version it is asked for, or refuses it: it wrote WKT2:2019 whatever version was named,
+# which a program that reads only the version it asked for takes as something else, or not at all.
+WKT_ROOTS = {  # code: (WKT2:2019, WKT2:2015, WKT1)
+    4326: ("GEOGCRS[", "GEODCRS[", "GEOGCS["),
+    4978: ("GEODCRS[", "GEODCRS[", "GEOCCS["),
+    32632: ("PROJCRS[", "PROJCRS[", "PROJCS["),
+    5703: ("VERTCRS[", "VERTCRS[", "VERT_CS["),
+    7405: ("COMPOUNDCRS[", "COMPOUNDCRS[", "COMPD_CS["),
+}
+
+
+@pytest.mark.parametrize("code", sorted(WKT_ROOTS))
+def test_to_wkt_writes_the_version_asked_for(code):
+    crs = CRS.from_epsg(code)
+    for version, root in zip(("WKT2_2019", "WKT2_2015", "WKT1_GDAL"), WKT_ROOTS[code]):
+        for name in (version, version.lower()):
+            text = crs.to_wkt(name)
+            assert text.startswith(root), (name, text[:40])
+            assert CRS(text) == crs
+    assert crs.to_wkt("WKT2_2018") == crs.to_wkt() == crs.to_wkt(None)
+    for unknown in ("WKT1_ESRI", "WKT2", "WKT2_2019_SIMPLIFIED", "", "WKT3"):
+        with pytest.raises(CRSError, match="unknown WKT version"):
+            crs.to_wkt(unknown)
+
+
+def test_wkt1_refuses_what_it_has_no_element_for():
+    time = CRS('TIMECRS["GPS time",TDATUM["Time origin",TIMEORIGIN["1980-01-06"]],CS[TemporalCount,1],'
+               'AXIS["time (T)",future,TIMEUNIT["day",86400]]]')
+    assert time.to_wkt().startswith("TIMECRS[")
+    with pytest.raises(CRSError, match="WKT1 has no element for a temporal CRS"):
+        time.to_wkt("WKT1_GDAL")
+
+
+# A TIMECRS states its unit inside its AXIS in WKT2:2019 and beside it in WKT2:2015: both are read, where
+# the unit inside the AXIS was passed over for the year.
+@pytest.mark.parametrize("unit", ['AXIS["time (T)",future,TIMEUNIT["day",86400]]',
+                                  'AXIS["time (T)",future],TIMEUNIT["day",86400]'])
+def test_a_time_crs_reads_its_unit_where_it_stands(unit):
+    text = f'TIMECRS["GPS time",TDATUM["Time origin",TIMEORIGIN["1980-01-06"]],CS[TemporalCount,1],{unit}]'
+    crs = CRS(text)
+    assert 'TIMEUNIT["day"' in crs.to_wkt()
+    years = CRS(text.replace('TIMEUNIT["day",86400]', 'TIMEUNIT["year",31556925.445]'))
+    assert crs != years and crs == CRS(crs.to_wkt())
 
 
 def test_to_epsg():

@@ -80,3 +80,49 @@ def test_every_way_of_giving_a_code_shows_it():
     for crs in (CRS(4326), CRS.from_epsg(4326), CRS("EPSG:4326"), CRS(CRS(4326)), CRS(CRS(4326).to_wkt())):
         assert (str(crs), crs.to_epsg()) == ("EPSG:4326", 4326)
         assert crs.area_of_use == (-180.0, -90.0, 180.0, 90.0)
+
+
+# A stamped code is the CRS's only where the datum the text states is the code's. EPSG:4269 (NAD83) stamped on
+# a text of NAD83(HARN), as GDAL's WKT1 names it and as ESRI's .prj does, was given to_epsg 4269, its repr and
+# area, while its points followed the HARN datum, a metre apart; MGI's texts stamped with the code of DHDN (on
+# the same Bessel figure) likewise. Each case: the text, the code stamped, the code of the datum it states and
+# a point (longitude, latitude) where the two codes' operations differ.
+STAMPED_ON_OTHER_DATUMS = {
+    "NAD83(HARN) WKT1": ('GEOGCS["NAD83",DATUM["NAD83_High_Accuracy_Reference_Network",SPHEROID["GRS 1980",'
+                         '6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],'
+                         'AUTHORITY["EPSG","4269"]]', 4269, 4152, (-100.0, 40.0)),
+    "NAD83(HARN) ESRI": ('GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983_HARN",SPHEROID["GRS_1980",'
+                         '6378137.0,298.257222101]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433],'
+                         'AUTHORITY["EPSG","4269"]]', 4269, 4152, (-100.0, 40.0)),
+    # EPSG:4312's WKT1 as the module writes it, and its ESRI .prj.
+    "MGI WKT1": ('GEOGCS["MGI",DATUM["Militar-Geographische Institut",SPHEROID["Bessel 1841",6377397.155,'
+                 '299.1528128]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4314"]]',
+                 4314, 4312, (18.41, 43.86)),
+    "MGI ESRI": ('GEOGCS["GCS_MGI",DATUM["D_MGI",SPHEROID["Bessel_1841",6377397.155,299.1528128]],'
+                 'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433],AUTHORITY["EPSG","4314"]]',
+                 4314, 4312, (18.41, 43.86)),
+}
+
+
+@pytest.mark.parametrize("case", sorted(STAMPED_ON_OTHER_DATUMS))
+def test_a_code_stamped_on_another_datum_is_not_the_code(case):
+    text, stamped, own, point = STAMPED_ON_OTHER_DATUMS[case]
+    crs = CRS(text)
+    assert crs.to_epsg() == own
+    assert repr(crs) != f'CRS("EPSG:{stamped}")' and crs.area_of_use is None
+    assert crs == CRS(own) and crs != CRS(stamped)
+    got = Transformer.from_crs(4326, crs, always_xy=True).transform(*point)
+    assert got == Transformer.from_crs(4326, own, always_xy=True).transform(*point)
+    # A metre or more from the stamped code's point there.
+    other = Transformer.from_crs(4326, stamped, always_xy=True).transform(*point)
+    assert abs(got[0] - other[0]) + abs(got[1] - other[1]) > 5e-6
+
+
+@pytest.mark.parametrize("case", ["MGI WKT1", "MGI ESRI"])
+def test_mgi_stamped_as_dhdn_is_transformed_as_mgi(case):
+    from test_datum_shifts import BESSEL, WGS84, bursa_wolf_reverse, geocentric, geodetic
+    from test_texts_outside_code_areas import MGI_TO_WGS84, SARAJEVO
+    crs = CRS(STAMPED_ON_OTHER_DATUMS[case][0])
+    # MGI's shift to WGS 84 at Sarajevo, where DHDN's records move the point hundreds of metres elsewhere.
+    want = geodetic(bursa_wolf_reverse(geocentric(*SARAJEVO, WGS84), **MGI_TO_WGS84), BESSEL)
+    assert Transformer.from_crs(4326, crs, always_xy=True).transform(*SARAJEVO) == pytest.approx(want, abs=1e-9)

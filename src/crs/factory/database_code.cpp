@@ -233,6 +233,14 @@ bool take_code_area(Crs& crs, DatabaseLookup& lookup) {
 }  // namespace
 
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  // A code stamped on a CRS that states another datum than the code's is not its code: it takes the
+  // operations of the datum it states (or of none), as `==` and identification have it.
+  if (epsg_code(crs).has_value() && !stamped_datum_holds(crs, lookup)) {
+    Crs unstamped = crs;
+    unstamped.clear_identifier();
+    std::optional<Crs> coded = with_database_codes(unstamped, lookup);
+    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(unstamped));
+  }
   const bool codes = lacks_codes(crs);
   if (!codes && !lacks_code_area(crs)) return std::nullopt;
   // Stamped where it is handed back, not moved there afterwards.

@@ -148,8 +148,9 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
   }
 }
 
-// The axes are stated when they are not latitude, longitude: longitude first, or an ellipsoidal height
-// after them (in metres: WKT1 has one unit for a GEOGCS, its angles').
+// The axes are stated when they are not latitude, longitude counted north and east: longitude first, an
+// axis counted south or west, or an ellipsoidal height after them (in metres: WKT1 has one unit for a
+// GEOGCS, its angles').
 OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
   const UnitOfMeasure angular = angular_unit_of(g.coordinate_system);
   std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1), primem1(g.datum.prime_meridian, angular, d + 1),
@@ -162,12 +163,16 @@ OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
                                            common::quoted(g.name) + " (" + axes[2].unit.name +
                                            "): read back, they would be metres; WKT2 states it")};
   }
-  if (axes.size() >= 2 && (height || is_east_west(axes[0].direction))) {
-    for (std::size_t i = 0; i < 2; ++i) {
-      const bool longitude = is_east_west(axes[i].direction);
-      c.push_back(wkt_node(d + 1, "AXIS", longitude ? "\"Longitude\",EAST" : "\"Latitude\",NORTH", {}));
+  const bool north_east = axes.size() == 2 && axes[0].direction == AxisDirection::North &&
+                          axes[1].direction == AxisDirection::East;
+  if (axes.size() >= 2 && !north_east) {
+    // Each axis as it points: a latitude counted south, a longitude counted west, a height counted down.
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+      const std::string_view name = i == 2 ? "Ellipsoidal height" : is_east_west(axes[i].direction) ? "Longitude"
+                                                                                                     : "Latitude";
+      const std::string direction = common::to_ascii_upper(axis_direction_text(axes[i].direction));
+      c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(name) + "," + direction, {}));
     }
-    if (height) c.push_back(wkt_node(d + 1, "AXIS", "\"Ellipsoidal height\",UP", {}));
   }
   if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
   return wkt_node(d, "GEOGCS", wkt_quoted(g.name), c);
@@ -258,7 +263,9 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
       const GeodeticCrs& g = *crs.as_geodetic();
       std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1),
                                     primem1(g.datum.prime_meridian, unit_degree(), d + 1),
-                                    wkt_indent(d + 1) + kMetreUnit1};
+                                    unit1(g.coordinate_system.axes.empty() ? unit_metre()
+                                                                           : g.coordinate_system.axes.front().unit,
+                                          d + 1)};
       if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
       return wkt_node(d, "GEOCCS", wkt_quoted(g.name), c);
     }
@@ -295,7 +302,33 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
   return write_wkt2(crs, d, true, false);
 }
 
+namespace {
+
+// WKT1 has elements for geographic, geocentric, projected, vertical and compound CRSs (a bound CRS is its
+// source with TOWGS84): a text asked for as WKT1 that held a WKT2 element for any other part would be read
+// as something else, or not at all, by a program that reads WKT1.
+engine::OpStatus wkt1_holds(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Bound:
+      return wkt1_holds(*crs.as_bound()->source);
+    case CrsKind::Compound:
+      for (const Crs& component : crs.as_compound()->components) MERIDRA_CHECK(wkt1_holds(component));
+      return common::Unit{};
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    default: return common::Unit{};
+  }
+  return common::Err{engine::OpError(engine::OpErrorKind::Other, "WKT1 has no element for " + what + " (" +
+                                                                     common::quoted(crs.name()) +
+                                                                     "): WKT2 states it")};
+}
+
+}  // namespace
+
 OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof) {
+  if (version >= 2) MERIDRA_CHECK(wkt1_holds(crs));
   // WKT has no element for a datum shifted by grid files that this system reads back: written without it,
   // the text would transform as if there were no shift.
   const GeodeticCrs* base = crs.leading().geodetic_base();

@@ -191,8 +191,10 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
       c.push_back(write_prime_meridian(g.datum.prime_meridian, d + 1));
       c.push_back(cs(d + 1, "Cartesian,3"));
       const char* names[] = {"\"(X)\",geocentricX", "\"(Y)\",geocentricY", "\"(Z)\",geocentricZ"};
+      const auto& axes = g.coordinate_system.axes;
       for (std::size_t i = 0; i < 3; ++i) {
-        c.push_back(axis(d + 2, names[i], {order(d + 3, i + 1), wkt_indent(d + 3) + std::string(kWktMetreUnit)}));
+        const UnitOfMeasure unit = i < axes.size() ? axes[i].unit : unit_metre();
+        c.push_back(axis(d + 2, names[i], {order(d + 3, i + 1), write_unit(unit, d + 3)}));
       }
       usage_and_id(g.usage, g.identifier, suppress_ids, d + 1, c);
       return wkt_node(d, "GEODCRS", wkt_quoted(g.name), c);

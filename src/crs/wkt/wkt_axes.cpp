@@ -47,6 +47,10 @@ bool swapped(const std::vector<const WktNode*>& axes, bool (*first_is)(AxisDirec
 
 }  // namespace
 
+const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords) {
+  return axes_unit(children, axis_nodes(children), keywords);
+}
+
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
   CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
   const std::vector<const WktNode*> axes = axis_nodes(children);
@@ -69,7 +73,29 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
     }
   }
   if (swapped(axes, is_east_west, is_north_south)) std::swap(cs.axes[0], cs.axes[1]);
+  // Each axis counts the way its text says: a latitude counted south, a longitude counted west, a height
+  // counted down (a depth) place every value on the other side of the origin.
+  for (std::size_t i = 0; i < cs.axes.size() && i < axes.size(); ++i) {
+    const AxisDirection stated = direction_of(*axes[i]);
+    AxisDirection& direction = cs.axes[i].direction;
+    if ((direction == AxisDirection::North && stated == AxisDirection::South) ||
+        (direction == AxisDirection::East && stated == AxisDirection::West) ||
+        (direction == AxisDirection::Up && stated == AxisDirection::Down)) {
+      direction = stated;
+    }
+  }
   return cs;
+}
+
+CoordinateSystem wkt_geocentric_axes(const WktChildren& children) {
+  const std::vector<const WktNode*> axes = axis_nodes(children);
+  const WktNode* unit = axes_unit(children, axes, {"LENGTHUNIT", "UNIT"});
+  const std::optional<double> factor = unit != nullptr ? wkt_first_number(unit->children) : std::nullopt;
+  // X, Y and Z share the unit; within rounding of one it stays the model's metre.
+  if (!factor.has_value() || !(*factor > 0) || !std::isfinite(*factor) || std::fabs(*factor - 1) < 1e-15) {
+    return geocentric_axes();
+  }
+  return geocentric_axes(UnitOfMeasure{wkt_name_or(unit->children, "unknown"), *factor, UnitKind::Linear});
 }
 
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {

@@ -1,10 +1,12 @@
-// Reading the AXIS elements of a WKT CRS where they change the meaning of coordinates: the order of
-// geographic axes (longitude first), the directions of map axes (a grid counted west and south), the unit
-// of geographic axes and of vertical axes, and a vertical axis pointing down. Names of axes are not kept:
-// the model uses its own.
+// Reading the AXIS elements of a WKT CRS where they change the meaning of coordinates: the order and
+// directions of geographic axes (longitude first, a latitude counted south), the directions of map axes (a
+// grid counted west and south), the unit of geographic, geocentric and vertical axes, and a vertical axis
+// pointing down. Names of axes are not kept: the model uses its own.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "crs/coordinate_system.hpp"
@@ -12,9 +14,16 @@
 
 namespace meridra::crs {
 
-// Geographic axes (2-D or 3-D) as the CRS node's AXIS children order them, in the angular unit of the
-// first axis (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children).
+// Geographic axes (2-D or 3-D) as the CRS node's AXIS children order them and point them (a latitude
+// counted south, a longitude counted west, a height counted down), in the angular unit of the first axis
+// (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children).
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d);
+// Geocentric X, Y, Z in the length unit of the first axis (WKT2 LENGTHUNIT inside AXIS) or of the CRS (WKT1
+// UNIT, WKT2 LENGTHUNIT among its children): a GEOCCS in kilometres states every value in kilometres.
+CoordinateSystem wkt_geocentric_axes(const WktChildren& children);
+// The unit node of the axes, one of `keywords`: the first axis's own unit, else the one standing among the
+// CRS's children; none without one.
+const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords);
 // The directions the AXIS children state, in their order (Unspecified for one the model does not name).
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children);
 // The ellipsoidal height of a projected CRS with three axes: a third AXIS pointing up, in its own

@@ -29,8 +29,8 @@ OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
 
 OpResult<Crs> wkt_geoccs_to_crs(const WktChildren& children) {
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, kDegToRad));
-  return Crs::geocentric(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"), geocentric_axes(),
-                                     wkt_identifier(children), std::nullopt});
+  return Crs::geocentric(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"),
+                                     wkt_geocentric_axes(children), wkt_identifier(children), std::nullopt});
 }
 
 OpResult<Crs> wkt_vertcrs_to_crs(const WktChildren& children) {
@@ -61,7 +61,8 @@ Crs wkt_timecrs_to_crs(const WktChildren& children) {
       crs.origin = wkt_name_or(origin->children, kDefaultTimeOrigin);
     }
   }
-  const WktNode* unit = wkt_find_child(children, {"TIMEUNIT", "UNIT"});
+  // The unit stands inside the AXIS in WKT2:2019, beside it in WKT2:2015 and WKT1's style.
+  const WktNode* unit = wkt_axes_unit(children, {"TIMEUNIT", "UNIT"});
   crs.unit_name = unit == nullptr ? "year" : wkt_name_or(unit->children, "year");
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));

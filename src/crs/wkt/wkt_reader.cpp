@@ -66,7 +66,7 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
     }
   }
   if (type == "cartesian" && dimension == 3) {
-    crs.coordinate_system = geocentric_axes();
+    crs.coordinate_system = wkt_geocentric_axes(children);
     return Crs::geocentric(std::move(crs));
   }
   crs.coordinate_system = wkt_geographic_axes(children, type == "ellipsoidal" && dimension == 3);

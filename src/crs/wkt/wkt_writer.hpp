@@ -1,6 +1,7 @@
 // The WKT writers' entry and the WKT1 writer (GEOGCS, GEOCCS, PROJCS, VERT_CS, COMPD_CS). Version 0 writes
-// WKT2:2019, version 1 the WKT2:2015 keywords, any other version WKT1; kinds WKT1 has no element for are
-// written in WKT2:2019. A bound CRS in WKT1 is its source with the shift as TOWGS84. Pure functions.
+// WKT2:2019, version 1 the WKT2:2015 keywords, any other version WKT1, and refuses a CRS that holds a kind
+// WKT1 has no element for (a temporal, engineering or derived projected CRS); write_wkt1 writes such a part
+// in WKT2:2019. A bound CRS in WKT1 is its source with the shift as TOWGS84. Pure functions.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,26 @@
 
 namespace meridra::crs::testing {
 
+// Whether the CRS holds a part WKT1 has no element for (a temporal, engineering or derived projected CRS,
+// also as a compound CRS's component or a bound CRS's source), which the WKT1 writer refuses.
+inline bool holds_what_wkt1_lacks(const Crs& crs) {
+  switch (crs.kind()) {
+    case CrsKind::Temporal:
+    case CrsKind::Engineering:
+    case CrsKind::DerivedProjected:
+      return true;
+    case CrsKind::Bound:
+      return holds_what_wkt1_lacks(*crs.as_bound()->source);
+    case CrsKind::Compound:
+      for (const Crs& component : crs.as_compound()->components) {
+        if (holds_what_wkt1_lacks(component)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 // An ellipsoid with only the fields the CRS model reads filled in.
 inline engine::Ellipsoid figure(double a, double es, double rf, double b) {
   engine::Ellipsoid e;

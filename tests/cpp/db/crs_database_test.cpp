@@ -133,6 +133,29 @@ TEST(CrsDatabase, ADatabaseThatMayChangeIsOpenedForEveryLoan) {
   set_database_opener({});
 }
 
+// to_epsg's road (the check of a stamped code, the identification by definition) borrows the kept handles
+// as `==` and the transformers do: one open serves call after call.
+TEST(CrsDatabase, StampsAndIdentificationBorrowTheKeptHandles) {
+  WatchedOpener watched;
+  watched.install(1, DatabaseContents::Constant);
+  const crs::Crs stamped = crs::parse_proj_string("+proj=longlat +datum=WGS84 +type=crs")
+                               .value()
+                               .with_identifier(crs::Identifier{"EPSG", "4326"});
+  const crs::Crs unstamped = crs::parse_proj_string("+proj=longlat +ellps=intl +type=crs").value();
+  for (int i = 0; i < 5; ++i) {
+    const engine::OpResult<bool> holds = stamp_holds(stamped);
+    ASSERT_TRUE(holds.ok());
+    EXPECT_TRUE(*holds);
+    const engine::OpResult<std::vector<crs::IdentifyCandidate>> found = identify_crs(unstamped);
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found->empty());
+  }
+  EXPECT_EQ(watched.opened, 1);
+  set_database_opener({});
+  EXPECT_FALSE(stamp_holds(stamped).ok());
+  EXPECT_FALSE(identify_crs(unstamped).ok());
+}
+
 TEST(CrsDatabase, ThreadsNeverShareALentHandle) {
   WatchedOpener watched;
   watched.install(1, DatabaseContents::Constant);

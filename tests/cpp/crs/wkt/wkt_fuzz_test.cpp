@@ -8,6 +8,7 @@
 #include "crs/bound_crs.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
+#include "../crs_fixtures.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -83,6 +84,11 @@ TEST(WktFuzz, MutatedTextsNeverCrash) {
       // WKT1 has no bound CRS: a shift to another target than WGS 84 has no TOWGS84 form and is refused.
       if (version == 2 && holds_bound_crs(*crs) && !written.ok()) {
         EXPECT_EQ(written.error().kind(), engine::OpErrorKind::InvalidCrs) << text;
+        continue;
+      }
+      // Nor has it a temporal, engineering or derived projected CRS.
+      if (version == 2 && testing::holds_what_wkt1_lacks(*crs)) {
+        EXPECT_FALSE(written.ok()) << text;
         continue;
       }
       ASSERT_TRUE(written.ok()) << text;

@@ -379,7 +379,8 @@ TEST(WktReader, VerticalAndTemporal) {
                         "AXIS[\"time\",future,TIMEUNIT[\"day\"]]]");
   EXPECT_EQ(time.as_temporal()->datum_name, "td");
   EXPECT_EQ(time.as_temporal()->origin, "1970-01-01");
-  EXPECT_EQ(time.as_temporal()->unit_name, "year");
+  // The unit inside the AXIS, as WKT2:2019 places it.
+  EXPECT_EQ(time.as_temporal()->unit_name, "day");
   const Crs bare = read("TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[1970]],TIMEUNIT[\"second\"]]");
   EXPECT_EQ(bare.as_temporal()->origin, "2000-01-01T00:00:00Z");
   EXPECT_EQ(bare.as_temporal()->unit_name, "second");

@@ -11,6 +11,7 @@
 #include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
+#include "../crs_fixtures.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -78,6 +79,10 @@ TEST(WktRoundTrip, EveryDialectIsAFixedPoint) {
     ASSERT_TRUE(original.ok()) << source;
     for (std::uint8_t version : {0, 1, 2}) {
       auto first = write_wkt(*original, version);
+      if (version == 2 && testing::holds_what_wkt1_lacks(*original)) {
+        EXPECT_FALSE(first.ok()) << source;
+        continue;
+      }
       ASSERT_TRUE(first.ok()) << source;
       auto back = parse_wkt(*first);
       ASSERT_TRUE(back.ok()) << int(version) << "\n" << *first;
@@ -96,12 +101,15 @@ TEST(WktRoundTrip, MeaningIsKept) {
     const Crs expected = with_shift_folded(*original);
     for (std::uint8_t version : {0, 2}) {
       auto text = write_wkt(*original, version);
+      // WKT1 has no temporal, engineering or derived projected CRS of its own: it refuses them.
+      if (version == 2 && testing::holds_what_wkt1_lacks(*original)) {
+        EXPECT_FALSE(text.ok()) << source;
+        continue;
+      }
       ASSERT_TRUE(text.ok());
       auto back = parse_wkt(*text);
       ASSERT_TRUE(back.ok()) << *text;
       const Crs got = with_shift_folded(*back);
-      // WKT1 has no temporal CRS of its own.
-      if (version == 2 && expected.kind() == CrsKind::Compound) continue;
       EXPECT_TRUE(Crs::is_equivalent(got, expected)) << source << " version " << int(version) << "\n" << *text;
       EXPECT_EQ(got.first_axis_is_east(), expected.first_axis_is_east()) << source;
       for (std::size_t i = 0; i < expected.axis_count(); ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "crs/proj_string_reader.hpp"
 #include "crs/wkt/wkt_reader.hpp"
@@ -220,18 +221,27 @@ TEST(WktWriterKinds, Wkt1ProjectedParameters) {
   EXPECT_TRUE(contains(wkt(Crs(odd), 2), "PROJECTION[\"\"]"));
 }
 
-TEST(WktWriterKinds, Wkt1FallsBackToWkt2) {
+// WKT1 has no element for a derived projected, temporal or engineering CRS: asked for WKT1, the writer
+// refuses such a CRS, also as a compound CRS's part, rather than write WKT2 in its place.
+TEST(WktWriterKinds, Wkt1RefusesWhatItHasNoElementFor) {
   const std::string derived =
       "DERIVEDPROJCRS[\"dp\",BASEPROJCRS[\"bp\",BASEGEOGCRS[\"b\",DATUM[\"World Geodetic System 1984\","
       "ELLIPSOID[\"WGS 84\",6378137,298.257223563]]],CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]],"
       "DERIVINGCONVERSION[\"dc\",METHOD[\"Affine\"]]]";
-  EXPECT_EQ(wkt(read(derived), 2), wkt(read(derived), 0));
-  const std::string compound = wkt(
-      read("COMPD_CS[\"c\",PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]]],"
-           "PROJECTION[\"Mercator_1SP\"]],TIMECRS[\"t\",TDATUM[\"d\"]]]"),
-      2);
-  EXPECT_TRUE(compound.starts_with("COMPD_CS[\"c\",\n    PROJCS[\"p\",\n")) << compound;
-  EXPECT_TRUE(contains(compound, "],\n    TIMECRS[\"t\",\n        TDATUM[\"d\",\n"));
+  const std::string compound =
+      "COMPD_CS[\"c\",PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]]],"
+      "PROJECTION[\"Mercator_1SP\"]],TIMECRS[\"t\",TDATUM[\"d\"]]]";
+  const std::pair<std::string, std::string> cases[] = {
+      {derived, "WKT1 has no element for a derived projected CRS (\"dp\")"},
+      {compound, "WKT1 has no element for a temporal CRS (\"t\")"},
+      {"ENGCRS[\"e\",EDATUM[\"ed\"]]", "WKT1 has no element for an engineering CRS (\"e\")"},
+  };
+  for (const auto& [text, message] : cases) {
+    const engine::OpResult<std::string> refused = write_wkt(read(text), 2);
+    ASSERT_FALSE(refused.ok()) << text;
+    EXPECT_TRUE(refused.error().fmt().starts_with(message)) << refused.error().fmt();
+    EXPECT_TRUE(write_wkt(read(text), 0).ok());
+  }
 }
 
 // The stored axes are written: longitude first and other angular units survive.
