@@ -8,6 +8,7 @@
 #include "crs/bound_crs.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/set_up_steps.hpp"
 #include "crs/factory/step_text.hpp"
 #include "engine/core/builtin_tables.hpp"
 
@@ -15,6 +16,16 @@ namespace meridra::crs {
 namespace {
 
 using engine::OpError;
+
+// The CRS's step compiled, or taken as compiling where the same text compiled before in the process
+// (crs/factory/set_up_steps.hpp); the CRS's own texts are checked either way.
+engine::OpStatus check_step(const Crs& crs) {
+  const std::string step = projected_forward_step_text(crs);
+  if (step_set_up_before(step)) return check_crs_texts(crs);
+  MERIDRA_CHECK(check_operation_text(crs, step));
+  keep_set_up_step(step);
+  return common::Unit{};
+}
 
 engine::OpStatus check_projected(const Crs& crs, const ProjectionSetUp* set_up) {
   const Conversion& conversion = crs.as_projected()->conversion;
@@ -24,7 +35,7 @@ engine::OpStatus check_projected(const Crs& crs, const ProjectionSetUp* set_up) 
   }
   const engine::OpStatus op = set_up != nullptr && set_up_answers_check(crs, *set_up)
                                   ? check_crs_texts(crs)
-                                  : check_operation_text(crs, projected_forward_step_text(crs));
+                                  : check_step(crs);
   if (!op.ok()) {
     // A fixed text alone ("one of the operation parameters has an illegal value") does not say which part of
     // the CRS it is about.
