@@ -87,6 +87,12 @@ def test_every_way_of_giving_a_code_shows_it():
 # area, while its points followed the HARN datum, a metre apart; MGI's texts stamped with the code of DHDN (on
 # the same Bessel figure) likewise. Each case: the text, the code stamped, the code of the datum it states and
 # a point (longitude, latitude) where the two codes' operations differ.
+UTM15_ON_HARN = ('PROJCS["NAD83 / UTM zone 15N",GEOGCS["NAD83",DATUM["NAD83 (High Accuracy Reference Network)",'
+                 'SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],'
+                 'AUTHORITY["EPSG","{base}"]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],'
+                 'PARAMETER["central_meridian",-93],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],'
+                 'PARAMETER["false_northing",0],UNIT["metre",1]{own}]')
+
 STAMPED_ON_OTHER_DATUMS = {
     "NAD83(HARN) WKT1": ('GEOGCS["NAD83",DATUM["NAD83_High_Accuracy_Reference_Network",SPHEROID["GRS 1980",'
                          '6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],'
@@ -101,6 +107,12 @@ STAMPED_ON_OTHER_DATUMS = {
     "MGI ESRI": ('GEOGCS["GCS_MGI",DATUM["D_MGI",SPHEROID["Bessel_1841",6377397.155,299.1528128]],'
                  'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433],AUTHORITY["EPSG","4314"]]',
                  4314, 4312, (18.41, 43.86)),
+    # NAD83(HARN) / UTM zone 15N written with NAD83's codes on the CRS and on its base, or on its base alone: the
+    # base's stamp names the datum the search takes the operations of, as the CRS's own does.
+    "NAD83(HARN) / UTM 15N WKT1": (UTM15_ON_HARN.format(base="4269", own=',AUTHORITY["EPSG","26915"]'), 26915, 3745,
+                                   (-93.0, 45.0)),
+    "NAD83(HARN) / UTM 15N WKT1 base stamped": (UTM15_ON_HARN.format(base="4269", own=""), 26915, 3745,
+                                                (-93.0, 45.0)),
 }
 
 

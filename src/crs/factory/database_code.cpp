@@ -9,6 +9,7 @@
 #include "crs/factory/step_text.hpp"
 #include "crs/geodetic_datums.hpp"
 #include "crs/identification_match.hpp"
+#include "crs/identifier.hpp"
 #include "crs/identify.hpp"
 #include "crs/named_datums.hpp"
 #include "crs/stated_shift.hpp"
@@ -230,6 +231,35 @@ bool take_code_area(Crs& crs, DatabaseLookup& lookup) {
   return true;
 }
 
+// Whether every code stamped on a part of the CRS (a projected CRS's base, a compound CRS's component, at any
+// depth) names the datum that part states, by the rule the CRS's own stamp is held to. The search reaches a
+// datum's records through such a part's code: NAD83's 4269 on a base that states NAD83(HARN) took NAD83's
+// operations, a metre from the CRS the whole text is.
+bool part_stamps_hold(const Crs& crs, DatabaseLookup& lookup) {
+  if (const CompoundCrs* compound = crs.as_compound()) {
+    return std::all_of(compound->components.begin(), compound->components.end(), [&lookup](const Crs& part) {
+      return (!epsg_code(part).has_value() || stamped_datum_holds(part, lookup)) && part_stamps_hold(part, lookup);
+    });
+  }
+  if (const ProjectedCrs* projected = crs.as_projected()) {
+    const std::optional<std::string> code = epsg_code_of(projected->base.identifier);
+    return !code.has_value() || stamped_code_datum(projected->base.datum, *code, lookup).has_value();
+  }
+  return true;
+}
+
+// Drops the stamps part_stamps_hold finds naming another datum than their part's.
+void drop_part_stamps(Crs& crs, DatabaseLookup& lookup) {
+  if (CompoundCrs* compound = std::get_if<CompoundCrs>(&crs.payload())) {
+    for (Crs& part : compound->components) {
+      if (epsg_code(part).has_value() && !stamped_datum_holds(part, lookup)) part.clear_identifier();
+      drop_part_stamps(part, lookup);
+    }
+  } else if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
+    if (!part_stamps_hold(crs, lookup)) projected->base.identifier.reset();
+  }
+}
+
 }  // namespace
 
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
@@ -240,6 +270,12 @@ std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
     unstamped.clear_identifier();
     std::optional<Crs> coded = with_database_codes(unstamped, lookup);
     return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(unstamped));
+  }
+  if (!part_stamps_hold(crs, lookup)) {
+    Crs parts = crs;
+    drop_part_stamps(parts, lookup);
+    std::optional<Crs> coded = with_database_codes(parts, lookup);
+    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(parts));
   }
   const bool codes = lacks_codes(crs);
   if (!codes && !lacks_code_area(crs)) return std::nullopt;
