@@ -1,8 +1,8 @@
 // No SQL value is a NaN: a result that is not a number is NULL, whichever function, aggregate or operator
 // computed it, so that nothing stores, compares or orders a value that is neither equal to itself nor
-// NULL. The sweep runs every math function, round, sign and the arithmetic operators over arguments that
-// lead there (NaN and infinities in text, infinities, zeros of both signs, the ends of the ranges), and
-// every numeric aggregate over sets that hold both infinities.
+// NULL. The sweep runs every math function, round, sign, the arithmetic operators and the vectors'
+// distance over arguments that lead there (NaN and infinities in text, infinities, zeros of both signs,
+// the ends of the ranges), and every numeric aggregate over sets that hold both infinities.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +34,12 @@ std::vector<std::string> swept_expressions() {
   const char* binary[] = {"atan2", "mod", "pow", "power", "log", "round"};
   const char* operators[] = {"+", "-", "*", "/", "%"};
   std::vector<std::string> out = {"pi()"};
+  // Vectors whose norms leave the range, and 64-bit vectors (type byte 2) holding a NaN or infinities.
+  const char* vectors[] = {"'[1e30,1e30]'", "'[3e38,-3e38]'", "'[1,2]'", "x'000000000000F87F00000000000000000002'",
+                           "x'000000000000F07F000000000000F0FF02'", "x'000000000000F03F000000000000F03F02'"};
+  for (const char* a : vectors) {
+    for (const char* b : vectors) out.push_back(std::string("vector_distance_cos(") + a + ", " + b + ")");
+  }
   for (const std::string& x : arguments()) {
     for (const char* f : unary) out.push_back(std::string(f) + "(" + x + ")");
     for (const std::string& y : arguments()) {
