@@ -1,14 +1,16 @@
 // Pages that deletes, updates and drops free are taken again by later writes before the file grows: a
 // file written full and emptied again, round after round, keeps the size of its first round, in every
 // auto-vacuum mode, for table, index, interior and overflow pages, in one transaction or many, with a
-// cache small enough to spill. A rolled-back transaction or savepoint gives back the free pages it took,
-// a process killed while it reuses pages leaves a sound file, and a reader in another process keeps its
-// snapshot while the pages it reads are freed and written over. Each file is then read by the test's own
-// reader of the file format (format_checker.hpp), which gives every page exactly one use and counts the
-// free list against the header, and by the engine's integrity check.
+// cache small enough to spill, and in a file left in rollback-journal mode. A rolled-back transaction or
+// savepoint gives back the free pages it took, a process killed while it reuses pages leaves a sound
+// file, and a reader in another process keeps its snapshot while the pages it reads are freed and
+// written over. Each file is then read by the test's own reader of the file format
+// (format_checker.hpp), which gives every page exactly one use and counts the free list against the
+// header, and by the engine's integrity check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,42 @@ TEST(FreePageReuse, AnInsertTakesEveryFreePageBeforeTheFileGrows) {
     // The value reached past the second map page (page 822), which none of its pages took.
     if (std::string(mode) != "NONE") EXPECT_GE(full.map_pages, 2u);
   }
+}
+
+// A file with free pages left in rollback-journal mode by another program (file format versions 1 at
+// header bytes 18 and 19; this engine writes through the log only): its first write takes the free pages
+// as it moves the file to the log's versions.
+TEST(FreePageReuse, AFileLeftInRollbackJournalModeTakesItsFreePages) {
+  testing::TempDir dir;
+  const std::string path = dir.file("journal.db");
+  {
+    auto c = make_file(path, "NONE", {"CREATE TABLE t(k INTEGER, v BLOB)"});
+    run(*c, "INSERT INTO t SELECT i, zeroblob(3072) FROM seq");
+    run(*c, "DELETE FROM t");
+  }
+  auto versions = [&](const char* set) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    char b[2] = {};
+    if (set) {
+      f.seekp(18);
+      f.write(set, 2);
+    }
+    f.seekg(18);
+    f.read(b, 2);
+    return std::to_string(static_cast<int>(b[0])) + "/" + std::to_string(static_cast<int>(b[1]));
+  };
+  ASSERT_EQ(versions("\1\1"), "1/1");
+  const testing::FileCheck before = sound_file(path, "in rollback-journal mode");
+  ASSERT_GE(before.free_pages, 128u);
+  {
+    auto c = open_file(path);
+    run(*c, "INSERT INTO t SELECT i, zeroblob(3072) FROM seq");
+    EXPECT_EQ(page_count(*c), before.page_count);
+    EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
+  }
+  const testing::FileCheck after = sound_file(path, "written");
+  EXPECT_EQ(after.page_count, before.page_count);
+  EXPECT_EQ(versions(nullptr), "2/2");
 }
 
 // The rows of the file that the rollback tests start from: a free list of two trunks (a value of 4.5 MB
