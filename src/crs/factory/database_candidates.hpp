@@ -35,9 +35,9 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
                                                          const crs::DbHelmert& first, const crs::DbHelmert& second,
                                                          std::optional<crs::Usage> area);
 // The pairs of a record from the source's datum to WGS 84 and one from the target's datum, every pair
-// whose two areas meet, in order of summed accuracy, a pair with a superseded record marked superseded; a
-// pair that no point would take is left out (one that a no less accurate pair covers wholly, or a
-// superseded one that a current pair covers wholly).
+// whose two areas meet, in order of summed accuracy, each marked with the later generation of its records;
+// a pair that no point would take is left out (one that a no less accurate pair of its generation covers
+// wholly, or one that a pair nearer to current covers wholly).
 std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
                                                         const std::string& source_code,
                                                         const std::string& target_code, crs::DatabaseLookup& lookup,

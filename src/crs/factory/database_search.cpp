@@ -340,7 +340,7 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
     }
   }
   // A route through a rotation adds its steps' accuracies: none outdoes an exact current record between the
-  // two (a superseded one gives way to the route where the route holds the point).
+  // two. An exact superseded one gives way to the records nearer to current, which a route may outdo.
   const bool exact = std::any_of(out.begin(), out.end(), [](const CandidateOperation& c) {
     return c.accuracy == 0.0 && !c.superseded;
   });

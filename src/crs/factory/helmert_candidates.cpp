@@ -127,8 +127,8 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
   std::vector<CandidateOperation> out;
   // Most datums have no record to WGS 84: asked first, without reading any record.
   if (!lookup.has_helmert_to_wgs84(target_code) || !lookup.has_helmert_to_wgs84(source_code)) return out;
-  // Superseded records take part too, their pairs marked: such a pair serves where no current one holds
-  // the point.
+  // Superseded records take part too, their pairs marked: such a pair gives way where one nearer to current
+  // holds the point.
   const std::vector<crs::DbHelmert> firsts = lookup.helmert_to_wgs84(source_code);
   if (firsts.empty()) return out;
   const std::vector<crs::DbHelmert> seconds = lookup.helmert_to_wgs84(target_code);

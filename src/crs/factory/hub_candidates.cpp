@@ -50,7 +50,8 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const bool keep = keeps_height_2d(source, target);
   const std::string hub_step = helmert_step_text(hub, source_coded);
 
-  // A superseded record makes a candidate marked as such, which serves where no current one holds the point.
+  // A superseded record makes a candidate marked with its generation, which gives way where one nearer to
+  // current holds the point.
   for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
     if (used_codes.count(record.code)) continue;
     const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
