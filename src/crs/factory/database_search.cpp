@@ -215,7 +215,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
         search.missing.refuse(r);
         continue;
       }
-      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) continue;
+      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
       keep(recorded(grid_shift_candidate(source, target, r, inverse), superseded));
     }
   }
@@ -241,7 +241,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
     for (const auto& r : (inverse ? backward : forward).other) {
       const std::uint8_t superseded = search.generation("other_transformation", r.code);
       if (superseded && !runs_quietly(r.grids, r.proj_string)) continue;
-      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) continue;
+      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
       keep(recorded(other_transformation_candidate(source, target, r, inverse), superseded));
     }
   }
