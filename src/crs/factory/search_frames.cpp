@@ -5,6 +5,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/giving_way.hpp"
 #include "crs/factory/held_back_areas.hpp"
 #include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
@@ -181,9 +182,11 @@ List covering(List path, crs::DatabaseLookup& lookup) {
   std::vector<std::optional<GeoBox>> kept;
   for (CandidateOperation& c : path) {
     const std::optional<GeoBox> box = candidate_box(c, &lookup);
-    const bool covered = std::any_of(kept.begin(), kept.end(), [&](const std::optional<GeoBox>& k) {
-      return !k.has_value() || (box.has_value() && box_contains(*k, *box));
-    });
+    bool covered = false;
+    for (std::size_t k = 0; k < kept.size() && !covered; ++k) {
+      // One that gives way to the later one where that holds the point does not stand for it.
+      covered = (!kept[k].has_value() || (box.has_value() && box_contains(*kept[k], *box))) && !gives_way(out[k], c);
+    }
     if (covered) continue;
     kept.push_back(box);
     out.push_back(std::move(c));
