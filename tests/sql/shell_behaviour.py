@@ -121,6 +121,7 @@ explained_heads = [
     # A trigger that does not parse: it fails as one statement, its body with it.
     "CREATE TRIGGER tr AFTER INSERT ON log ! 1",
     "CREATE TEMP ! TRIGGER tr AFTER INSERT ON log",
+    "CREATE x'0g' TRIGGER tr AFTER INSERT ON log",
     "EXPLAIN ! QUERY PLAN CREATE TRIGGER tr AFTER INSERT ON log",
     # CREATE TRIGGER behind words that make no statement of it (a ";" left out before it, a WITH, a second
     # EXPLAIN) still opens a body: the statement fails whole, its body with it.

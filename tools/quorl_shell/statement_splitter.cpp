@@ -139,7 +139,7 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
       after_semicolon = after_end = false;
       continue;
     }
-    head = next_head(head, kind);
+    if (kind != TokenKind::ILLEGAL) head = next_head(head, kind);
     after_end = after_semicolon && kind == TokenKind::END;
     after_semicolon = kind == TokenKind::SEMICOLON;
   }
