@@ -121,7 +121,18 @@ explained_heads = [
     # A trigger that does not parse: it fails as one statement, its body with it.
     "CREATE TRIGGER tr AFTER INSERT ON log ! 1",
     "CREATE TEMP ! TRIGGER tr AFTER INSERT ON log",
+    "CREATE x'0g' TRIGGER tr AFTER INSERT ON log",
     "EXPLAIN ! QUERY PLAN CREATE TRIGGER tr AFTER INSERT ON log",
+    # CREATE TRIGGER behind words that make no statement of it (a ";" left out before it, a WITH, a second
+    # EXPLAIN) still opens a body: the statement fails whole, its body with it.
+    "SELECT 1\nCREATE TRIGGER tr AFTER INSERT ON log",
+    "SELECT 1 -- ;\nCREATE TEMP TRIGGER tr AFTER INSERT ON log",
+    "WITH x AS (SELECT 1) CREATE TRIGGER tr AFTER INSERT ON log",
+    "EXPLAIN EXPLAIN CREATE TRIGGER tr AFTER INSERT ON log",
+    "EXPLAIN QUERY PLAN EXPLAIN CREATE TRIGGER tr AFTER INSERT ON log",
+    "PRAGMA user_version\nCREATE TRIGGER tr AFTER INSERT ON log",
+    # A byte order mark before the script's first word.
+    "\ufeffEXPLAIN CREATE TRIGGER tr AFTER INSERT ON log",
 ]
 with tempfile.TemporaryDirectory() as tmp:
     for i, head in enumerate(explained_heads):
@@ -146,6 +157,13 @@ with tempfile.TemporaryDirectory() as tmp:
         ("temp, if not exists", "CREATE TEMPORARY TRIGGER IF NOT EXISTS \"t;r\" AFTER INSERT ON log BEGIN "
                                 "/* ; END; */ INSERT INTO seen VALUES (new.a); -- END;\n "
                                 "INSERT INTO seen VALUES ('five;'); END;", True),
+        # A byte order mark (U+FEFF in UTF-8) where the script, or a statement, begins: the mark of a text
+        # file's encoding, no part of the statement.
+        ("after a byte order mark", "\ufeffCREATE TRIGGER tr AFTER INSERT ON log BEGIN INSERT INTO seen "
+                                    "VALUES (new.a); INSERT INTO seen VALUES ('five;'); END;", False),
+        ("after a statement and a byte order mark", "SELECT 1 WHERE 0;\n\ufeff /* c */ CREATE TRIGGER tr AFTER "
+                                                    "INSERT ON log BEGIN INSERT INTO seen VALUES (new.a); "
+                                                    "INSERT INTO seen VALUES ('five;'); END;", False),
     ]:
         path = os.path.join(tmp, name.replace(",", "").replace(" ", "_") + ".db")
         run([path], "CREATE TABLE log(a);\nCREATE TABLE seen(v);")

@@ -18,49 +18,50 @@ bool at_line_start(std::string_view sql, std::size_t at) {
   return at == 0 || sql[at - 1] == '\n';
 }
 
+// Where the first token after `offset` begins, whitespace and comments stepped over (the text's end when
+// nothing else follows).
+std::size_t first_token_at(std::string_view sql, std::size_t offset) {
+  std::size_t at = offset;
+  while (at < sql.size()) {
+    auto r = parser::split_token(sql.substr(at));
+    const auto* split = std::get_if<parser::SplitToken>(&r);
+    if (!split || split->kind) break;
+    at += split->consumed;
+  }
+  return at;
+}
+
 // The command line that begins the text after `offset` when only whitespace and comments come before
 // it: its first and one-past-last byte, the line break and trailing blanks left out.
 std::optional<std::pair<std::size_t, std::size_t>> command_at(std::string_view sql, std::size_t offset) {
-  std::size_t at = offset;
-  while (at < sql.size()) {
-    if (sql[at] == '.' && at_line_start(sql, at)) {
-      std::size_t end = sql.find('\n', at);
-      if (end == std::string_view::npos) end = sql.size();
-      while (is_blank(sql[end - 1])) --end;  // stops at the "." itself
-      return std::pair{at, end};
-    }
-    auto r = parser::split_token(sql.substr(at));
-    const auto* split = std::get_if<parser::SplitToken>(&r);
-    if (!split || split->kind) return std::nullopt;
-    at += split->consumed;
-  }
-  return std::nullopt;
+  const std::size_t at = first_token_at(sql, offset);
+  if (at == sql.size() || sql[at] != '.' || !at_line_start(sql, at)) return std::nullopt;
+  std::size_t end = sql.find('\n', at);
+  if (end == std::string_view::npos) end = sql.size();
+  while (is_blank(sql[end - 1])) --end;  // stops at the "." itself
+  return std::pair{at, end};
 }
 
-// Where the head of a statement stands on the way to CREATE [TEMP] TRIGGER, an EXPLAIN or EXPLAIN QUERY
-// PLAN in front allowed: a trigger's body is only known as one from these first words, and an EXPLAIN
-// of a trigger must not let its body's statements loose as statements of their own.
-enum class Head : unsigned char { Start, Explain, Query, Plan, Create, Temp, Trigger, Other };
+// How far the statement's last words go towards CREATE [TEMP] TRIGGER. The words may stand anywhere in
+// the statement: behind EXPLAIN or EXPLAIN QUERY PLAN they make an EXPLAIN of a trigger, and behind
+// anything else (a ";" left out before them, a WITH) a statement that fails; either way the body that
+// follows is part of that statement, never statements of their own. CREATE is a reserved word, so the
+// words mean this wherever they stand.
+enum class Head : unsigned char { Other, Create, Temp, Trigger };
 
 Head next_head(Head head, parser::TokenKind kind) {
   using parser::TokenKind;
-  switch (head) {
-    case Head::Start:
-      if (kind == TokenKind::EXPLAIN) return Head::Explain;
-      return kind == TokenKind::CREATE ? Head::Create : Head::Other;
-    case Head::Explain:
-      if (kind == TokenKind::QUERY) return Head::Query;
-      return kind == TokenKind::CREATE ? Head::Create : Head::Other;
-    case Head::Query: return kind == TokenKind::PLAN ? Head::Plan : Head::Other;
-    case Head::Plan: return kind == TokenKind::CREATE ? Head::Create : Head::Other;
-    case Head::Create:
-      if (kind == TokenKind::TEMP) return Head::Temp;
-      return kind == TokenKind::TRIGGER ? Head::Trigger : Head::Other;
-    case Head::Temp: return kind == TokenKind::TRIGGER ? Head::Trigger : Head::Other;
-    case Head::Trigger:
-    case Head::Other: break;
-  }
-  return head;
+  if (head == Head::Trigger) return head;
+  if (kind == TokenKind::CREATE) return Head::Create;
+  if (head == Head::Create && kind == TokenKind::TEMP) return Head::Temp;
+  if ((head == Head::Create || head == Head::Temp) && kind == TokenKind::TRIGGER) return Head::Trigger;
+  return Head::Other;
+}
+
+// The length of the byte order mark (U+FEFF in UTF-8) at `at`, 0 for none: the mark of a text file's
+// encoding, which an editor may put before a script, no part of the statement that follows it.
+std::size_t byte_order_mark_at(std::string_view sql, std::size_t at) {
+  return sql.substr(at).starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
 
 // How many bytes a bad token takes before the scan resumes: a malformed number its own length, anything
@@ -89,7 +90,7 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
   // directly after such a ";". Every other END (of a CASE, nested or not) stands inside a body
   // statement, before its ";". A bad token counts as a token of its statement but moves no head.
   bool empty = true;
-  Head head = Head::Start;
+  Head head = Head::Other;
   bool after_semicolon = false;
   bool after_end = false;
   for (;;) {
@@ -98,6 +99,12 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
         out.push_back({Kind::Command, sql.substr(command->first, command->second - command->first)});
         start = sql.find('\n', command->first);
         start = start == std::string_view::npos ? sql.size() : start + 1;
+        scanner.reset(parser::TokenScanner::Mark{start, 1, 1});
+        continue;
+      }
+      const std::size_t word = first_token_at(sql, start);
+      if (const std::size_t mark = byte_order_mark_at(sql, word)) {
+        start = word + mark;
         scanner.reset(parser::TokenScanner::Mark{start, 1, 1});
         continue;
       }
@@ -128,11 +135,11 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
       out.push_back({Kind::Statement, sql.substr(start, token->end - start)});
       start = token->end;
       empty = true;
-      head = Head::Start;
+      head = Head::Other;
       after_semicolon = after_end = false;
       continue;
     }
-    head = next_head(head, kind);
+    if (kind != TokenKind::ILLEGAL) head = next_head(head, kind);
     after_end = after_semicolon && kind == TokenKind::END;
     after_semicolon = kind == TokenKind::SEMICOLON;
   }

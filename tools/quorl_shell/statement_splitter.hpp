@@ -1,8 +1,9 @@
 // Splits an SQL script into its statements, so that a statement that fails to parse does not take the
-// rest of the script with it. A statement ends at a ";" token; inside CREATE [TEMP] TRIGGER, also behind
-// EXPLAIN or EXPLAIN QUERY PLAN, the ";" after each body statement does not end it, only the one after
-// the closing END does, the END that follows a body statement's ";" (a CASE's END comes before its
-// statement's ";"): no piece of a trigger's body ever stands as a statement of its own. Quotes and
+// rest of the script with it. A statement ends at a ";" token; once CREATE [TEMP] TRIGGER stands in it
+// (first, behind EXPLAIN or EXPLAIN QUERY PLAN, or behind words that make it fail), the ";" after each
+// body statement does not end it, only the one after the closing END does, the END that follows a body
+// statement's ";" (a CASE's END comes before its statement's ";"): no piece of a trigger's body ever
+// stands as a statement of its own. A byte order mark where a statement begins is left out. Quotes and
 // comments are the tokenizer's, so a ";" inside them never splits. A line whose first non-blank
 // character is "." where a statement would begin is a shell command of its own, up to the end of that
 // line: no SQL statement can begin with ".", and taking the line as the start of one would join it to the

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,8 +49,8 @@ namespace quorl::core {
 }
 
 // Decodes the body of one column of serial type `t` (not reserved) that starts at `body`, with
-// `remaining` payload bytes from there on, and sets `length` to the body's length. False when the
-// body is longer than what remains.
+// `remaining` payload bytes from there on, and sets `length` to the body's length (a real stored as a NaN
+// decodes as NULL). False when the body is longer than what remains.
 [[gnu::always_inline]] inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body,
                                                        std::uint64_t remaining, ValueRef& out, std::size_t& length) {
   const std::uint64_t need = serial_type::size(t);
@@ -63,7 +64,10 @@ namespace quorl::core {
     case serial_type::kFloat: {
       std::uint64_t bits;
       std::memcpy(&bits, body, sizeof bits);
-      out = ValueRef::real(std::bit_cast<double>(__builtin_bswap64(bits)));
+      // A NaN (which another program may have written; this engine writes NULL) is no SQL value, neither
+      // equal to itself nor NULL: it reads as NULL, as every result that is not a number is.
+      const double x = std::bit_cast<double>(__builtin_bswap64(bits));
+      out = std::isnan(x) ? ValueRef::null() : ValueRef::real(x);
       break;
     }
     default:

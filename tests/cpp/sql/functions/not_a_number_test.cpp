@@ -2,14 +2,18 @@
 // computed it, so that nothing stores, compares or orders a value that is neither equal to itself nor
 // NULL. The sweep runs every math function, round, sign, the arithmetic operators and the vectors'
 // distance over arguments that lead there (NaN and infinities in text, infinities, zeros of both signs,
-// the ends of the ranges), and every numeric aggregate over sets that hold both infinities.
+// the ends of the ranges), and every numeric aggregate over sets that hold both infinities. A NaN that
+// another program wrote into a file reads as NULL.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../api/select_cases.hpp"
+#include "sql/core/io/file_io.hpp"
 
 namespace quorl {
 namespace {
@@ -112,6 +116,58 @@ TEST(NotANumber, BoundNaNIsNull) {
   (*insert)->bind_at(1, nan);
   ASSERT_TRUE(testing::rows_of(**insert).ok());
   EXPECT_EQ(query_text(*c, "SELECT count(*), count(x) FROM r"), "1|0");
+}
+
+// A real column's 8 bytes that another program wrote as a NaN (the file format allows any bit pattern;
+// this engine writes NULL for one) read as NULL: through the table and its index, in aggregates, and
+// into the table a statement writes from them. The file is written here with the reals 1.5, 2.5 and
+// 3.25, whose bytes (in the table's rows and the index's entries) then become NaNs of three forms.
+TEST(NotANumber, NaNInAFileReadsAsNull) {
+  testing::TempDir dir;
+  const std::string path = dir.file("nan.db");
+  auto open = [&] { return testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path)); };
+  {
+    auto c = open();
+    const char* setup[] = {"CREATE TABLE t(k INTEGER PRIMARY KEY, x REAL)", "CREATE INDEX tx ON t(x)",
+                           "INSERT INTO t VALUES (1, 1.5), (2, 2.5), (3, 3.25), (4, 4.5)"};
+    for (const char* sql : setup) ASSERT_EQ(query_text(*c, sql), "") << sql;
+  }
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const struct {
+    const char* real;  // big-endian IEEE bytes
+    const char* nan;
+  } patches[] = {{"\x3F\xF8\0\0\0\0\0\0", "\x7F\xF8\0\0\0\0\0\0"},   // 1.5, a quiet NaN
+                 {"\x40\x04\0\0\0\0\0\0", "\xFF\xF8\0\0\0\0\0\0"},   // 2.5, its negative
+                 {"\x40\x0A\0\0\0\0\0\0", "\x7F\xF0\0\0\0\0\0\x01"}};  // 3.25, a signalling NaN
+  for (const auto& p : patches) {
+    int found = 0;
+    for (std::size_t at = bytes.find(p.real, 0, 8); at != std::string::npos; at = bytes.find(p.real, at, 8)) {
+      bytes.replace(at, 8, p.nan, 8);
+      ++found;
+    }
+    ASSERT_EQ(found, 2) << "the row and the index entry";
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto c = open();
+  expect_selects(*c, {
+      {"group_concat(typeof(x), ',') FROM t", "null,null,null,real"},
+      {"count(*), count(x), quote(min(x)), quote(max(x)), quote(sum(x)), quote(avg(x)) FROM t",
+       "4|1|4.5|4.5|4.5|4.5"},
+      {"count(*) FROM t WHERE x IS x", "4"},
+      {"count(*) FROM t NOT INDEXED WHERE x IS NULL", "3"},
+      {"count(*) FROM t INDEXED BY tx WHERE x IS NULL", "3"},
+      {"group_concat(k) FROM t INDEXED BY tx WHERE x > 0", "4"},
+  });
+  ASSERT_EQ(query_text(*c, "CREATE TABLE u AS SELECT k, x FROM t"), "");
+  EXPECT_EQ(query_text(*c, "SELECT count(*) FROM u WHERE x IS NULL"), "3");
+  for (int k = 1; k <= 4; ++k) {
+    const core::Value v = first_value(*c, "SELECT x FROM t WHERE k = " + std::to_string(k));
+    EXPECT_FALSE(v.is_float() && std::isnan(v.as_float())) << k;
+  }
 }
 
 }  // namespace

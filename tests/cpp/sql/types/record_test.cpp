@@ -1,5 +1,6 @@
 #include "sql/core/types/record.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,7 +107,8 @@ TEST(Record, RoundTripsValuesExceptTheSubtype) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     Value back = read.get(i).to_owned();
     if (values[i].is_float() && std::isnan(values[i].as_float())) {
-      EXPECT_TRUE(std::isnan(back.as_float()));
+      // A NaN is no SQL value: its bytes read back as NULL.
+      EXPECT_TRUE(back.is_null()) << back.debug();
       continue;
     }
     EXPECT_TRUE(back.eq(values[i]) || (back.is_null() && values[i].is_null())) << i << " " << back.debug();
@@ -282,12 +284,22 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_index_keys(c.a, c.b, c.descending, c.collations), c.expected);
-    // The same order read lazily from the stored record of the left key.
+    // The same order read lazily from the stored record of the left key (a stored NaN reads as NULL,
+    // below).
     std::vector<Value> owned;
     for (const ValueRef& v : c.a) owned.push_back(v.to_owned());
+    const auto is_nan = [](const Value& v) { return v.is_float() && std::isnan(v.as_float()); };
+    if (std::any_of(owned.begin(), owned.end(), is_nan)) continue;
     ImmutableRecord stored = ImmutableRecord::from_values(owned);
     EXPECT_EQ(compare_index_record(stored.payload(), c.b, c.descending, c.collations), c.expected);
   }
+  // A NaN stored by another program compares as the NULL it reads as.
+  const std::vector<Value> nan_entry = {Value::real(std::nan("")), Value::integer(7)};
+  const ImmutableRecord stored_nan = ImmutableRecord::from_values(nan_entry);
+  EXPECT_EQ(compare_index_record(stored_nan.payload(), key({ValueRef::null(), ValueRef::integer(7)}), {}, {}),
+            std::strong_ordering::equal);
+  EXPECT_EQ(compare_index_record(stored_nan.payload(), key({ValueRef::integer(-100)}), {}, {}),
+            std::strong_ordering::less);
   // A key of more than 64 columns keeps the direction of every column.
   std::vector<ValueRef> a(66, ValueRef::integer(0));
   std::vector<ValueRef> b = a;
