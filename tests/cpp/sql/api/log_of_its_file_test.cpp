@@ -68,7 +68,7 @@ TEST(LogOfItsFile, ARefusedOpenerTakesNoPartInWhoIsLast) {
     const char* stop_at;
     bool same_statements;
   };
-  const Case cases[] = {{"index.checking", true}, {"close.begun", true}, {"close.begun", false}};
+  const Case cases[] = {{"close.begun", true}, {"close.begun", false}, {"index.checking", true}};
   for (const Case& how : cases) {
     SCOPED_TRACE(std::string(how.stop_at) + (how.same_statements ? ", same statements" : ", other statements"));
     testing::TempDir dir;
@@ -394,9 +394,9 @@ TEST(LogOfItsFile, ALogOfNoCommitIsNoOtherFilesLog) {
 }
 
 // A copy of a file of 12 tables taken as the log began (the file closed), then a writer that changes
-// every table, one commit each; a reader holds a snapshot after the sixth, a checkpoint copies what it
-// allows (more than the first pages the log changed), and the writer is killed after six more. The copy
-// restored under the log is the file the log began on, and gets every commit.
+// every table, one commit each; a reader holds a snapshot after the tenth, a checkpoint copies what it
+// allows (more pages than the first eight the log changed), and the writer is killed after two more. The
+// copy restored under the log is the file the log began on, and gets every commit.
 TEST(LogOfItsFile, ACopyAsTheLogBeganGetsEveryCommitAfterAPartCopy) {
   constexpr int kTables = 12;
   testing::TempDir dir;
@@ -408,8 +408,8 @@ TEST(LogOfItsFile, ACopyAsTheLogBeganGetsEveryCommitAfterAPartCopy) {
     auto reader = open_connection(a);
     for (int t = 0; t < kTables; ++t) {
       if (!testing::run_retrying(*c, "UPDATE t" + std::to_string(t) + " SET v = v + 1")) return 2;
-      if (t == 5 && !query_text(*reader, "BEGIN DEFERRED").empty()) return 3;
-      if (t == 5 && query_text(*reader, "SELECT v FROM t5") != "1") return 4;
+      if (t == 9 && !query_text(*reader, "BEGIN DEFERRED").empty()) return 3;
+      if (t == 9 && query_text(*reader, "SELECT v FROM t9") != "1") return 4;
     }
     const std::string r = query_text(*c, "PRAGMA wal_checkpoint");
     if (r.rfind("0|", 0) != 0 || r.substr(r.rfind('|') + 1) == "0") return failed(5, "checkpoint: " + r);
