@@ -199,7 +199,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
         search.missing.refuse(r);
         continue;
       }
-      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) continue;
+      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
       std::optional<CandidateOperation> c = grid_shift_candidate(source, target, r, inverse);
       if (c.has_value()) c->superseded = search.is_superseded_anywhere("grid_transformation", r.code);
       keep(std::move(c));
@@ -226,7 +226,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).other) {
       if (search.is_superseded("other_transformation", r.code) ||
-          !grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) {
+          !grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) {
         continue;
       }
       keep(other_transformation_candidate(source, target, r, inverse));
