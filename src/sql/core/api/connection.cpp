@@ -46,6 +46,9 @@ void Connection::close() noexcept {
     // A child made by fork lets go of its parent's connection without a checkpoint: the file is the
     // parent's to copy and empty.
     if (pager_ && !database_->storage()->inherited()) {
+      // A transaction still open is rolled back: its frames (spilled out of the cache before a commit)
+      // and its write lock would keep the last close from emptying the log.
+      if (pager_->wal().holds_write_tx()) pager_->rollback_tx(false);
       EngineStatus st = pager_->checkpoint_shutdown();
       if (!st.ok()) {
         QUORL_TRACE_EVENT(warn, "quorl_core",

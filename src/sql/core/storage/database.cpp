@@ -17,7 +17,6 @@
 #include "sql/core/io/shared_descriptor.hpp"
 #include "sql/core/io/system.hpp"
 #include "sql/core/storage/wal/left_log.hpp"
-#include "sql/core/storage/wal/page_checksum.hpp"
 
 namespace quorl::core {
 
@@ -121,15 +120,15 @@ EngineStatus refuse_files_of_open_database(IoBackend& io, const std::string& pat
   return Unit{};
 }
 
-// A new database file (made by this open, or empty) starts a new log. A log at its path that holds a frame
-// was written for another file (moved away or removed while its log stayed): its commits are that file's,
-// and a new log would write over them.
+// A new database file (made by this open, or empty) starts a new log. A log at its path that holds a
+// commit was written for another file (moved away or removed while its log stayed): its commits are that
+// file's, and a new log would write over them. One that holds none (only a header, or frames no commit
+// ended) holds nothing of any file.
 EngineStatus refuse_log_of_another_file(IoBackend& io, const std::string& log_path) {
   auto opened = io.open_file(log_path, kOpenReadOnly, false);
   if (!opened.ok()) return Unit{};  // no log there (one that cannot be read is not written over either)
-  MERIDRA_TRY(std::uint64_t size, (*opened)->size());
-  constexpr std::uint64_t kSmallestFrame = kWalFrameHeaderSize + 512;  // the smallest page size
-  if (size < kWalHeaderSize + kSmallestFrame) return Unit{};
+  MERIDRA_TRY(bool holds_commit, log_holds_commit(std::move(*opened)));
+  if (!holds_commit) return Unit{};
   return Err{EngineError(EngineError::Kind::LockingError,
                          "a log that holds commits lies beside a new database file: " + log_path +
                              " (its commits are in it alone: move it, with its index, beside the database it was "
@@ -293,19 +292,15 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
   // for it and then read the log as far as its index says.
   bool first = true;
   const std::optional<FileIdentity> id = db->file_->identity();
-  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, id, made, first));
-  // A first process whose open failed removes the file it made: this one's handle may be on that file.
-  if (id && db->io_->file_identity(path) != id) return std::shared_ptr<StorageDatabase>();
-  // Another file was renamed over the path while processes have the old one open: their log and index
-  // are the old file's, and this one's pages must never be read through that log.
-  if (db->index_ && !first && id) {
-    if (const std::optional<FileIdentity> theirs = db->index_->database(); theirs && theirs != id) {
-      return Err{EngineError(EngineError::Kind::LockingError,
-                             "database file was replaced while another process has the file it replaced open: " +
-                                 path + " (that process writes on into its file through the log at this path: open "
-                                        "this one once every process has closed that one)")};
-    }
+  auto index = WalIndex::open(*db->io_, path, id, made, first);
+  if (!index.ok() && index.error().kind() == EngineError::Kind::LockingError && id &&
+      db->io_->file_identity(path) != id) {
+    return std::shared_ptr<StorageDatabase>();
   }
+  MERIDRA_TRY(db->index_, std::move(index));
+  // A first process whose open failed removes the file it made, and an index refuses a joiner whose file
+  // is not the one its processes have open: this one's handle may be on a file the path names no more.
+  if (id && db->io_->file_identity(path) != id) return std::shared_ptr<StorageDatabase>();
   if (EngineStatus set = db->set_up(first, initialised); !set.ok()) {
     // No other process came in: they wait in the index until the first has set the database up. So the
     // file goes too when this open made it, and a failed open leaves nothing behind.
@@ -313,7 +308,6 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
     if (initialised) *initialised = false;
     return Err{std::move(set).error()};
   }
-  db->opened_ = true;
   return db;
 }
 
@@ -332,23 +326,31 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   const bool fresh = first && size == 0;
   if (fresh) {
     MERIDRA_CHECK(refuse_log_of_another_file(*io_, log_path_));
-    MERIDRA_CHECK(write_new_page1(*storage_, DatabaseHeader{}));
+    // A new file's stamp is its own: no other file, made by the same statements or not, takes its log.
+    DatabaseHeader header;
+    if (index_) {
+      MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
+      header.change_counter = header.version_valid_for = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(r));
+    }
+    MERIDRA_CHECK(write_new_page1(*storage_, header));
     MERIDRA_CHECK(file_->sync());
     MERIDRA_TRY(std::uint64_t written, file_->size());
     size = written;
   }
   if (initialised) *initialised = fresh;
+  // A first process removes, when refused, a log that it made, never one that it found.
+  if (first) made_log_ = !io_->file_identity(log_path_);
   MERIDRA_CHECK(finish_open(size, log_path_, fresh, !first));
   if (!index_) return Unit{};
   wal_->index = index_;
   if (first) {
-    MERIDRA_TRY(WalIndex::Carried carried, adopt_left_log());
+    MERIDRA_CHECK(adopt_left_log());
     WalIndex::Commit commit = wal_->commit_state();
     {
       std::lock_guard guard(header_->lock);
       commit.database_size = header_->database_size;
     }
-    return index_->initialise(commit, file_->identity(), carried);
+    return index_->initialise(commit, file_->identity());
   }
   // The log as far as the last commit, and the header of that commit.
   WalFile reader(io_, page_size_, wal_, pool_);
@@ -358,42 +360,27 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   return Unit{};
 }
 
-EngineResult<WalIndex::Carried> StorageDatabase::adopt_left_log() {
-  WalIndex::Carried carried;
+EngineStatus StorageDatabase::adopt_left_log() {
   WalShared& s = *wal_;
-  const std::optional<WalIndex::LeftBehind>& left = index_->left_behind();
-  if (left && s.commit_frame > 0) {
-    MERIDRA_TRY(LeftLogFit fit, fit_of_left_log(s, *left, page_size_));
-    if (fit == LeftLogFit::Other) {
-      // Whose commits they are cannot be told: the file they were written against may have been restored
-      // over, or moved away and another put here. Both files and the log stay as they are.
-      return Err{EngineError(
-          EngineError::Kind::LockingError,
-          "the log beside the database was written against other contents than the file holds: " + path_ +
-              " (its commits are in it alone, for the file it was written against: put that file back under this "
-              "name to apply them, or move " + path_ + "-wal and " + WalIndex::path_for(path_) +
-              " beside it, under its name; to open this file as it is, move the two away first)")};
-    }
-    if (fit == LeftLogFit::AllCopied) {
-      // Applied again, its pages would go over what the file changed since (moved away and written, or
-      // restored from a copy); it adds nothing either way.
-      MERIDRA_CHECK(start_log_again(*io_, s, page_size_));
-      MERIDRA_CHECK(load_committed_header(s));
-    } else if (left->salts == s.commit_state().salts) {
-      // What the checkpoints copied is in this file only when it is the file they copied into: a copy
-      // taken as the generation began (restored over it) fits as well, and holds none of it. The next
-      // checkpoint copies the log from its first frame; copied again, a frame changes nothing.
-      carried.base = left->base;
-    }
+  if (s.commit_frame == 0) return Unit{};
+  MERIDRA_TRY(LeftLogFit fit, fit_of_left_log(s, index_->left_behind(), file_->identity(), page_size_));
+  if (fit == LeftLogFit::Other) {
+    // Its commits are another file state's: the file they were written against may have been restored
+    // over, changed since without them, or moved away and another put here. Both files and the log stay
+    // as they are.
+    return Err{EngineError(
+        EngineError::Kind::LockingError,
+        "the log beside the database was written against other contents than the file holds: " + path_ +
+            " (its commits are in it alone, for the file it was written against: put that file back under this "
+            "name to apply them, or move " + path_ + "-wal and " + WalIndex::path_for(path_) +
+            " beside it, under its name; to open this file as it is, move the two away first)")};
   }
-  if (s.commit_frame == 0) {
-    // A log without frames begins its generation at what the file holds now.
-    carried.base = WalIndex::Base{};
-    MERIDRA_TRY(carried.base.sums[0], database_page_checksum(*storage_, 1, page_size_));
-    carried.base.pages[0] = 1;
-    carried.base.salts = s.commit_state().salts;
+  if (fit == LeftLogFit::AllCopied) {
+    // Applied again, its pages would go over what the file changed since; it adds nothing either way.
+    MERIDRA_CHECK(start_log_again(*io_, s, page_size_));
+    MERIDRA_CHECK(load_committed_header(s));
   }
-  return carried;
+  return Unit{};
 }
 
 std::optional<FileIdentity> StorageDatabase::log_identity() const {
@@ -454,22 +441,27 @@ void StorageDatabase::close(StorageDatabase* db) {
   auto letting_go = [db] {
     if (db->file_) db->file_->release_open_mark();
   };
-  if (db->index_ && db->index_->last_to_close(letting_go)) {
-    if (db->file_) (void)db->file_->mark_open();
-    fault_point("close.last");
-    if (db->opened_) db->empty_log();
-    const LogAtPath log = db->log_at_path();
-    if (log == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
+  if (db->index_ && db->index_->member()) {
+    if (db->index_->last_to_close(letting_go)) {
+      if (db->file_) (void)db->file_->mark_open();
+      fault_point("close.last");
+      if (db->wal_ && db->page_size_ != 0) db->empty_log();
+      const LogAtPath log = db->log_at_path();
+      if (log == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
+      if (db->file_) db->file_->release_open_mark();
+      if (log != LogAtPath::OwnWithFrames) {
+        db->index_->remove_file();
+        fault_point("close.index_removed");
+      }
+    }
+  } else if (db->index_) {
+    // A first process that was refused (or failed) before it set the index up still holds it alone. It
+    // takes no part in who is last, and changes nothing it found: it removes only what this open made.
+    if (db->made_log_ && db->log_at_path() == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
     if (db->discard_file_ && db->file_->identity() && db->io_->file_identity(db->path_) == db->file_->identity()) {
       db->io_->remove_file(db->path_);
     }
-    if (db->file_) db->file_->release_open_mark();
-    // A refused open leaves an index it found as it was: what it records of the log is needed to judge
-    // the log at the next open.
-    if (log != LogAtPath::OwnWithFrames && (db->opened_ || !db->index_->left_behind())) {
-      db->index_->remove_file();
-      fault_point("close.index_removed");
-    }
+    if (!db->index_->found()) db->index_->remove_file();
   }
   if (db->file_) db->file_->release_open_mark();
   const std::optional<FileIdentity> id = db->identity_;

@@ -91,10 +91,10 @@ class StorageDatabase {
   // The rest of open_new_file once the index is open: page 1 of a new file, the header, the log, and
   // the index set up (the first process) or read (the others).
   EngineStatus set_up(bool first, bool* initialised);
-  // The first process's judgement of a log that the processes before it left (LeftLogFit): read as this
-  // file's, started again when the file holds all of it, or refused (changing nothing) when the file
-  // holds pages the log does not allow. Returns what the new index carries on from the old one.
-  EngineResult<WalIndex::Carried> adopt_left_log();
+  // The first process's judgement of a log that holds commits (LeftLogFit): read as this file's, started
+  // again when the file holds all of it and changed since, or refused (changing nothing) when it was
+  // written against another file state.
+  EngineStatus adopt_left_log();
   // At the last close: copies the log into the file and empties it.
   void empty_log();
   // The log file this database holds; none before the open reached it.
@@ -123,8 +123,8 @@ class StorageDatabase {
   std::string log_path_;
   // Set when an open that made the file failed before any other process came in: closing removes it.
   bool discard_file_ = false;
-  // Set once the open succeeded: only then may closing change the log (a refused open changes nothing).
-  bool opened_ = false;
+  // Set when the open of the first process made the log file (it was not there before).
+  bool made_log_ = false;
   std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
   std::optional<FileIdentity> log_identity_;  // set while its log is in the process's open files
 };

@@ -97,7 +97,8 @@ TEST(HeaderFields, AreReadAtOpenAndKeptByLaterWrites) {
 // Every write of the header makes its version-valid-for number (offset 92) the change counter (offset
 // 24), so that readers trust its page count: in a new file, and in a file whose offset 92 another writer
 // left stale, once the engine writes the file: a change of the header's fields, or a transaction whose
-// commit page 1 carries with none of them changed.
+// commit page 1 carries with none of them changed. The change counter itself is the file's stamp, which
+// each generation of the log changes with its first commit.
 TEST(HeaderFields, TheVersionValidForNumberIsTheChangeCounter) {
   testing::TempDir dir;
   const std::string path = dir.file("v.db");
@@ -119,8 +120,9 @@ TEST(HeaderFields, TheVersionValidForNumberIsTheChangeCounter) {
       auto c = open_connection(path);
       for (const char* sql : change) run(*c, sql);
     }
-    EXPECT_EQ(read_u32(path, 24), 41u);
-    EXPECT_EQ(read_u32(path, 92), 41u);
+    // The session's log generation stamped page 1 anew (a log names the file state it began on).
+    EXPECT_NE(read_u32(path, 24), 41u);
+    EXPECT_EQ(read_u32(path, 92), read_u32(path, 24));
     const testing::FileCheck check = testing::check_database_file(path);
     EXPECT_TRUE(check.problems.empty()) << testing::problems_text(check);
     EXPECT_EQ(query_text(*open_connection(path), "PRAGMA integrity_check"), "ok");

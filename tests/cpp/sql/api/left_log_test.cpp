@@ -19,6 +19,7 @@
 #include "api_fixture.hpp"
 #include "child_process.hpp"
 #include "commit_ledger.hpp"
+#include "left_log_scenes.hpp"
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/file_io.hpp"
 
@@ -37,36 +38,8 @@ using testing::Pipe;
 using testing::query_text;
 using testing::spawn;
 
-const char* const kLedgerTables[] = {"CREATE TABLE c(n INTEGER)", "INSERT INTO c VALUES (0)",
-                                     "CREATE TABLE r(k INTEGER PRIMARY KEY, who INTEGER, pad BLOB)"};
-
-// A writer of the file at `path` that commits `commits` ledger transactions (n + 1, one row of 300 bytes)
-// and is killed without closing; a checkpoint copies the log into the file after the first `copied`.
-// With `brand_new` the writer makes the file and its tables itself (the file is page 1 alone, and every
-// table and commit is in the log), else the file is a closed ledger already. What the commits add.
-Ledger leave_log(const std::string& path, bool brand_new, int copied, int commits) {
-  const pid_t writer = spawn([&] {
-    auto c = open_connection(path);
-    if (brand_new) {
-      for (const char* sql : kLedgerTables) {
-        if (!query_text(*c, sql).empty()) return 2;
-      }
-    }
-    for (int i = 0; i < commits; ++i) {
-      if (!ledger_commit(*c, 1, 1, 1, 300)) return 3;
-      if (i + 1 == copied && query_text(*c, "PRAGMA wal_checkpoint").rfind("0|", 0) != 0) return 4;
-    }
-    ::kill(::getpid(), SIGKILL);
-    return 5;
-  });
-  EXPECT_EQ(exit_status(writer), 128 + SIGKILL);
-  if (brand_new) EXPECT_EQ(fs::file_size(path), 4096u);
-  return Ledger{commits, commits};
-}
-
-bool refusal_naming(const std::string& error, const std::string& path) {
-  return error.find("Locking error: ") != std::string::npos && error.find(path) != std::string::npos;
-}
+using testing::leave_log;
+using testing::refusal_naming;
 
 // The file at `path` with its log and index, copied (new inodes) or renamed to `to`; the index stays
 // behind when not `with_index`.

@@ -117,6 +117,21 @@ EngineResult<PagerCommitResult> Pager::commit_tx(bool keep_reading) {
     page1->set_dirty();
     add_dirty(1);
   }
+  if (!dirty_pages_.empty()) {
+    // The first commit of a log generation names, in page 1, the file state the log begins on.
+    std::uint32_t stamp = 0;
+    {
+      std::lock_guard<std::mutex> lock(header_->lock);
+      stamp = header_->change_counter;
+    }
+    if (const std::optional<std::uint32_t> next = wal_->first_commit_stamp(stamp)) {
+      {
+        std::lock_guard<std::mutex> lock(header_->lock);
+        header_->change_counter = *next;
+      }
+      MERIDRA_CHECK(write_database_header());
+    }
+  }
   if (dirty_pages_.count(1)) {
     // Page 1 goes out with a header whose version-valid-for number vouches for its page count, also when
     // the transaction wrote none of the header's fields (the page carries the commit, or a b-tree cell)

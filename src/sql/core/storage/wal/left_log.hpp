@@ -1,28 +1,33 @@
-// Whether a log that the processes of an earlier open left beside a database file was written against
-// the file that is there now. An identity (device, inode) cannot tell: a copy or a move of the file with
-// its log has another, and a file made after the old one was removed may take the old one's. The
-// contents can: a checkpoint copies frames into the file, and nothing else writes it while the log lives,
-// so each page of the file is the page as the log's generation began or one of the log's frames of it, and
-// a page whose frames were copied is one of those frames.
+// Whether a log that holds commits, found by the first process to open a database file (left by processes
+// that ended without closing, copied or moved with the file, or put beside it by hand), was written for
+// the file that is there now. The two files tell it themselves (log_stamp.hpp): the log's first frame of
+// page 1 carries its generation's stamp, which the file holds once a checkpoint copied into it, and which
+// follows from the stamp the file held as the generation began. An identity (device, inode) cannot tell
+// (a copy has another, a file made after the old one was removed may get the old one's). The sealed
+// record of an index left beside the log, a cache, may only tell that the log holds nothing its own file
+// lacks (every frame copied): then it is never applied to a file that is not at its generation.
 // Thread-safety: called by the first process to open, before any other thread or process reads the log.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
 
 enum class LeftLogFit {
-  Applies,    // the log holds commits of this file, or nothing tells otherwise: it is read
-  AllCopied,  // every frame of the log is in the file already: it adds nothing, and starts again
-  Other,      // a page of the file is none the log allows: the file changed since (or is another)
+  Applies,    // the log holds commits of this file state: it is read, and copied again from its first frame
+  AllCopied,  // every frame is in the file it was written for, and this one is not at its generation: it
+              // adds nothing, and starts again
+  Other,      // the log was written against another file state: this file must never read it
 };
 
-// The fit of the log `s` (read whole, with its database) to its database file, by what the index the
-// earlier processes left says: the frames known to be copied into the file, and the pages recorded as the
-// log's generation began.
-EngineResult<LeftLogFit> fit_of_left_log(const WalShared& s, const WalIndex::LeftBehind& left,
-                                         std::uint32_t page_size);
+// The fit of the log `s` (read whole, with its database) to its database file `file`, by the stamps of the
+// two, and by what the index the earlier processes left says (`left`, none when it said nothing readable).
+// A log of an earlier build, whose frames carry no stamp of their own and that changed no page 1, fits
+// (as a log always did before stamps) unless the index says it is in this file whole.
+EngineResult<LeftLogFit> fit_of_left_log(const WalShared& s, const std::optional<WalIndex::LeftBehind>& left,
+                                         std::optional<FileIdentity> file, std::uint32_t page_size);
 
 }  // namespace quorl::core

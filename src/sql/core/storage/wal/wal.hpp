@@ -80,6 +80,13 @@ class Wal {
   // frame: from now on new snapshots see them, with `header` (when given) as the database header of the
   // commit. Called once the frames are synced, so no snapshot ever sees a commit that may yet be lost.
   virtual void publish_commit(const DatabaseHeaderFields* header) = 0;
+  // When this write transaction's commit is the first of the log's generation, in a file other processes
+  // may share: the stamp page 1 must carry (log_stamp.hpp), from the stamp `file_stamp` the file has now.
+  // None otherwise. requires: the write transaction holds the write lock.
+  virtual std::optional<std::uint32_t> first_commit_stamp(std::uint32_t file_stamp) const {
+    (void)file_stamp;
+    return std::nullopt;
+  }
   // Whether publish_commit keeps the database's committed header; when not, the pager does.
   virtual bool publishes_header() const = 0;
   // The committed header into `out` when this connection's snapshot reaches the log's last commit (and

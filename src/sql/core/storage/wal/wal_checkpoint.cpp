@@ -4,7 +4,6 @@
 #include <set>
 
 #include "sql/core/io/fault_point.hpp"
-#include "sql/core/storage/wal/page_checksum.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
@@ -104,13 +103,6 @@ EngineStatus WalFile::restart_now(CheckpointMode mode, CheckpointResult& result)
   // (a process that reads the log then finds it damaged instead of trusting the old frames).
   if (s.index) s.index_version = s.index->end_restart(s.commit_state());
   MERIDRA_CHECK(restarted);
-  // The new generation begins at what the file holds now, every frame of the old one: a later first
-  // process tells by it whether a log left then was written against the file it finds.
-  if (s.index && s.database) {
-    if (auto base = database_page_checksum(*s.database, 1, page_size_); base.ok()) {
-      s.index->begin_base(s.commit_state().salts, *base);
-    }
-  }
   result.restart.emplace(before, std::pair<std::uint64_t, WalChecksum>{s.commit_frame, s.commit_checksum});
   return Unit{};
 }
@@ -174,7 +166,18 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
       }
     }
     if (s.index) safe = s.index->claim_backfill(safe);
-    std::set<std::uint64_t> planned;
+    // Page 1 goes first: its stamp says which log generation's frames the file holds (log_stamp.hpp), so
+    // it must change before any other page does.
+    if (s.frame_cache.count(1)) {
+      const auto& frames = s.frame_cache.at(1);
+      for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        if (*f >= min_frame && *f <= safe) {
+          plan.emplace_back(1, *f);
+          break;
+        }
+      }
+    }
+    std::set<std::uint64_t> planned{1};
     for (std::uint64_t page : s.pages_in_frames) {
       if (!planned.insert(page).second) continue;
       auto it = s.frame_cache.find(page);

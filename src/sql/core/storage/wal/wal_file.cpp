@@ -7,7 +7,7 @@
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/btree_page_layout.hpp"
-#include "sql/core/storage/wal/page_checksum.hpp"
+#include "sql/core/storage/wal/log_stamp.hpp"
 #include "sql/core/storage/wal/peer_wait.hpp"
 
 namespace quorl::core {
@@ -440,12 +440,6 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   }
   // A commit frame chains on from every frame before it.
   if (db_size != 0) MERIDRA_CHECK(rechain_checksums());
-  // The first pages a log generation writes are recorded as the file holds them, before their first
-  // frame: a later open tells by them whether a log left beside the file was written against it.
-  if (s.index && s.database && s.index->wants_base(s.commit_state().salts, page.id)) {
-    MERIDRA_TRY(std::uint64_t sum, database_page_checksum(*s.database, page.id, page_size_));
-    s.index->record_base(page.id, sum);
-  }
   const std::uint64_t f = s.max_frame + 1;
   std::vector<std::uint8_t> frame = encode_frame(page, db_size);
   const WalChecksum c = seal_frame(frame, s.last_checksum);
@@ -473,6 +467,14 @@ void WalFile::publish_commit(const DatabaseHeaderFields* header) {
     static_cast<DatabaseHeaderFields&>(*s.committed_header) = *header;
   }
   if (s.index && holds_writer_lock_) s.index_version = s.index->publish_commit(s.commit_state());
+}
+
+std::optional<std::uint32_t> WalFile::first_commit_stamp(std::uint32_t file_stamp) const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  // A file that no other process can reach (in memory) has no log to tell apart.
+  if (!s.index || !holds_writer_lock_ || s.commit_frame != 0) return std::nullopt;
+  return generation_stamp(file_stamp, s.commit_state().salts);
 }
 
 bool WalFile::snapshot_header(DatabaseHeader& out) {

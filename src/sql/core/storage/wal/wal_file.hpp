@@ -120,6 +120,9 @@ EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit);
 // publishing its commit); a log without a valid header starts again (a new header of `page_size`) and
 // holds none. requires: the write lock.
 EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size);
+// Whether the log in `file` holds a commit (a valid header, and a commit frame whose checksums chain from
+// it). Nothing is written.
+EngineResult<bool> log_holds_commit(std::shared_ptr<IoFile> file);
 // Sets the committed header from the newest page 1 of the log up to its last commit, else from the
 // database file (its size then corrected from the file's when the header does not keep it).
 EngineStatus load_committed_header(WalShared& s);
@@ -148,6 +151,7 @@ class WalFile final : public Wal {
   void release_undo(std::size_t from, std::uint64_t keep_through) override;
   void publish_commit(const DatabaseHeaderFields* header) override;
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
+  std::optional<std::uint32_t> first_commit_stamp(std::uint32_t file_stamp) const override;
   bool snapshot_header(DatabaseHeader& out) override;
   bool should_checkpoint() const override;
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) override;

@@ -13,18 +13,38 @@ using meridra::common::Err;
 
 namespace {
 
-// "quorlWI3": the layout below, version 3.
-constexpr std::uint64_t kMagic = 0x33495777726F7571ULL;
-// Byte locks: shared by every process while it has the database open (exclusive by the first to open and
-// the last to close), then one per process slot, exclusive for as long as its process is there.
+// "quorlWI4": the layout below, version 4.
+constexpr std::uint64_t kMagic = 0x34495777726F7571ULL;
+// The layouts of earlier builds, "quorlWI2" and "quorlWI3": the fields up to database_inode lie where
+// this one's do. They kept no sealed record.
+constexpr std::uint64_t kMagicV2 = 0x32495777726F7571ULL;
+constexpr std::uint64_t kMagicV3 = 0x33495777726F7571ULL;
+// Byte locks: the open byte (exclusive by the first to open, shared by an opener that checks whether it
+// may join), one per process slot (exclusive for as long as its process is there), and the joined byte
+// (shared by every process that has the database open, exclusive by the first to open and the last to
+// close).
 constexpr std::uint32_t kOpenByte = 0;
 constexpr std::uint32_t slot_byte(std::uint32_t slot) { return 1 + slot; }
+constexpr std::uint32_t kJoinedByte = slot_byte(WalIndex::kSlots);
 static_assert(WalIndex::slot_lock_offset(0) == WalIndex::kFileSize + slot_byte(0));
+static_assert(WalIndex::joined_lock_offset() == WalIndex::kFileSize + kJoinedByte);
 
 std::uint64_t pack(WalChecksum c) { return std::uint64_t{c.first} << 32 | c.second; }
 WalChecksum unpack(std::uint64_t v) { return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)}; }
 
 std::atomic_ref<std::uint64_t> at(std::uint64_t& field) { return std::atomic_ref<std::uint64_t>(field); }
+
+// The checksum of the sealed record: a 64-bit finalizer chained over its fields and the layout's magic.
+std::uint64_t record_sum(std::uint64_t salts, std::uint64_t nbackfills, std::uint64_t device, std::uint64_t inode) {
+  std::uint64_t h = kMagic;
+  for (std::uint64_t v : {salts, nbackfills, device, inode}) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+    h ^= h >> 31;
+  }
+  return h;
+}
 
 }  // namespace
 
@@ -43,9 +63,13 @@ struct WalIndex::Layout {
   std::uint64_t checkpointer;  // 0 or the slot of the checkpointing process + 1
   std::uint64_t database_device;  // the database file the log belongs to (both 0: not recorded)
   std::uint64_t database_inode;
-  std::uint64_t base_salts;  // the log generation whose beginning the records below describe (0: none)
-  std::uint64_t base_pages[kBasePages];  // page numbers (0: none), each set after its checksum
-  std::uint64_t base_sums[kBasePages];
+  // The sealed record: the log generation, the frames of it copied into the database file (synced), the
+  // file, and their checksum. A process that ends while it writes them leaves a record that fails it.
+  std::uint64_t record_salts;
+  std::uint64_t record_nbackfills;
+  std::uint64_t record_device;
+  std::uint64_t record_inode;
+  std::uint64_t record_sum;
   std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
@@ -107,7 +131,14 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                              "index at its path are that file's until it closes): " +
                                  database_path)};
     }
-    const bool alone = memory->lock(kOpenByte, true, false);
+    // The first to open holds both bytes exclusive; a process that finds others joined (or setting the
+    // index up, or taking it apart) looks at it holding the open byte shared, which keeps it from being set
+    // up anew meanwhile, and joins only once its checks pass.
+    bool alone = memory->lock(kOpenByte, true, false);
+    if (alone && !memory->lock(kJoinedByte, true, false)) {
+      alone = false;
+      (void)memory->lock(kOpenByte, false, false);
+    }
     if ((!alone && !memory->lock(kOpenByte, false, false)) || !memory->still_linked()) {
       if (!look_again()) return Err{EngineError::busy()};
       continue;
@@ -124,26 +155,40 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     }
     Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
     std::optional<LeftBehind> left;
+    bool found = false;
     if (alone) {
       // What processes that ended without closing left is read before anything is changed: the caller
-      // decides from it and the log whether the log is this file's, and a refusal changes nothing.
-      if (at(l.magic).load() == kMagic) {
-        left = LeftBehind{};
-        left->salts = at(l.salts).load();
-        left->nbackfills = at(l.nbackfills).load();
-        left->base.salts = at(l.base_salts).load();
-        for (std::size_t i = 0; i < kBasePages; ++i) {
-          left->base.pages[i] = at(l.base_pages[i]).load();
-          left->base.sums[i] = at(l.base_sums[i]).load();
-        }
+      // decides from it, the log and the file whether the log is this file's, and a refusal changes
+      // nothing.
+      left = read_left_behind(l);
+      found = at(l.magic).load() != 0;
+    } else {
+      fault_point("index.checking");
+      if (at(l.magic).load() != kMagic || !memory->locked_elsewhere(slot_byte(0), kSlots)) {
+        // Set up by no process that is still there: a first process that was refused (it changes nothing)
+        // or ended, or processes that all ended without closing. Joined, its log would be read with none of
+        // the first process's checks; the next try sets it up as the first.
+        memory->unlock(kOpenByte);
+        if (!look_again()) return Err{EngineError::busy()};
+        continue;
       }
-    } else if (at(l.magic).load() != kMagic || !memory->locked_elsewhere(slot_byte(0), kSlots)) {
-      // Set up by no process that is still there: a first process that was refused (it changes nothing)
-      // or ended, or processes that all ended without closing. Joined, its log would be read with none of
-      // the first process's checks; the next try sets it up as the first.
-      memory->unlock(kOpenByte);
-      if (!look_again()) return Err{EngineError::busy()};
-      continue;
+      // Another file was renamed over the path while processes have the old one open: their log and index
+      // are the old file's, and this one's pages must never be read through that log. Refused here, the
+      // process has joined nothing (the descriptor's locks go with it).
+      const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
+      if (database && recorded != FileIdentity{} && recorded != *database) {
+        return Err{EngineError(EngineError::Kind::LockingError,
+                               "database file was replaced while another process has the file it replaced open: " +
+                                   database_path +
+                                   " (that process writes on into its file through the log at this path: open this "
+                                   "one once every process has closed that one)")};
+      }
+      // The last process to close holds the joined byte while it empties the log and takes the index apart.
+      if (!memory->lock(kJoinedByte, false, false)) {
+        memory->unlock(kOpenByte);
+        if (!look_again()) return Err{EngineError::busy()};
+        continue;
+      }
     }
     std::uint32_t slot = 0;
     while (slot < kSlots && !memory->lock(slot_byte(slot), true, false)) ++slot;
@@ -153,16 +198,56 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                  " processes have the database open, as many as one file serves: " + database_path)};
     }
     first = alone;
+    // Joined, the process holds the joined byte alone: the open byte is for those still looking.
+    if (!alone) memory->unlock(kOpenByte);
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
     index->left_behind_ = std::move(left);
+    index->found_ = found;
     index->in_use_ = !alone;
     if (!alone) index->take_over_slot();
     return index;
   }
 }
 
-EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdentity> database,
-                                  const Carried& carried) {
+std::optional<WalIndex::LeftBehind> WalIndex::read_left_behind(Layout& l) {
+  const std::uint64_t magic = at(l.magic).load();
+  LeftBehind left;
+  FileIdentity file;
+  if (magic == kMagic) {
+    left.salts = at(l.record_salts).load();
+    left.nbackfills = at(l.record_nbackfills).load();
+    file = {at(l.record_device).load(), at(l.record_inode).load()};
+    // A record that fails its checksum (damaged, or left half written) tells nothing.
+    if (at(l.record_sum).load() != record_sum(left.salts, left.nbackfills, file.device, file.inode)) {
+      return std::nullopt;
+    }
+    left.sealed = true;
+  } else if (magic == kMagicV2 || magic == kMagicV3) {
+    left.salts = at(l.salts).load();
+    left.nbackfills = at(l.nbackfills).load();
+    file = {at(l.database_device).load(), at(l.database_inode).load()};
+  } else {
+    return std::nullopt;
+  }
+  if (file != FileIdentity{}) left.database = file;
+  return left;
+}
+
+void WalIndex::seal_record() {
+  Layout& l = layout();
+  const std::uint64_t salts = at(l.salts).load();
+  const std::uint64_t nbackfills = at(l.nbackfills).load();
+  const std::uint64_t device = at(l.database_device).load();
+  const std::uint64_t inode = at(l.database_inode).load();
+  at(l.record_sum).store(0);
+  at(l.record_salts).store(salts);
+  at(l.record_nbackfills).store(nbackfills);
+  at(l.record_device).store(device);
+  at(l.record_inode).store(inode);
+  at(l.record_sum).store(record_sum(salts, nbackfills, device, inode));
+}
+
+EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdentity> database) {
   if (inherited()) return Err{inherited_error()};
   MERIDRA_CHECK(memory_->clear());
   Layout& l = layout();
@@ -170,63 +255,20 @@ EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdenti
     at(l.database_device).store(database->device);
     at(l.database_inode).store(database->inode);
   }
-  at(l.nbackfills).store(carried.nbackfills);
-  for (std::size_t i = 0; i < kBasePages; ++i) {
-    at(l.base_pages[i]).store(carried.base.pages[i]);
-    at(l.base_sums[i]).store(carried.base.sums[i]);
-  }
-  at(l.base_salts).store(carried.base.salts);
+  // The log is copied again from its first frame (a frame copied again changes nothing).
+  at(l.nbackfills).store(0);
   at(l.version).store(0);
   at(l.salts).store(commit.salts);
   at(l.commit_frame).store(commit.frame);
   at(l.commit_checksum).store(pack(commit.checksum));
   at(l.database_size).store(commit.database_size);
+  seal_record();
   at(l.magic).store(kMagic);
   in_use_ = true;
-  // From exclusive to shared: the processes waiting to open come in.
-  (void)memory_->lock(kOpenByte, false, false);
+  // From exclusive to shared, the open byte given back: the processes waiting to open come in.
+  (void)memory_->lock(kJoinedByte, false, false);
+  memory_->unlock(kOpenByte);
   return meridra::common::Unit{};
-}
-
-void WalIndex::begin_base(std::uint64_t salts, std::uint64_t page1) {
-  if (inherited()) return;
-  Layout& l = layout();
-  // No generation is named while the records change: a process that ends in between leaves none.
-  at(l.base_salts).store(0);
-  for (std::size_t i = 1; i < kBasePages; ++i) at(l.base_pages[i]).store(0);
-  at(l.base_sums[0]).store(page1);
-  at(l.base_pages[0]).store(1);
-  at(l.base_salts).store(salts);
-}
-
-bool WalIndex::wants_base(std::uint64_t salts, std::uint64_t page) const {
-  if (inherited()) return false;
-  Layout& l = layout();
-  if (at(l.base_salts).load() != salts || salts == 0) return false;
-  for (std::size_t i = 0; i < kBasePages; ++i) {
-    const std::uint64_t recorded = at(l.base_pages[i]).load();
-    if (recorded == page) return false;
-    if (recorded == 0) return true;
-  }
-  return false;
-}
-
-void WalIndex::record_base(std::uint64_t page, std::uint64_t sum) {
-  if (inherited()) return;
-  Layout& l = layout();
-  for (std::size_t i = 0; i < kBasePages; ++i) {
-    if (at(l.base_pages[i]).load() != 0) continue;
-    at(l.base_sums[i]).store(sum);
-    at(l.base_pages[i]).store(page);
-    return;
-  }
-}
-
-std::optional<FileIdentity> WalIndex::database() const {
-  Layout& l = layout();
-  const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
-  if (recorded == FileIdentity{}) return std::nullopt;
-  return recorded;
 }
 
 std::uint64_t WalIndex::version() const { return at(layout().version).load(std::memory_order_acquire); }
@@ -387,7 +429,10 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
 void WalIndex::end_backfill(std::uint64_t frame) {
   if (inherited()) return;
   Layout& l = layout();
-  if (frame > at(l.nbackfills).load()) at(l.nbackfills).store(frame);
+  if (frame > at(l.nbackfills).load()) {
+    at(l.nbackfills).store(frame);
+    seal_record();
+  }
   at(l.target).store(0);
 }
 
@@ -415,6 +460,7 @@ std::uint64_t WalIndex::end_restart(const Commit& commit) {
   Layout& l = layout();
   at(l.nbackfills).store(0);
   const std::uint64_t published = publish_commit(commit);
+  seal_record();
   at(l.target).store(0);
   return published;
 }
@@ -433,24 +479,25 @@ bool WalIndex::reap_checkpointer() {
 }
 
 bool WalIndex::held_elsewhere(IoBackend& io, const std::string& database_path) {
-  return io.shared_memory_locked_elsewhere(path_for(database_path), kFileSize, slot_byte(kSlots));
+  return io.shared_memory_locked_elsewhere(path_for(database_path), kFileSize, kJoinedByte + 1);
 }
 
 bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }
 
 bool WalIndex::last_to_close(const std::function<void()>& letting_go) {
-  if (inherited()) return false;
-  if (memory_->lock(kOpenByte, true, false)) return true;
+  if (inherited() || !in_use_) return false;
+  // Openers that only look at the index (and may yet be refused) hold the open byte, never this one.
+  if (memory_->lock(kJoinedByte, true, false)) return true;
   // Another process is there, or closing at this moment and asking the same: this one lets go, so that
   // of the two, the one that asks again last finds the byte free, and empties the log.
   letting_go();
-  memory_->unlock(kOpenByte);
+  memory_->unlock(kJoinedByte);
   fault_point("close.let_go");
-  if (!memory_->lock(kOpenByte, true, false)) return false;
+  if (!memory_->lock(kJoinedByte, true, false)) return false;
   // The other was the last meanwhile: it emptied the log and took the index apart, and whatever opened
   // the file since met in a new index. This process is in none, and has nothing left to do.
   if (at(layout().magic).load() != kMagic) {
-    memory_->unlock(kOpenByte);
+    memory_->unlock(kJoinedByte);
     return false;
   }
   return true;

@@ -2,12 +2,12 @@
 // beside it ("<database>-wal-index") that each of them maps into memory. Each process keeps a frame
 // index of the log of its own (WalShared); the shared file holds what they must agree on:
 // - the database file the processes have open (device and inode): a process that opens the path and
-//   finds that another file is there now (renamed over it) is refused, and never reads the log into that
-//   file.
-// - what the database file held when the log's generation began (checksums of page 1 and of the first
-//   pages the generation changed, under the log's salts): with how far checkpoints copied the log, it
-//   tells the first process of a later open whether a log left beside the file was written against it
-//   (LeftBehind), whatever its inode.
+//   finds that another file is there now (renamed over it) is refused before it joins, and never reads
+//   the log into that file.
+// - a sealed record (with a checksum) of the log generation, how far checkpoints copied it and the
+//   database file: what a first process of a later open may learn from an index that processes left
+//   without closing (LeftBehind). It is a cache: whether a log is its file's is told by the two files
+//   themselves (log_stamp.hpp), and a damaged record is read as none.
 // - the last published commit: the log's generation (its salts), the commit frame and the running
 //   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
 //   reads the new frames from the log file (or the whole log, after a restart).
@@ -23,11 +23,14 @@
 // locked for as long as it has the database open, and the system drops that lock when the process ends.
 // A lock whose holder ended is taken over under the byte lock of the holder's slot, so that no process can
 // take that slot (and with it a claim of the same number) between the check and the take.
-// A byte locked shared by every process while it has the database open tells the last one to close
-// (it alone gets it exclusive) that it may empty and remove the log and this file, and the first to open
-// that it must (re)build the state from the log. A process that joins checks that a live process set the
-// index up (one holds its slot): an index that every process left without closing is set up again by the
-// next one, as the first, with the first one's checks.
+// Two bytes decide who is first and who is last. The joined byte is locked shared by every process that
+// has the database open (it set the index up, or joined and was let in): the last to close alone gets it
+// exclusive, and may then empty and remove the log and this file. The open byte is locked by an opener
+// while it looks at the index: exclusive, with the joined byte, by the first to open (it must (re)build
+// the state from the log), shared by one that checks whether it may join (a live process set the index up,
+// for the file it opened). A process refused there never locked the joined byte: it takes no part in who
+// is last, and changes nothing it found. An index that every process left without closing is set up
+// again by the next one, as the first, with the first one's checks.
 // A child made by fork inherits its parent's WalIndex but none of its locks: there the object never
 // changes what the processes share (its locks are refused, the rest does nothing), not even when it goes.
 // Thread-safety: every operation may be called from any thread; the fields are atomics in shared memory.
@@ -68,36 +71,25 @@ class WalIndex {
     bool operator==(const Commit& o) const { return salts == o.salts && frame == o.frame && checksum == o.checksum; }
   };
   enum class Claim { Busy, Ok, TookOver };
-  // How many pages of the database file the index records as they were when the log's generation began
-  // (page 1, and the first others the generation's writers wrote).
-  static constexpr std::size_t kBasePages = 8;
-  // Those records: for the log generation `salts`, each page number (0: none) with the checksum of the
-  // file's page then. Until the generation ends, each such page of the file is that or one of the log's
-  // frames of it, since only checkpoints write the file.
-  struct Base {
-    std::uint64_t salts = 0;
-    std::array<std::uint64_t, kBasePages> pages{};
-    std::array<std::uint64_t, kBasePages> sums{};
-  };
-  // What an index that no live process holds says about the log beside it: read by the first process to
-  // open, before it sets the index up anew. `nbackfills` holds for the log generation `salts` only.
+  // What an index that no live process holds says about the log beside it, from its sealed record (or
+  // from the fields of an earlier layout, which kept no checksum: not `sealed`): read by the first
+  // process to open, before it sets the index up anew. The frames up to `nbackfills` of the log
+  // generation `salts` were copied into the file `database` (and synced).
   struct LeftBehind {
     std::uint64_t salts = 0;
-    std::uint64_t nbackfills = 0;  // frames up to here are in the database file
-    Base base;
-  };
-  // What the first process carries from a left-behind index into the one it sets up: the frames known to
-  // be in the database file, and the generation's beginning.
-  struct Carried {
     std::uint64_t nbackfills = 0;
-    Base base;
+    std::optional<FileIdentity> database;
+    bool sealed = false;
   };
 
   // Opens the index of the database at `database_path`, whose file is `database`, creating it when absent.
   // `first` is set when no other process has the database open: the caller then loads the log itself and
-  // calls initialise(), which lets the others in. Null when the back end has no shared memory. IOError
-  // when the file system has no room for the index; a first process then removes it, and the database
-  // file as well when `made_database` (this open made it), so that the failed open leaves nothing behind.
+  // calls initialise(), which lets the others in. A process that joins is let in only where the index
+  // names the file `database` (or none): an index of another file (renamed over the path while processes
+  // have it open) refuses it with a LockingError, and it holds nothing of the index then. Null when the
+  // back end has no shared memory. IOError when the file system has no room for the index; a first process
+  // then removes it, and the database file as well when `made_database` (this open made it), so that the
+  // failed open leaves nothing behind.
   // LockingError when every process slot is taken, and when this process is in the index already (for
   // the file that had the path before). Busy when another process keeps the index's open byte (as the
   // first to open, setting it up, or the last to close, removing it) past PeerWait's limit.
@@ -109,27 +101,26 @@ class WalIndex {
   // locks. Nothing is made.
   static bool held_elsewhere(IoBackend& io, const std::string& database_path);
   // Where the byte that the process in `slot` keeps locked while it has the database open lies in the
-  // index file.
+  // index file; and the byte every process that has the database open keeps locked shared.
   static constexpr std::uint64_t slot_lock_offset(std::uint32_t slot) { return kFileSize + 1 + slot; }
+  static constexpr std::uint64_t joined_lock_offset() { return slot_lock_offset(kSlots); }
 
   WalIndex(const WalIndex&) = delete;
   WalIndex& operator=(const WalIndex&) = delete;
   ~WalIndex();
 
-  // The first process sets the index up for the file `database` and the log it loaded, with what it
-  // carries from a left-behind index, and lets the others in. requires: `first` from open.
-  EngineStatus initialise(const Commit& commit, std::optional<FileIdentity> database, const Carried& carried);
-  // What the index held when this process opened it as the first (none: a new index, or one of another
-  // layout).
+  // The first process sets the index up for the file `database` and the log it loaded, and lets the others
+  // in. requires: `first` from open.
+  EngineStatus initialise(const Commit& commit, std::optional<FileIdentity> database);
+  // What the index held when this process opened it as the first (none: a new index, one whose record is
+  // damaged, or one of a layout that kept no record).
   const std::optional<LeftBehind>& left_behind() const { return left_behind_; }
-  // The log generation `salts` begins: its base records start with page 1, whose checksum is `page1`.
-  void begin_base(std::uint64_t salts, std::uint64_t page1);
-  // Whether `page`, about to get a frame of the generation `salts`, is to be recorded as it is in the
-  // file: the generation keeps records, has room, and has none of the page. requires: the write lock.
-  bool wants_base(std::uint64_t salts, std::uint64_t page) const;
-  void record_base(std::uint64_t page, std::uint64_t sum);
-  // The database file the processes in the index have open (none: not recorded).
-  std::optional<FileIdentity> database() const;
+  // Whether the index held anything when this process opened it as the first (it was not made by this
+  // open): a first process that does not set it up leaves it as it found it.
+  bool found() const { return found_; }
+  // Whether this process has the database open through the index: it set it up, or joined. One that
+  // opened it as the first and was refused before it set it up is not.
+  bool member() const { return in_use_; }
   // Whether another process made this object: this one is a child made by fork that inherited it.
   bool inherited() const;
   // The refusal of any use of a database that a child made by fork inherited.
@@ -169,7 +160,7 @@ class WalIndex {
   // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process; the
   // result is the frame the copy may go up to. requires: the checkpoint lock.
   std::uint64_t claim_backfill(std::uint64_t wanted);
-  // The copy up to `frame` is in the database file.
+  // The copy up to `frame` is in the database file (synced): the sealed record says so.
   void end_backfill(std::uint64_t frame);
   std::uint64_t nbackfills() const;
   // Announces a restart of the log; false (and nothing announced) when another process has a snapshot
@@ -185,8 +176,9 @@ class WalIndex {
   bool others_open();
 
   // --- closing ---
-  // Whether this process is the last with the database open; if so, no other can open it until this
-  // index is gone (the caller may then empty and remove the log and the index file). One that finds
+  // Whether this process is the last with the database open (of the processes that set the index up or
+  // joined it; one that is looking at the index and will be refused does not count); if so, no other can
+  // open it until this index is gone (the caller may then empty and remove the log and the index file). One that finds
   // another still there lets go of its own hold and asks again: of processes that close at the same
   // moment, the one that asks last is the last; `letting_go` runs just before it lets go. One that asks
   // again after the last took the index apart is not the last. Answered false, the object holds the file
@@ -206,11 +198,18 @@ class WalIndex {
   // process can then take. False when it lives, or when the claim changed meanwhile. The fault places
   // `place`.holder_read and `place`.holder_dead come before and after the check.
   bool take_from_ended(std::uint64_t& field, std::uint64_t holder, const char* place);
+  // The sealed record of an index that no live process holds (or an earlier layout's fields); none when
+  // it is damaged or of no layout known.
+  static std::optional<LeftBehind> read_left_behind(Layout& l);
+  // Writes the sealed record from the generation, the frames copied and the file now. requires: the
+  // checkpoint lock, or the index to itself.
+  void seal_record();
 
   std::shared_ptr<SharedMemory> memory_;
   std::uint32_t slot_;
   std::uint64_t process_;  // the process that made this object
   std::optional<LeftBehind> left_behind_;
+  bool found_ = false;
   bool in_use_ = false;  // joined, or set up by this process as the first
 };
 

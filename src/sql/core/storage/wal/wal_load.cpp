@@ -244,6 +244,19 @@ EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared
   return WalIndex::Commit{salts_of(h), scan.commit_frame, scan.commit_checksum, scan.commit_db_size};
 }
 
+EngineResult<bool> log_holds_commit(std::shared_ptr<IoFile> file) {
+  WalShared log;
+  log.file = std::move(file);
+  auto header = read_header(*log.file);
+  if (!header.ok()) {
+    if (header.error().kind() != EngineError::Kind::Corrupt) return Err{std::move(header).error()};
+    return false;  // no valid header: no valid frame
+  }
+  reset_to_header(log, *header);
+  MERIDRA_TRY(FrameScan scan, scan_frames(log, std::numeric_limits<std::uint64_t>::max()));
+  return scan.commit_frame > 0;
+}
+
 EngineStatus load_committed_header(WalShared& s) {
   if (!s.committed_header || !s.database) return Unit{};
   std::uint32_t page_size = 0;
