@@ -88,6 +88,35 @@ std::string format_shortest(double v) {
   return std::string(buf, ptr);
 }
 
+std::string format_shortest_digits(double v) {
+  if (!std::isfinite(v)) return format_shortest(v);
+  char buf[64];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  (void)ec;
+  const std::string sci(buf, ptr);  // [-]d[.ddd]e(+|-)dd, the fewest digits that read back as v
+  if (v != 0 && (std::fabs(v) < 1e-6 || std::fabs(v) >= 1e21)) return sci;
+  const std::size_t e = sci.find('e');
+  const bool negative = sci[0] == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (sci[i] != '.') digits += sci[i];
+  }
+  // The position of the point after the first digit, counted in digits: the exponent plus one.
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 2, sci.data() + sci.size(), exponent);
+  const int point = (sci[e + 1] == '-' ? -exponent : exponent) + 1;
+  std::string out = negative ? "-" : "";
+  const int n = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= n) {
+    out += digits + std::string(static_cast<std::size_t>(point - n), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
 std::string format_shortest_point(double v) {
   std::string s = format_shortest(v);
   if (std::isfinite(v) && s.find('.') == std::string::npos) s += ".0";

@@ -25,6 +25,12 @@ std::optional<std::int64_t> parse_int64(std::string_view text) noexcept;
 // "NaN", "inf" and "-inf".
 std::string format_shortest(double v);
 
+// The fewest significant digits that read back as the same double, in fixed notation for magnitudes from
+// 1e-6 up to below 1e21 (padded with zeros where the digits end before the point) and in exponent notation
+// otherwise: 0.1 -> "0.1", 100 -> "100", 2^63 -> "9223372036854776000", 1e21 -> "1e+21",
+// 5e-324 -> "5e-324", 1.5e-7 -> "1.5e-07". Non-finite values as format_shortest writes them.
+std::string format_shortest_digits(double v);
+
 // As format_shortest, but integral finite values keep a trailing ".0" ("1.0", "-0.0").
 std::string format_shortest_point(double v);
 

@@ -99,6 +99,79 @@ check("explain addresses", [row[0] for row in listing], [str(i) for i in range(l
 check("explain opcodes", (listing[0][1], "Insert" in [row[1] for row in listing]), ("Init", True))
 check("explain runs nothing", lines[-1], "0")
 
+# A trigger's body is one statement with its CREATE TRIGGER, also behind EXPLAIN and EXPLAIN QUERY PLAN: no
+# piece of the body runs at top level (where DELETE would empty `important` and END would run as COMMIT),
+# and an EXPLAIN makes nothing. Each script runs on a file holding three rows in `important`; afterwards
+# the rows are all there, no trigger is stored, and the statement after the trigger ran ("after").
+explained_bodies = [
+    "INSERT INTO log VALUES (0); DELETE FROM important;",
+    "INSERT INTO log VALUES (CASE WHEN 1 THEN 2 ELSE 3 END); DELETE FROM important;",
+    "UPDATE log SET a = CASE a WHEN 1 THEN (CASE WHEN 0 THEN 1 END) END; DELETE FROM important;",
+    "INSERT INTO log VALUES ('x;END;'); /* ; END; */ DELETE FROM important; -- ; END;\n",
+    "SELECT 1 ! 2; DELETE FROM important;",
+    "SELECT 'it''s;' ! 'END;'; DELETE FROM important;",
+]
+explained_heads = [
+    "EXPLAIN CREATE TRIGGER tr AFTER INSERT ON log",
+    "EXPLAIN QUERY PLAN CREATE TRIGGER tr AFTER INSERT ON log",
+    "EXPLAIN CREATE TEMP TRIGGER tr AFTER INSERT ON log",
+    "explain query plan create temporary trigger if not exists tr before delete on log",
+    "EXPLAIN /* ; */ CREATE -- ;\n TRIGGER \"tr;x\" AFTER INSERT ON \"log\" FOR EACH ROW WHEN new.a > 0",
+    "EXPLAIN CREATE TRIGGER [tr;] AFTER UPDATE OF a ON log",
+    # A trigger that does not parse: it fails as one statement, its body with it.
+    "CREATE TRIGGER tr AFTER INSERT ON log ! 1",
+    "CREATE TEMP ! TRIGGER tr AFTER INSERT ON log",
+    "EXPLAIN ! QUERY PLAN CREATE TRIGGER tr AFTER INSERT ON log",
+]
+with tempfile.TemporaryDirectory() as tmp:
+    for i, head in enumerate(explained_heads):
+        for j, body in enumerate(explained_bodies):
+            path = os.path.join(tmp, f"explain{i}_{j}.db")
+            run([path], "CREATE TABLE important(x);\nINSERT INTO important VALUES (1), (2), (3);\n"
+                        "CREATE TABLE log(a);")
+            code, out, err = run([path], f"{head} BEGIN {body} END;\nSELECT 'after';\n")
+            name = f"trigger behind {head!r} with body {body!r}"
+            check(name + ": the statement after it runs", out.splitlines()[-1:], ["after"])
+            check(name + ": at most its own error", err.count("\n") <= 1, True)
+            check(name + ": nothing changed",
+                  run([path], "INSERT INTO log VALUES (5);\nSELECT count(*) FROM important;\n"
+                              "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"),
+                  (0, "3\n0\n", ""))
+
+# The same forms without EXPLAIN store a trigger that works, whatever its body holds.
+with tempfile.TemporaryDirectory() as tmp:
+    for name, sql, temp in [
+        ("plain", "CREATE TRIGGER tr AFTER INSERT ON log BEGIN INSERT INTO seen VALUES (new.a); "
+                  "INSERT INTO seen VALUES (CASE new.a WHEN 5 THEN 'five;' END); END;", False),
+        ("temp, if not exists", "CREATE TEMPORARY TRIGGER IF NOT EXISTS \"t;r\" AFTER INSERT ON log BEGIN "
+                                "/* ; END; */ INSERT INTO seen VALUES (new.a); -- END;\n "
+                                "INSERT INTO seen VALUES ('five;'); END;", True),
+    ]:
+        path = os.path.join(tmp, name.replace(",", "").replace(" ", "_") + ".db")
+        run([path], "CREATE TABLE log(a);\nCREATE TABLE seen(v);")
+        check(f"trigger {name}", run([path], sql + "\nINSERT INTO log VALUES (5);\nSELECT v FROM seen;\nSELECT 'after';"),
+              (0, "5\nfive;\nafter\n", ""))
+        check(f"trigger {name} stored", run([path], "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"),
+              (0, "0\n" if temp else "1\n", ""))
+
+# A bad token spoils its statement, which still ends at its own ";": one inside a quote or comment after
+# the bad token ends nothing, and the statement after it runs.
+for sql, want in [
+    ("SELECT 1 ! 'x;y'; SELECT 3;", "3\n"),
+    ("SELECT 1 ! \"x;y\"; SELECT 3;", "3\n"),
+    ("SELECT 1 ! [x;y]; SELECT 3;", "3\n"),
+    ("SELECT 1 ! /* ; */ 2; SELECT 3;", "3\n"),
+    ("SELECT 1 ! -- ;\n 2; SELECT 3;", "3\n"),
+    ("SELECT 12abc 'x;y'; SELECT 3;", "3\n"),
+    ("SELECT 0x1g 'x;y'; SELECT 3;", "3\n"),
+    ("SELECT 1 ^'x;y'; SELECT 3;", "3\n"),
+    ("SELECT 1^2;SELECT 3;", "3\n"),
+    ("SELECT 1 ^ 'a;b' ! 'c;d'; SELECT 3; SELECT ':;';", "3\n:;\n"),
+    ("SELECT :; SELECT 3;", "3\n"),
+]:
+    code, out, err = run([], sql)
+    check(f"bad token in {sql!r}", (code, out, err.count("\n")), (1, want, 1))
+
 # A virtual table whose module nobody registered is left out of the schema with a warning on standard
 # error, at open and at ATTACH; the rest of the database is usable. The file is made by the shell with
 # an ordinary table whose schema row is then rewritten in place (same length; root page 0, as a virtual

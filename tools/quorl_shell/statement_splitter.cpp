@@ -37,6 +37,45 @@ std::optional<std::pair<std::size_t, std::size_t>> command_at(std::string_view s
   return std::nullopt;
 }
 
+// Where the head of a statement stands on the way to CREATE [TEMP] TRIGGER, an EXPLAIN or EXPLAIN QUERY
+// PLAN in front allowed: a trigger's body is only known as one from these first words, and an EXPLAIN
+// of a trigger must not let its body's statements loose as statements of their own.
+enum class Head : unsigned char { Start, Explain, Query, Plan, Create, Temp, Trigger, Other };
+
+Head next_head(Head head, parser::TokenKind kind) {
+  using parser::TokenKind;
+  switch (head) {
+    case Head::Start:
+      if (kind == TokenKind::EXPLAIN) return Head::Explain;
+      return kind == TokenKind::CREATE ? Head::Create : Head::Other;
+    case Head::Explain:
+      if (kind == TokenKind::QUERY) return Head::Query;
+      return kind == TokenKind::CREATE ? Head::Create : Head::Other;
+    case Head::Query: return kind == TokenKind::PLAN ? Head::Plan : Head::Other;
+    case Head::Plan: return kind == TokenKind::CREATE ? Head::Create : Head::Other;
+    case Head::Create:
+      if (kind == TokenKind::TEMP) return Head::Temp;
+      return kind == TokenKind::TRIGGER ? Head::Trigger : Head::Other;
+    case Head::Temp: return kind == TokenKind::TRIGGER ? Head::Trigger : Head::Other;
+    case Head::Trigger:
+    case Head::Other: break;
+  }
+  return head;
+}
+
+// How many bytes a bad token takes before the scan resumes: a malformed number its own length, anything
+// else its first byte. Resuming right after it, and not at the next ";", keeps a quote or comment that
+// follows it whole, so a ";" inside them never ends the statement.
+std::size_t bad_token_length(const parser::SqlFrontEndError& error) {
+  return error.length && *error.length > 0 ? static_cast<std::size_t>(*error.length) : 1;
+}
+
+// An ILLEGAL token of the tokenizer runs to the next blank and may hold quotes and ";". Only a blob
+// literal with bad digits (X'..') is a token of its own; any other stands for its first byte alone.
+bool illegal_is_whole(std::string_view text) {
+  return text.size() >= 2 && (text[0] == 'x' || text[0] == 'X') && text[1] == '\'';
+}
+
 }  // namespace
 
 std::vector<ScriptPiece> split_statements(std::string_view sql) {
@@ -45,18 +84,16 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
   std::vector<ScriptPiece> out;
   parser::TokenScanner scanner(sql);
   std::size_t start = 0;
-  // Position of the token in the current statement (counted up to 3, enough to recognise CREATE [TEMP]
-  // TRIGGER), whether the statement is a trigger, whether the last token was a ";" of its body, and
-  // whether it was the END that closes the body: an END directly after such a ";". Every other END (of a
-  // CASE, nested or not) stands inside a body statement, before its ";".
-  int seen = 0;
-  bool create = false;
-  bool temp = false;
-  bool trigger = false;
+  // Whether the statement has a token yet, how far its head went towards a trigger, whether the last
+  // token was a ";" of a trigger's body, and whether it was the END that closes the body: an END
+  // directly after such a ";". Every other END (of a CASE, nested or not) stands inside a body
+  // statement, before its ";". A bad token counts as a token of its statement but moves no head.
+  bool empty = true;
+  Head head = Head::Start;
   bool after_semicolon = false;
   bool after_end = false;
   for (;;) {
-    if (seen == 0) {
+    if (empty) {
       if (auto command = command_at(sql, start)) {
         out.push_back({Kind::Command, sql.substr(command->first, command->second - command->first)});
         start = sql.find('\n', command->first);
@@ -68,35 +105,34 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
     auto r = scanner.scan();
     if (const auto* error = std::get_if<parser::SqlFrontEndError>(&r)) {
       // An unterminated quote, bracket or comment swallows the rest of the text; any other bad token
-      // spoils only its own statement, which ends at the next ";" after it.
-      const bool swallows = error->kind == parser::SqlFrontEndError::Kind::UnterminatedLiteral ||
-                            error->kind == parser::SqlFrontEndError::Kind::UnterminatedBracket ||
-                            error->kind == parser::SqlFrontEndError::Kind::UnterminatedBlockComment;
-      const std::size_t semicolon = swallows ? std::string_view::npos : sql.find(';', scanner.offset());
-      if (semicolon == std::string_view::npos) break;
-      out.push_back({Kind::Statement, sql.substr(start, semicolon + 1 - start)});
-      start = semicolon + 1;
-      scanner.reset(parser::TokenScanner::Mark{start, 1, 1});
-      seen = 0;
-      create = temp = trigger = false;
-      after_semicolon = after_end = false;
+      // spoils its statement, which goes on to its own end as if the token were sound.
+      if (error->kind == parser::SqlFrontEndError::Kind::UnterminatedLiteral ||
+          error->kind == parser::SqlFrontEndError::Kind::UnterminatedBracket ||
+          error->kind == parser::SqlFrontEndError::Kind::UnterminatedBlockComment) {
+        break;
+      }
+      scanner.reset(parser::TokenScanner::Mark{scanner.offset() + bad_token_length(*error), 1, 1});
+      empty = after_semicolon = after_end = false;
       continue;
     }
     const auto& token = std::get<std::optional<parser::ScannedToken>>(r);
     if (!token) break;
     const TokenKind kind = token->kind;
-    if (kind == TokenKind::SEMICOLON && (!trigger || after_end)) {
-      out.push_back({Kind::Statement, sql.substr(start, token->end - start)});
-      start = token->end;
-      seen = 0;
-      create = temp = trigger = false;
+    empty = false;
+    if (kind == TokenKind::ILLEGAL && !illegal_is_whole(token->text)) {
+      scanner.reset(parser::TokenScanner::Mark{token->start + 1, 1, 1});
       after_semicolon = after_end = false;
       continue;
     }
-    if (seen == 0) create = kind == TokenKind::CREATE;
-    if (seen == 1 && create) temp = kind == TokenKind::TEMP;
-    if (create && kind == TokenKind::TRIGGER && (seen == 1 || (seen == 2 && temp))) trigger = true;
-    if (seen < 3) ++seen;
+    if (kind == TokenKind::SEMICOLON && (head != Head::Trigger || after_end)) {
+      out.push_back({Kind::Statement, sql.substr(start, token->end - start)});
+      start = token->end;
+      empty = true;
+      head = Head::Start;
+      after_semicolon = after_end = false;
+      continue;
+    }
+    head = next_head(head, kind);
     after_end = after_semicolon && kind == TokenKind::END;
     after_semicolon = kind == TokenKind::SEMICOLON;
   }

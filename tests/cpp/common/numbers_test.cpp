@@ -52,10 +52,24 @@ TEST(FormatShortest, FixedNotationNeverExponent) {
   EXPECT_EQ(format_shortest_point(0.5), "0.5");
 }
 
+TEST(FormatShortest, FewestDigitsFixedInTheMiddleExponentOutside) {
+  struct Case { double v; const char* text; };
+  const Case cases[] = {
+      {1.0, "1"}, {-250.0, "-250"}, {0.1, "0.1"}, {0.0, "0"}, {-0.0, "-0"}, {0.1 + 0.2, "0.30000000000000004"},
+      {9223372036854775808.0, "9223372036854776000"}, {1e20, "100000000000000000000"}, {1e21, "1e+21"},
+      {0.000001, "0.000001"}, {1.5e-7, "1.5e-07"}, {5e-324, "5e-324"}, {-1e308, "-1e+308"},
+      {123.456, "123.456"}, {0.00012, "0.00012"}, {INFINITY, "inf"}, {NAN, "NaN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_shortest_digits(c.v), c.text);
+}
+
 TEST(FormatShortest, RoundTripsThroughParse) {
   const double values[] = {0.1 + 0.2, 1.0 / 3.0, 6378137.0, 298.257223563, 5e-324, 1.7976931348623157e308,
                            -2.2250738585072014e-308};
-  for (double v : values) EXPECT_EQ(*parse_double(format_shortest(v)), v);
+  for (double v : values) {
+    EXPECT_EQ(*parse_double(format_shortest(v)), v);
+    EXPECT_EQ(*parse_double(format_shortest_digits(v)), v);
+  }
 }
 
 }  // namespace

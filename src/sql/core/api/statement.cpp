@@ -1,5 +1,7 @@
 #include "sql/core/api/statement.hpp"
 
+#include <cmath>
+
 #include "common/invariant.hpp"
 #include "sql/core/api/column_naming.hpp"
 #include "sql/core/api/statement_boundary.hpp"
@@ -134,6 +136,9 @@ EngineResult<StepResult> Statement::step() {
 EngineStatus Statement::run_once() { return pager_->io()->run_once(); }
 
 void Statement::bind_at(std::size_t index, core::Value value) {
+  // A NaN is no SQL value (neither equal to itself nor NULL): bound, it is NULL, as every result that is
+  // not a number is.
+  if (value.is_float() && std::isnan(value.as_float())) value = core::Value::null();
   if (!literals_) state_.bind(index, std::move(value));
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
+#include "sql/core/types/numeric.hpp"
 
 namespace quorl::core {
 
@@ -31,7 +32,8 @@ EngineResult<Value> from_ffi(ExtValue v) {
     case 0: return Value::null();
     case 1:
     case 2:
-      return e.value_type == 1 ? Value::integer(*e.to_integer()) : Value::real(*e.to_float());
+      // An extension's NaN is NULL, as every result that is not a number is.
+      return e.value_type == 1 ? Value::integer(*e.to_integer()) : Numeric::real(*e.to_float()).to_value();
     case 3:
       if (!e.value.box) return Value::null();
       return Value::text(std::string(e.text()), e.text_subtype() != 0 ? TextSubtype::Json : TextSubtype::Text);

@@ -147,9 +147,9 @@ EngineResult<Modifier> parse_modifier(std::string_view text) {
 
 EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,
                                              bool floor) {
+  // Each shift moves the date alone: the time of day stays whole, its fraction of a second too, as it
+  // does for a shift in days, so that a month forth and back gives the time value back.
   NaiveDateTime cur = d;
-  // Each shift keeps hours, minutes and seconds and drops the fraction of a second.
-  if (years != 0 || months != 0) cur = d.with_time(d.seconds_of_day(), 0);
   if (years != 0) {
     std::int64_t y;
     if (__builtin_add_overflow(static_cast<std::int64_t>(d.date().year()), years, &y) || y < CivilDate::kMinYear ||

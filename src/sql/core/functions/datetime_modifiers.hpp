@@ -34,7 +34,7 @@ EngineResult<Modifier> parse_modifier(std::string_view text);
 
 // Years, then months one calendar month at a time, each step either spilling the days that the shorter
 // month lacks into the next (2024-01-31 plus one month is 2024-03-02) or, with `floor`, stopping at the
-// month's last day. Keeps hours, minutes and seconds; drops the nanoseconds. Fails with "Invalid datetime
+// month's last day. Keeps the time of day whole, nanoseconds included. Fails with "Invalid datetime
 // format" (years) or "Invalid Auto format" (months) outside the calendar.
 // requires: -12 <= months <= 12
 EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,

@@ -128,8 +128,11 @@ Value exec_math_log(const Value& x, const Value* base) {
   const std::optional<double> b = base != nullptr ? math_arg(*base) : std::optional<double>(10.0);
   if (!v || !b) return Value::null();
   if (*v <= 0.0 || *b <= 0.0 || *b == 1.0) return Value::null();
-  // Two natural logarithms, not log10: log(1000) is 2.9999999999999996 by this rule.
-  return Value::real(std::log(*v) / std::log(*b));
+  // Base 10, given or not, is log10 itself, exact at every power of ten: the quotient of two natural
+  // logarithms is not (ln(1000) / ln(10) is 2.9999999999999996). A NaN argument, or infinity in both
+  // places, has no logarithm and gives NULL, as every other math function does.
+  if (*b == 10.0) return float_or_null(std::log10(*v));
+  return float_or_null(std::log(*v) / std::log(*b));
 }
 
 Value exec_round(const Value& x, const Value* precision) {

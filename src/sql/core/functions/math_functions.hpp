@@ -1,5 +1,5 @@
 // round, sign and the math functions. They compute in double precision; none reports an error. A math
-// result that is not a number becomes NULL (except in log).
+// result that is not a number becomes NULL.
 #pragma once
 
 #include "sql/core/functions/math_func.hpp"
@@ -15,7 +15,8 @@ Value exec_math_unary(MathFunc f, const Value& x);
 // atan2(x, y), mod(x, y) (remainder with the sign of x), pow(x, y) and power(x, y).
 Value exec_math_binary(MathFunc f, const Value& x, const Value& y);
 
-// ln(x) / ln(base) with the base 10 when absent (null); NULL for x <= 0, base <= 0 or base 1.
+// The base-`base` logarithm of x, the base 10 when absent (null): log10(x) for base 10 (exact at powers of
+// ten), else ln(x) / ln(base). NULL for x <= 0, base <= 0, base 1 and a result that is not a number.
 Value exec_math_log(const Value& x, const Value* base);
 
 // The Float 3.141592653589793.

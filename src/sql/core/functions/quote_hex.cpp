@@ -1,8 +1,10 @@
 #include "sql/core/functions/quote_hex.hpp"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
+#include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/functions/text_case_trim.hpp"
 #include "sql/core/functions/text_form.hpp"
@@ -29,13 +31,24 @@ int hex_value(char c) {
   return -1;
 }
 
+// A real as an SQL literal that reads back as the same double: its shortest round-trip digits, with a
+// point or an exponent so that the literal is a real and not an integer. An infinity has no digits of
+// its own; 1e999 is past the largest double and reads as one.
+std::string real_literal(double x) {
+  if (std::isnan(x)) return "NULL";
+  if (std::isinf(x)) return x > 0 ? "1e999" : "-1e999";
+  std::string out = meridra::common::format_shortest_digits(x);
+  if (out.find_first_of(".e") == std::string::npos) out += ".0";
+  return out;
+}
+
 }  // namespace
 
 EngineResult<Value> exec_quote(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Null: return Value::text("NULL");
-    case ValueKind::Integer:
-    case ValueKind::Float: return v;
+    case ValueKind::Integer: return Value::text(meridra::common::format_int(v.as_integer()));
+    case ValueKind::Float: return Value::text(real_literal(v.as_float()));
     case ValueKind::Text: {
       std::string_view t = v.text_bytes();
       t = t.substr(0, t.find('\0'));

@@ -1,5 +1,6 @@
 #include "sql/core/schema/expr_equivalence.hpp"
 
+#include <optional>
 #include <string>
 
 #include "common/numbers.hpp"
@@ -31,17 +32,22 @@ bool tail_eq(const parser::FunctionTail& a, const parser::FunctionTail& b) {
   return over_eq(*a.over_clause, *b.over_clause);
 }
 
+// The same number of the same kind: 1 and 1.0 differ (an integer and a real), as do 2^53 + 1 and
+// 2^53.0, which share a double.
+bool same_number(const Value& x, const Value& y) {
+  if (x.kind() != y.kind()) return false;
+  return x.is_integer() ? x.as_integer() == y.as_integer() : x.as_float() == y.as_float();
+}
+
 bool literal_equivalent(const parser::Literal& a, const parser::Literal& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case parser::Literal::Kind::Numeric: {
-      // Two literals are one expression when they make the same value of the same kind: 1 and 1.0
-      // differ (an integer and a real), as do 2^53 + 1 and 2^53.0, which share a double.
+      // Two literals are one expression when they make the same value of the same kind.
       auto x = parse_numeric_literal(a.text);
       auto y = parse_numeric_literal(b.text);
       if (!x.ok() || !y.ok()) return a.text == b.text;
-      if (x->kind() != y->kind()) return false;
-      return x->is_integer() ? x->as_integer() == y->as_integer() : x->as_float() == y->as_float();
+      return same_number(*x, *y);
     }
     // 'abc' and 'ABC' are different values; only keywords (CURRENT_TIME ...) ignore case.
     case parser::Literal::Kind::String:
@@ -53,6 +59,18 @@ bool literal_equivalent(const parser::Literal& a, const parser::Literal& b) {
     default:
       return true;
   }
+}
+
+// The value a minus sign before a numeric literal makes, as translation folds the two into one constant:
+// none for any other operand. -9223372036854775808 is the smallest integer, while 9223372036854775808
+// alone is a real: the literal's value without its sign does not decide what the negation is.
+std::optional<Value> folded_negative_literal(const Expr::Unary& u) {
+  if (u.op != parser::UnaryOperator::Negative) return std::nullopt;
+  auto* lit = std::get_if<Expr::Literal>(&u.expr->v);
+  if (!lit || lit->literal.kind != parser::Literal::Kind::Numeric) return std::nullopt;
+  auto v = parse_numeric_literal("-" + lit->literal.text);
+  if (!v.ok()) return std::nullopt;
+  return *v;
 }
 
 bool is_commutative(parser::Operator op) {
@@ -169,6 +187,9 @@ bool same_variant_equivalent(const Expr& a, const Expr& b) {
   }
   if (auto* x = std::get_if<Expr::Unary>(&a.v)) {
     auto& y = std::get<Expr::Unary>(b.v);
+    const std::optional<Value> fx = folded_negative_literal(*x);
+    const std::optional<Value> fy = folded_negative_literal(y);
+    if (fx || fy) return fx && fy && same_number(*fx, *fy);
     return x->op == y.op && expressions_equivalent(*x->expr, *y.expr);
   }
   if (auto* x = std::get_if<Expr::Literal>(&a.v))

@@ -1,5 +1,6 @@
 #include "sql/core/vector/vector_functions.hpp"
 
+#include "sql/core/types/numeric.hpp"
 #include "sql/core/vector/vector_types.hpp"
 
 namespace quorl::core {
@@ -38,7 +39,9 @@ EngineResult<Value> exec_vector_distance_cos(std::span<const Value> args) {
   MERIDRA_TRY(VectorValue a, parse_vector_arg(args[0], RequestedVectorType::Any));
   MERIDRA_TRY(VectorValue b, parse_vector_arg(args[1], RequestedVectorType::Any));
   MERIDRA_TRY(double d, cosine_distance(a, b));
-  return Value::real(d);
+  // Norms past the range (elements near 1e38 in 32 bits) or NaN elements give no distance: NULL, as every
+  // result that is not a number is.
+  return Numeric::real(d).to_value();
 }
 
 }  // namespace quorl::core

@@ -217,6 +217,7 @@ class Checker {
     while (trunk != 0) {
       if (!claim(trunk, Use{kFree, 0})) return;
       ++count;
+      out_.free_list.push_back(trunk);
       const std::uint8_t* t = page(trunk);
       const std::uint32_t leaves = be32(t + 4);
       if (leaves > u_ / 4 - 2) {
@@ -224,7 +225,10 @@ class Checker {
         return;
       }
       for (std::uint32_t j = 0; j < leaves; ++j) {
-        if (claim(be32(t + 8 + 4 * j), Use{kFree, 0})) ++count;
+        if (claim(be32(t + 8 + 4 * j), Use{kFree, 0})) {
+          ++count;
+          out_.free_list.push_back(be32(t + 8 + 4 * j));
+        }
       }
       trunk = be32(t);
     }

@@ -24,6 +24,7 @@ struct FileCheck {
   std::uint32_t overflow_pages = 0;
   std::uint32_t interior_pages = 0;
   std::uint32_t free_pages = 0;
+  std::vector<std::uint32_t> free_list;  // its pages as the list holds them: each trunk, then its leaves
   std::uint32_t map_pages = 0;
 };
 

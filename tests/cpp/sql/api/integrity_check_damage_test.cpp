@@ -160,5 +160,77 @@ TEST(IntegrityCheckDamage, PagesNothingUsesAndAWrongFreeListCount) {
   }
 }
 
+// Swaps the first two cell pointers of page `page` (a b-tree leaf of that file, not page 1): its first
+// two entries then stand in the wrong order, every byte of them intact.
+void swap_first_cells(const std::string& path, std::uint32_t page, std::uint32_t page_size) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  const std::streamoff at = static_cast<std::streamoff>(page - 1) * page_size;
+  char header[12] = {};
+  f.seekg(at);
+  f.read(header, sizeof header);
+  ASSERT_TRUE(header[0] == 0x0D || header[0] == 0x0A) << "page " << page << " is no leaf";
+  ASSERT_GE((static_cast<unsigned char>(header[3]) << 8) | static_cast<unsigned char>(header[4]), 2);
+  const char swapped[4] = {header[10], header[11], header[8], header[9]};
+  f.seekp(at + 8);
+  f.write(swapped, 4);
+}
+
+// PRAGMA integrity_check of a database attached under another name reads that database's file: also
+// when the file is the main database too (the two share their schema's objects, which name main), and
+// under a main database in memory. Each damage, done in the test to a copy of a sound file (a wrong
+// free-list count in the header, two rows of a table leaf swapped, two entries of an index leaf
+// swapped), is reported through the alias exactly as through main, by the statement and by the
+// table-valued form; the sound file is "ok" every way.
+TEST(IntegrityCheckDamage, AttachedNameReadsItsOwnFile) {
+  testing::TempDir dir;
+  const std::string made = dir.file("made.db");
+  std::uint32_t table_root = 0, index_root = 0;
+  {
+    auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), made));
+    const char* sql[] = {"CREATE TABLE t(a INTEGER PRIMARY KEY, b)", "CREATE INDEX t_b ON t(b)",
+                         "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three'), (4, 'four')",
+                         "CREATE TABLE g(b)", "INSERT INTO g VALUES (zeroblob(20000))", "DROP TABLE g"};
+    for (const char* s : sql) ASSERT_EQ(query_text(*c, s), "") << s;
+    auto root_of = [&](const std::string& name) {
+      return static_cast<std::uint32_t>(
+          std::stoul(query_text(*c, "SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'")));
+    };
+    table_root = root_of("t");
+    index_root = root_of("t_b");
+  }
+  const testing::FileCheck sound = testing::check_database_file(made);
+  ASSERT_TRUE(sound.problems.empty()) << testing::problems_text(sound);
+  ASSERT_GE(sound.free_pages, 3u);
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"sound", [](const std::string&) {}},
+      {"free-list count", [&](const std::string& path) { testing::write_u32(path, 36, sound.free_pages + 2); }},
+      {"table rows out of order",
+       [&](const std::string& path) { swap_first_cells(path, table_root, sound.page_size); }},
+      {"index entries out of order",
+       [&](const std::string& path) { swap_first_cells(path, index_root, sound.page_size); }},
+  };
+  for (const auto& k : cases) {
+    const std::string path = dir.file(std::string(k.name) + ".db");
+    std::filesystem::copy_file(made, path);
+    k.damage(path);
+    const std::string attach = "ATTACH '" + path + "' AS aux";
+    auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+    const std::string found = query_text(*c, "PRAGMA integrity_check");
+    EXPECT_EQ(found == "ok", std::string(k.name) == "sound") << k.name << ": " << found;
+    ASSERT_EQ(query_text(*c, attach), "") << k.name;
+    EXPECT_EQ(query_text(*c, "PRAGMA aux.integrity_check"), found) << k.name;
+    EXPECT_EQ(query_text(*c, "SELECT * FROM pragma_integrity_check('aux')"), found) << k.name;
+    EXPECT_EQ(query_text(*c, "PRAGMA main.integrity_check"), found) << k.name;
+    auto m = testing::memory_connection();
+    ASSERT_EQ(query_text(*m, attach), "") << k.name;
+    EXPECT_EQ(query_text(*m, "PRAGMA aux.integrity_check"), found) << k.name;
+    EXPECT_EQ(query_text(*m, "SELECT * FROM pragma_integrity_check('aux')"), found) << k.name;
+    EXPECT_EQ(query_text(*m, "PRAGMA integrity_check"), "ok") << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorl

@@ -84,6 +84,9 @@ TEST(ValueFfi, FromFfiMapsEveryTypeAndConsumes) {
   EXPECT_TRUE(from_ffi(ExtValue::null())->is_null());
   EXPECT_EQ(from_ffi(ExtValue::integer(-4))->as_integer(), -4);
   EXPECT_EQ(from_ffi(ExtValue::real(0.5))->as_float(), 0.5);
+  // An extension's NaN is no SQL value: it arrives as NULL.
+  EXPECT_TRUE(from_ffi(ExtValue::real(std::nan("")))->is_null());
+  EXPECT_EQ(from_ffi(ExtValue::real(-INFINITY))->as_float(), -INFINITY);
   auto json = from_ffi(ExtValue::from_text_with_subtype("[1]", 1));
   EXPECT_EQ(json->as_text().subtype, TextSubtype::Json);
   EXPECT_EQ(json->text_bytes(), "[1]");

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../api/select_cases.hpp"
@@ -130,6 +132,115 @@ TEST(DatetimeCalendar, SecondSixtyIsNoTime) {
       {"datetime(59.9999999999, 'unixepoch'), datetime(59.9996, 'unixepoch', 'subsec')",
        "1970-01-01 00:01:00|1970-01-01 00:00:59.999"},
   });
+}
+
+// The date of Julian day number j (j > 0), the inverse of julian_day_number.
+struct Civil {
+  std::int64_t y, m, d;
+};
+Civil civil_of(std::int64_t j) {
+  std::int64_t l = j + 68569;
+  const std::int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const std::int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const std::int64_t k = 80 * l / 2447;
+  const std::int64_t d = l - 2447 * k / 80;
+  l = k / 11;
+  return {100 * (n - 49) + i + l, k + 2 - 12 * l, d};
+}
+
+// Day d of month m of year y, where the month may be shorter: its last day and the days beyond it.
+Civil spilled(std::int64_t y, std::int64_t m, std::int64_t d) {
+  const std::int64_t last = month_days(y, m);
+  if (d <= last) return {y, m, d};
+  return civil_of(julian_day_number(y, m, last) + d - last);
+}
+
+// The calendar shift of the modifiers: years first (the day spilling over when the month is shorter),
+// then one month at a time, each step from the last one's date.
+Civil shifted_months(Civil c, std::int64_t years, std::int64_t months) {
+  if (years != 0) c = spilled(c.y + years, c.m, c.d);
+  for (std::int64_t i = 0; i < (months < 0 ? -months : months); ++i) {
+    std::int64_t y = c.y, m = c.m + (months < 0 ? -1 : 1);
+    if (m == 13) m = 1, ++y;
+    if (m == 0) m = 12, --y;
+    c = spilled(y, m, c.d);
+  }
+  return c;
+}
+
+// Month and year shifts move the date and keep the time of day whole, its fraction of a second too, as
+// day shifts do: datetime with subsec, julianday and strftime('%f') against the shift worked out here, over
+// a generated sweep of dates (month ends and leap days included), times and fractions. A month forth and
+// back (and a year) gives the time value back whenever its day exists in both months.
+TEST(DatetimeCalendar, MonthAndYearShiftsKeepTheFractionOfASecond) {
+  auto c = testing::memory_connection();
+  struct Shift {
+    const char* text;
+    std::int64_t years, months, days, seconds;
+  };
+  const Shift shifts[] = {
+      {"+1 month", 0, 1, 0, 0},    {"+2 months", 0, 2, 0, 0},  {"-1 month", 0, -1, 0, 0},
+      {"-13 months", -1, -1, 0, 0}, {"+12 months", 1, 0, 0, 0}, {"+25 months", 2, 1, 0, 0},
+      {"+1 year", 1, 0, 0, 0},     {"-1 year", -1, 0, 0, 0},   {"+4 years", 4, 0, 0, 0},
+      {"+0001-01-01 01:00", 1, 1, 1, 3600}, {"-0000-02-03 10:30", 0, -2, -3, -37800},
+      {"+0002-11-30 23:59:59", 2, 11, 30, 86399},
+  };
+  const std::int64_t years[] = {1, 1600, 1900, 1999, 2000, 2023, 2024, 2100, 9990};
+  const char* fractions[] = {".125", ".999", ".001"};
+  const std::int64_t millis[] = {125, 999, 1};
+  int checked = 0, round_trips = 0;
+  for (std::int64_t y : years) {
+    for (std::int64_t m = 1; m <= 12; ++m) {
+      for (std::int64_t d : {std::int64_t{1}, std::int64_t{15}, std::int64_t{28}, std::int64_t{29},
+                             std::int64_t{30}, std::int64_t{31}}) {
+        if (d > month_days(y, m)) continue;
+        const std::size_t f = static_cast<std::size_t>(checked) % 3;
+        const std::int64_t second_of_day = (d * 3607 + m * 61) % 86400;
+        auto clock = [](std::int64_t s) {
+          return padded(s / 3600, 2) + ":" + padded(s / 60 % 60, 2) + ":" + padded(s % 60, 2);
+        };
+        const std::string x = date_text(y, m, d) + " " + clock(second_of_day) + fractions[f];
+        for (const Shift& s : shifts) {
+          const Civil moved = shifted_months({y, m, d}, s.years, s.months);
+          std::int64_t jdn = julian_day_number(moved.y, moved.m, moved.d) + s.days;
+          std::int64_t seconds = second_of_day + s.seconds;
+          jdn += floor_div(seconds, 86400);
+          seconds = floor_mod(seconds, 86400);
+          const Civil when = civil_of(jdn);
+          const std::string want = date_text(when.y, when.m, when.d) + " " + clock(seconds) + fractions[f];
+          const double julian =
+              static_cast<double>(jdn) - 0.5 + (static_cast<double>(seconds) + millis[f] / 1000.0) / 86400;
+          const std::string q = "'" + x + "', '" + s.text + "'";
+          const std::string sql = "SELECT datetime(" + q + ", 'subsec'), strftime('%f', " + q + "), julianday(" +
+                                  q + ") - " + shown(julian);
+          auto rows = testing::query_rows(*c, sql);
+          ASSERT_TRUE(rows.ok()) << sql;
+          const std::string row = rows->at(0);
+          const std::size_t bar = row.rfind('|');
+          EXPECT_EQ(row.substr(0, bar), want + "|" + want.substr(want.size() - 6)) << sql;
+          EXPECT_LT(std::abs(std::stod(row.substr(bar + 1))), 1e-8) << sql;  // a millisecond is 1.2e-8 days
+          ++checked;
+        }
+        // Forth and back: a month, and a year, whenever the day exists in the month reached.
+        for (const auto& [forth, back, dy, dm] :
+             {std::tuple{"+1 month", "-1 month", 0, 1}, {"-1 month", "+1 month", 0, -1},
+              {"+1 year", "-1 year", 1, 0}, {"-1 year", "+1 year", -1, 0}}) {
+          std::int64_t ty = y + dy, tm = m + dm;
+          if (tm == 13) tm = 1, ++ty;
+          if (tm == 0) tm = 12, --ty;
+          if (d > month_days(ty, tm)) continue;
+          EXPECT_EQ(testing::query_text(*c, "SELECT datetime('" + x + "', '" + forth + "', '" + back + "', 'subsec')"),
+                    x)
+              << forth << " " << back;
+          ++round_trips;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+  EXPECT_GT(round_trips, 1500);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(DateTimeModifiers, MonthsAndYears) {
       {K::Date, {T("2024-01-31"), T("+2 months")}, "T:2024-04-02"},
       {K::Date, {T("2024-03-31"), T("-1 month")}, "T:2024-03-02"},
       {K::Date, {T("2024-01-31"), T("-13 months")}, "T:2022-12-31"},
-      {K::DateTime, {T("2024-01-15 10:00:00.750"), T("+1 month"), T("subsec")}, "T:2024-02-15 10:00:00.000"},
+      {K::DateTime, {T("2024-01-15 10:00:00.750"), T("+1 month"), T("subsec")}, "T:2024-02-15 10:00:00.750"},
       {K::DateTime, {T("2024-01-15 10:00:00.750"), T("+1 day"), T("subsec")}, "T:2024-01-16 10:00:00.750"},
       {K::DateTime, {T("2024-01-15 10:00:00.750"), T("+0 months"), T("subsec")}, "T:2024-01-15 10:00:00.750"},
       // Amounts are 64-bit: a shift of more than 2^32 months or years is refused, not wrapped.

@@ -36,8 +36,14 @@ TEST(MathFunctions, BinaryLogPi) {
   EXPECT_EQ(show(exec_math_binary(MathFunc::Mod, I(7), N())), "NULL");
 
   const Value two = I(2), one = I(1), zero = I(0), null = N();
-  EXPECT_EQ(show(exec_math_log(I(1000), nullptr)), "F:2.9999999999999996");
+  EXPECT_EQ(show(exec_math_log(I(1000), nullptr)), "F:3.0");
   EXPECT_EQ(show(exec_math_log(I(100), nullptr)), "F:2.0");
+  const Value ten = I(10), inf = F(INFINITY);
+  EXPECT_EQ(show(exec_math_log(I(1000), &ten)), "F:3.0");
+  EXPECT_EQ(show(exec_math_log(T("nan"), nullptr)), "NULL");
+  EXPECT_EQ(show(exec_math_log(T("nan"), &two)), "NULL");
+  EXPECT_EQ(show(exec_math_log(inf, &inf)), "NULL");
+  EXPECT_EQ(show(exec_math_log(inf, nullptr)), "F:inf");
   EXPECT_EQ(show(exec_math_log(I(8), &two)), "F:3.0");
   EXPECT_EQ(show(exec_math_log(I(8), &one)), "NULL");
   EXPECT_EQ(show(exec_math_log(I(8), &zero)), "NULL");
@@ -45,6 +51,31 @@ TEST(MathFunctions, BinaryLogPi) {
   EXPECT_EQ(show(exec_math_log(I(0), nullptr)), "NULL");
   EXPECT_EQ(show(exec_math_log(I(-1), nullptr)), "NULL");
   EXPECT_EQ(show(exec_math_pi()), "F:3.141592653589793");
+}
+
+// One-argument log is the base-10 logarithm: exact at every power of ten a double holds exactly
+// (10^0 .. 10^22), and within one step of a double of the true value elsewhere (the values below are the
+// logarithms' leading decimals, not the library's).
+TEST(MathFunctions, LogIsTheBaseTenLogarithm) {
+  double power = 1;
+  for (int k = 0; k <= 22; ++k, power *= 10) {
+    EXPECT_EQ(show(exec_math_log(F(power), nullptr)), show(F(k))) << "10^" << k;
+    if (k <= 18) {
+      EXPECT_EQ(show(exec_math_log(I(static_cast<std::int64_t>(power)), nullptr)), show(F(k))) << "10^" << k;
+    }
+  }
+  struct L { double x; double log10; };
+  const L cases[] = {
+      {2, 0.30102999566398119521}, {3, 0.47712125471966243730}, {7, 0.84509804001425683071},
+      {5, 0.69897000433601880479}, {0.5, -0.30102999566398119521}, {20, 1.30102999566398119521},
+      {3000, 3.47712125471966243730}, {7e-5, -4.15490195998574316929}, {1e300 * 2, 300.30102999566398119521},
+  };
+  for (const L& c : cases) {
+    const Value got = exec_math_log(F(c.x), nullptr);
+    ASSERT_TRUE(got.is_float()) << c.x;
+    const double want = c.log10;
+    EXPECT_LE(std::fabs(got.as_float() - want), std::fabs(std::nextafter(want, 2 * want) - want)) << c.x;
+  }
 }
 
 TEST(MathFunctions, Round) {

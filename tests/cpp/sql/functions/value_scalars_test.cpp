@@ -101,7 +101,9 @@ TEST(ValueScalars, QuoteHexUnhex) {
   run_cases({
       {"quote(it's)", [] { return exec_quote(T("it's")); }, "T:'it''s'"},
       {"quote(a NUL b)", [] { return exec_quote(T(std::string("a\0b", 3))); }, "T:'a'"},
-      {"quote(1.5)", [] { return exec_quote(F(1.5)); }, "F:1.5"},
+      {"quote(1.5)", [] { return exec_quote(F(1.5)); }, "T:1.5"},
+      {"quote(2.0)", [] { return exec_quote(F(2.0)); }, "T:2.0"},
+      {"quote(-3)", [] { return exec_quote(I(-3)); }, "T:-3"},
       {"quote(NULL)", [] { return exec_quote(N()); }, "T:NULL"},
       {"quote(x'0AFF')", [] { return exec_quote(B({0x0A, 0xFF})); }, "T:X'0AFF'"},
       {"hex(NULL)", [] { return exec_hex(N()); }, "NULL"},

@@ -134,7 +134,10 @@ TEST(TableBTree, OverwriteFreesTheOldOverflowChain) {
   // 5000 bytes keep 428 on the page; the other 4572 fill exactly nine 508-byte overflow pages.
   EXPECT_EQ(t.pager->header().freelist_pages, 9u);
   ASSERT_TRUE(c.insert(TableRowId{1, payload_for(3, 5000)}).ok());
-  EXPECT_EQ(t.pager->database_size(), size + 9);  // new pages come from the end, never the free list
+  // The new chain takes the nine free pages: the database keeps its size and the free list is empty.
+  EXPECT_EQ(t.pager->database_size(), size);
+  EXPECT_EQ(t.pager->header().freelist_pages, 0u);
+  EXPECT_EQ(t.pager->header().freelist_trunk_page, 0u);
   ASSERT_TRUE(*c.seek(std::int64_t{1}, SeekOperator::GE, true));
   auto bytes = *c.payload();
   auto expected = payload_for(3, 5000);

@@ -113,6 +113,83 @@ TEST(Pager, FreeListTrunksFillThenChainAndReachPageOne) {
   EXPECT_EQ(get_u32(p1->contents->buffer->data() + 36), 128u);
 }
 
+// Allocation takes the free list's pages before it grows the database: the last leaf of the first trunk
+// first, the trunk itself once its leaves are gone (the next trunk coming first then), and a page at the
+// end only once the list is empty. The header's first trunk and count follow every step, in page 1 too.
+TEST(Pager, AllocationTakesFreePagesBeforeGrowingTheDatabase) {
+  auto pager = fresh_pager(512);
+  for (int i = 0; i < 130; ++i) ASSERT_TRUE(pager->allocate_page().ok());  // pages 2 to 131
+  // Trunk 2 takes leaves 3 to 128 (126 of them, (512 / 4) - 2); page 129 becomes the first trunk.
+  for (std::uint64_t n = 2; n <= 129; ++n) ASSERT_TRUE(pager->free_page(nullptr, n).ok());
+  ASSERT_EQ(pager->header().freelist_trunk_page, 129u);
+  std::vector<std::uint64_t> order{129};
+  for (std::uint64_t n = 128; n >= 3; --n) order.push_back(n);
+  order.push_back(2);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto page = pager->allocate_page();
+    ASSERT_TRUE(page.ok()) << page.error().to_string();
+    EXPECT_EQ((*page)->id, order[i]);
+    EXPECT_TRUE((*page)->is_dirty());
+    EXPECT_TRUE(pager->dirty_pages().count(order[i]));
+    EXPECT_EQ(pager->header().freelist_pages, 128 - i - 1);
+    EXPECT_EQ(pager->header().freelist_trunk_page, i + 1 < order.size() ? 2u : 0u) << i;
+    EXPECT_EQ(pager->database_size(), 131u);
+    auto p1 = *pager->read_page(1);
+    EXPECT_EQ(get_u32(p1->contents->buffer->data() + 32), pager->header().freelist_trunk_page);
+    EXPECT_EQ(get_u32(p1->contents->buffer->data() + 36), pager->header().freelist_pages);
+    if (i == 1) EXPECT_EQ((*pager->read_page(2))->contents->read_u32(4), 125u);  // leaf 128 left trunk 2
+  }
+  EXPECT_EQ((*pager->allocate_page())->id, 132u);
+  EXPECT_EQ(pager->database_size(), 132u);
+}
+
+// A free list that names a page no free page can be is damage: allocation reports it and hands nothing
+// out, rather than overwrite page 1, a page beyond the file, the lock-byte page, a pointer-map page or
+// an auto-vacuum file's root.
+TEST(Pager, AllocationRefusesAFreeListNamingAPageThatCannotBeFree) {
+  struct Case {
+    const char* name;
+    bool auto_vacuum;
+    std::uint32_t leaf;  // the leaf written into trunk page 10 (0: none)
+    std::uint32_t count;  // the header's free-page count
+    const char* message;
+  };
+  const std::uint32_t lock = static_cast<std::uint32_t>(lock_byte_page(4096));
+  const Case cases[] = {
+      {"page 1", false, 1, 2, "free-list leaf page 1 is not a page of the database (12 pages)"},
+      {"beyond the file", false, 13, 2, "free-list leaf page 13 is not a page of the database (12 pages)"},
+      {"the lock-byte page", false, lock, 2, "free-list leaf page 262145 is the lock-byte page"},
+      {"the trunk itself", false, 10, 2, "free-list trunk page 10 lists itself as a leaf"},
+      {"a map page", true, 2, 2, "free-list leaf page 2 is a pointer-map page"},
+      {"a root", true, 4, 2, "free-list leaf page 4 is among the root pages (the largest is 4)"},
+      {"no count", false, 0, 0, "the free list begins at trunk page 10 but the header counts no free pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pager = fresh_pager();
+    if (c.auto_vacuum) {
+      pager->header().vacuum_mode_largest_root_page = 1;
+      ASSERT_EQ(*pager->create_btree(kCreateBTreeTable), 3u);
+      ASSERT_EQ(*pager->create_btree(kCreateBTreeTable), 4u);
+    }
+    while (pager->database_size() < 12) ASSERT_TRUE(pager->allocate_page().ok());
+    ASSERT_TRUE(pager->free_page(nullptr, 10).ok());
+    auto trunk = *pager->read_page(10);
+    if (c.leaf != 0) {
+      trunk->contents->write_u32(4, 1);
+      trunk->contents->write_u32(8, c.leaf);
+    }
+    if (c.leaf == lock) pager->header().database_size = lock + 10;
+    pager->header().freelist_pages = c.count;
+    const std::uint32_t size = pager->database_size();
+    auto page = pager->allocate_page();
+    ASSERT_FALSE(page.ok()) << "handed out page " << (*page)->id;
+    EXPECT_EQ(page.error().kind(), EngineError::Kind::Corrupt);
+    EXPECT_EQ(page.error().message(), c.message);
+    EXPECT_EQ(pager->database_size(), size);
+  }
+}
+
 TEST(Pager, CommitPersistsAndRollbackRestoresTheHeader) {
   auto db = *StorageDatabase::create_memory();
   auto pager = db->connect();

@@ -108,6 +108,13 @@ EngineStatus Pager::insert_new_page(const PageRef& page) {
 }
 
 EngineResult<PageRef> Pager::allocate_page() {
+  // A page is taken off the free list before the file grows: a file whose writes free as many pages as
+  // they take keeps its size.
+  if (header_->freelist_trunk_page != 0) return reuse_free_page();
+  return allocate_page_at_end();
+}
+
+EngineResult<PageRef> Pager::allocate_page_at_end() {
   std::uint64_t n = std::uint64_t{header_->database_size} + 1;
   const std::uint32_t ps = page_size();
   const std::size_t u = usable_space();
@@ -140,46 +147,6 @@ EngineResult<PageRef> Pager::allocate_overflow_page() {
   MERIDRA_TRY(PageRef page, allocate_page());
   std::memset(page->contents->buffer->data(), 0, page->contents->size());
   return page;
-}
-
-EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
-  if (n < 2 || n > header_->database_size) {
-    return Err{EngineError::corrupt("Invalid page number " + std::to_string(n) + " for free operation")};
-  }
-  if (page) {
-    MERIDRA_INVARIANT(page->id == n, "Page id mismatch");
-  } else {
-    MERIDRA_TRY(PageRef read, read_page(n));
-    page = std::move(read);
-  }
-  if (keeps_pointer_map()) MERIDRA_CHECK(ptrmap_put(n, PtrmapType::FreePage, 0));
-  const std::uint32_t trunk = header_->freelist_trunk_page;
-  if (trunk != 0) {
-    MERIDRA_TRY(PageRef t, read_page(trunk));
-    if (!t->contents) {
-      return Err{EngineError::corrupt("free-list trunk page " + std::to_string(trunk) + " has no contents loaded")};
-    }
-    std::uint32_t k = t->contents->read_u32(4);
-    if (k < usable_space() / 4 - 2) {
-      t->set_dirty();
-      add_dirty(trunk);
-      t->contents->write_u32(4, k + 1);
-      t->contents->write_u32(8 + 4 * k, static_cast<std::uint32_t>(n));
-      header_->freelist_pages += 1;
-      return write_database_header();
-    }
-  }
-  if (!page->contents) {
-    return Err{EngineError::corrupt("page " + std::to_string(n) +
-                                    " being turned into a free-list trunk has no contents loaded")};
-  }
-  page->set_dirty();
-  add_dirty(n);
-  page->contents->write_u32(0, trunk);
-  page->contents->write_u32(4, 0);
-  header_->freelist_trunk_page = static_cast<std::uint32_t>(n);
-  header_->freelist_pages += 1;
-  return write_database_header();
 }
 
 EngineStatus Pager::update_dirty_page(std::uint64_t n, PageRef page) {

@@ -1,7 +1,8 @@
 // The pager: one connection's page-level view of a database. Every b-tree read goes through
 // read_page (page cache, then the newest visible log frame, then the database file); every new page
-// comes from allocate_page; freed pages go onto the free list; the pages changed by the current
-// write transaction collect in the dirty set, which commit writes to the log as one transaction.
+// comes from allocate_page, which takes a page off the free list before it grows the file; freed pages
+// go onto the free list; the pages changed by the current write transaction collect in the dirty set,
+// which commit writes to the log as one transaction.
 // A transaction may change more pages than the cache holds: when every slot holds a dirty page, the
 // least recently used ones are spilled to the log as frames without a commit (readers never see
 // them), then evicted; rollback drops them like any frame written since the savepoint or the start.
@@ -39,7 +40,8 @@ namespace quorl::core {
 // incremental when the incremental-vacuum field is non-zero, else full. Both auto-vacuum modes keep the
 // pointer map and the b-tree roots at the front of the file (every root page before every other page but
 // page 1 and the map pages), so that pages behind the roots can move without a change to the schema. This
-// engine never moves them at commit: the file keeps its free pages in both modes.
+// engine never moves them at commit: in both modes the file keeps its free pages, for later writes to
+// take.
 enum class AutoVacuumMode { None, Full, Incremental };
 
 // Flags of create_btree.
@@ -86,13 +88,17 @@ class Pager {
   // a new reference: a cursor that kept the page from an earlier walk uses it again.
   bool still_current(const PageRef& page, std::uint64_t n);
   void add_dirty(std::uint64_t n) { dirty_pages_.insert(n); }
-  // A new page at the end of the database, stepping over the lock-byte page and, with auto-vacuum,
-  // placing the pointer-map pages that fall due. Its pointer-map entry is the caller's to write.
+  // A page for new content, dirty, its bytes the caller's to overwrite: a page off the free list while
+  // the list holds one (free_list.cpp), else a new page at the end of the database. Its pointer-map entry
+  // is the caller's to write. Corrupt when the free list names a page that cannot be free.
   EngineResult<PageRef> allocate_page();
+  // A new page at the end of the database, whatever the free list holds, stepping over the lock-byte
+  // page and, with auto-vacuum, placing the pointer-map pages that fall due.
+  EngineResult<PageRef> allocate_page_at_end();
   EngineResult<PageRef> do_allocate_page(PageType type, std::size_t header_offset);
   EngineResult<PageRef> allocate_overflow_page();
   // Puts page `n` on the free list (with auto-vacuum, marks it free in the pointer map) and writes the
-  // changed free-list fields into page 1.
+  // changed free-list fields into page 1 (free_list.cpp).
   EngineStatus free_page(PageRef page, std::uint64_t n);
   EngineStatus update_dirty_page(std::uint64_t n, PageRef page);
   // Copies the in-memory header into page 1 and makes page 1 part of the next commit.
@@ -101,7 +107,7 @@ class Pager {
   // --- b-tree roots and the pointer map (pager_autovacuum.cpp) ---
   // A new empty b-tree (kCreateBTreeTable or kCreateBTreeIndex) and its root page. With auto-vacuum the
   // root is the page after the largest root (map pages and the lock-byte page stepped over); the page
-  // that was there moves to the end of the file, or leaves the free list.
+  // that was there moves to a free page or the end of the file, or leaves the free list.
   EngineResult<std::uint32_t> create_btree(std::uint8_t flags);
   // Frees the root page of a b-tree whose other pages are freed already. With auto-vacuum the page of
   // the largest root then moves into the freed root's place, and the answer is the page it came from (0
@@ -182,6 +188,14 @@ class Pager {
   EngineResult<CacheStatus> insert_into_cache(std::uint64_t n, const PageRef& page);
   // Writes the least recently used unpinned dirty pages to the log; false when there is none.
   EngineResult<bool> spill_dirty_pages();
+  // Takes the page the free list gives up at least cost: the last leaf of the first trunk, or that trunk
+  // itself once it holds no leaves (the next trunk then comes first).
+  EngineResult<PageRef> reuse_free_page();
+  // The page object for free page `n`, dirty, without reading the bytes it held: the cached one, else a
+  // new one put in the cache under `n`.
+  EngineResult<PageRef> claim_free_page(std::uint64_t n);
+  // Corrupt unless page `n` is one the free list may hold (`what` names the list's reference to it).
+  EngineStatus check_free_page_number(std::uint64_t n, const char* what) const;
   // The header of this connection's snapshot: the newest page 1 it sees in the log, else the committed
   // header when the snapshot reaches the last commit, else page 1 of the database file.
   EngineStatus load_header_of_snapshot();
@@ -201,10 +215,10 @@ class Pager {
   // Gives page object `a` the number of `b` and `b` the number of `a`: the bytes stay with their objects,
   // so a cursor that holds one of them keeps reading the same contents under the new number.
   EngineStatus exchange_page_numbers(const PageRef& a, const PageRef& b);
-  // Moves the content of page `from` (an entry `entry` in the map) to a new page at the end of the file
+  // Moves the content of page `from` (an entry `entry` in the map) to a page from allocate_page
   // and repoints its parent and its children there; `from` is left with a page object of its own, whose
   // bytes the caller formats.
-  EngineResult<PageRef> move_page_to_end(std::uint64_t from, PtrmapEntry entry);
+  EngineResult<PageRef> move_page_away(std::uint64_t from, PtrmapEntry entry);
   // Repoints the reference that `entry.parent` holds to page `from` at page `to`.
   EngineStatus repoint_parent(PtrmapEntry entry, std::uint64_t from, std::uint64_t to);
 

@@ -1,8 +1,8 @@
 // B-tree roots and the pointer map of auto-vacuum databases. Every page after page 1 that is neither a
 // map page nor the lock-byte page has an entry naming its role and the page that refers to it; every
 // b-tree root lies before every other such page. Creating a b-tree therefore takes the page after the
-// largest root, moving whatever was there to the end of the file, and freeing a root moves the largest
-// root into its place.
+// largest root, moving whatever was there to a free page or the end of the file, and freeing a root moves
+// the largest root into its place.
 #include <string>
 
 #include "sql/core/storage/pager/pager.hpp"
@@ -157,11 +157,14 @@ EngineStatus Pager::repoint_parent(PtrmapEntry entry, std::uint64_t from, std::u
   return Unit{};
 }
 
-EngineResult<PageRef> Pager::move_page_to_end(std::uint64_t from, PtrmapEntry entry) {
+EngineResult<PageRef> Pager::move_page_away(std::uint64_t from, PtrmapEntry entry) {
   MERIDRA_TRY(PageRef moving, read_page(from));
   MERIDRA_CHECK(moving->contents_or_err());
   MERIDRA_TRY(PageRef fresh, allocate_page());
   const std::uint64_t to = fresh->id;
+  if (to == from) {
+    return Err{EngineError::corrupt("the free list holds " + page_text(from) + ", which the pointer map gives a role")};
+  }
   MERIDRA_CHECK(exchange_page_numbers(moving, fresh));
   MERIDRA_CHECK(repoint_parent(entry, from, to));
   MERIDRA_CHECK(ptrmap_put(to, entry.type, entry.parent));
@@ -253,7 +256,7 @@ EngineResult<std::uint32_t> Pager::create_btree(std::uint8_t flags) {
   while (!has_ptrmap_entry(r, ps, u)) ++r;
   PageRef root;
   if (r > header_->database_size) {
-    MERIDRA_TRY(root, do_allocate_page(type, 0));
+    MERIDRA_TRY(root, allocate_page_at_end());
     if (root->id != r) {
       return Err{EngineError::corrupt("the largest root page " + std::to_string(largest) +
                                       " lies beyond the end of the database")};
@@ -273,12 +276,12 @@ EngineResult<std::uint32_t> Pager::create_btree(std::uint8_t flags) {
         break;
       }
       default: {
-        MERIDRA_TRY(root, move_page_to_end(r, entry));
+        MERIDRA_TRY(root, move_page_away(r, entry));
         break;
       }
     }
-    btree_init_page(*root->contents, type, 0, u);
   }
+  btree_init_page(*root->contents, type, 0, u);
   MERIDRA_CHECK(ptrmap_put(r, PtrmapType::RootPage, 0));
   header_->vacuum_mode_largest_root_page = static_cast<std::uint32_t>(r);
   MERIDRA_CHECK(write_database_header());

@@ -109,9 +109,11 @@ std::vector<std::shared_ptr<BTreeTable>> database_btree_tables(const Schema& sch
   if (!alias) return out;
   for (const auto& [key, entry] : schema.tables()) {
     std::shared_ptr<BTreeTable> table = entry->btree_table();
-    if (!table || table->db_index != db) continue;
+    if (!table) continue;
     // A combined schema names each database's tables under "<alias>.<name>" (and maybe the plain name too).
-    if (schema.combined() && !key.starts_with(*alias + ".")) continue;
+    // The key decides, not the table's own database: a file attached beside itself (main's file under
+    // another name) shares main's table objects, which name main, yet the tables are that database's too.
+    if (schema.combined() ? !key.starts_with(*alias + ".") : table->db_index != db) continue;
     out.push_back(std::move(table));
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->root_page < b->root_page; });
@@ -135,7 +137,7 @@ void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std
   b.emit_insn(insn::Copy{.src_reg = f.line_feed, .dst_reg = f.separator, .amount = 0});
   b.resolve_label_checked(fresh);
   for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
-    const auto& indexes = schema.get_indices_of(*table);
+    const auto& indexes = schema.get_indices_in_database(static_cast<std::uint32_t>(db), table->name);
     if (!indexes.empty()) check_table(b, table, indexes, db, f);
   }
   const std::size_t none = b.alloc_register();

@@ -74,7 +74,9 @@ std::vector<std::size_t> integrity_roots(const Schema& schema, std::size_t db) {
   std::vector<std::size_t> roots;
   for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
     roots.push_back(table->root_page);
-    for (const auto& index : schema.get_indices_of(*table)) roots.push_back(index->root_page);
+    for (const auto& index : schema.get_indices_in_database(static_cast<std::uint32_t>(db), table->name)) {
+      roots.push_back(index->root_page);
+    }
   }
   std::sort(roots.begin(), roots.end());
   roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
@@ -139,6 +141,10 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
     case PragmaName::IntegrityCheck: {
       const std::size_t message = b.alloc_registers(2);  // the text, and whether the trees are sound
       std::vector<std::size_t> roots = integrity_roots(target.schema, target.database);
+      if (roots.empty() && target.database != 1) {
+        // Every file's schema table is rooted at page 1: a file is never answered without a page read.
+        roots.push_back(1);
+      }
       if (roots.empty()) {
         // The temporary database before anything made it holds nothing to check.
         b.emit_insn(insn::String8{.value = "ok", .dest = message});

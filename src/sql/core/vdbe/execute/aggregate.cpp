@@ -1,7 +1,9 @@
 // The aggregation instructions: AggStep folds one row into the accumulator of a group, AggFinal turns
 // the accumulator into the aggregate's value. NULL arguments are left out by every built-in aggregate
 // but count(*) and the JSON groups (where NULL is a JSON null); min and max order values of different
-// kinds NULL < numbers < text < blob. Extension aggregates run through their callbacks.
+// kinds NULL < numbers < text < blob. A sum, total or average that is not a number (+inf and -inf
+// added) is NULL, as every arithmetic result that is not a number is. Extension aggregates run through
+// their callbacks.
 #include "sql/core/ext/value_ffi.hpp"
 #include "sql/core/json/functions/aggregate.hpp"
 #include "sql/core/types/index_key.hpp"
@@ -180,15 +182,15 @@ HandlerResult op_agg_final(const Program&, ProgramState& s, const Insn& i, const
   switch (kind) {
     case Kind::Avg: {
       const SumAccumulator& sum = context_as<AggContext::Avg>(*ctx, in.func).sum;
-      if (sum.count > 0) out = Value::real(sum.as_double() / static_cast<double>(sum.count));
+      if (sum.count > 0) out = Numeric::real(sum.as_double() / static_cast<double>(sum.count)).to_value();
       break;
     }
     case Kind::Sum: {
       const SumAccumulator& sum = context_as<AggContext::Sum>(*ctx, in.func).sum;
-      if (sum.count > 0) out = sum.is_real ? Value::real(sum.real) : Value::integer(sum.integer);
+      if (sum.count > 0) out = sum.is_real ? Numeric::real(sum.real).to_value() : Value::integer(sum.integer);
       break;
     }
-    case Kind::Total: out = Value::real(context_as<AggContext::Sum>(*ctx, in.func).sum.as_double()); break;
+    case Kind::Total: out = Numeric::real(context_as<AggContext::Sum>(*ctx, in.func).sum.as_double()).to_value(); break;
     case Kind::Count:
     case Kind::Count0: out = Value::integer(context_as<AggContext::Count>(*ctx, in.func).count); break;
     case Kind::Max: out = context_as<AggContext::Max>(*ctx, in.func).best.value_or(Value()); break;
