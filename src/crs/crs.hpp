@@ -105,12 +105,20 @@ struct BoundCrs {
   Boxed<Crs> target;
 };
 
+// What a temporal CRS's one value is: a date and time, a count of whole units from the origin, or a
+// measure in units from the origin.
+enum class TemporalCsKind { DateTime, Count, Measure };
+
 struct TemporalCrs {
   std::string name;
   std::string datum_name;
   std::string origin;  // as written, e.g. "2000-01-01T00:00:00Z"
   std::string unit_name;
   std::optional<Identifier> identifier;
+  TemporalCsKind cs_kind = TemporalCsKind::DateTime;
+  AxisDirection direction = AxisDirection::Future;  // Future or Past
+  // The unit's size in seconds as the text states it ("hour",3600); none where it states no size.
+  std::optional<double> unit_factor;
 };
 
 struct EngineeringCrs {

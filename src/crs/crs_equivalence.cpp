@@ -97,6 +97,19 @@ bool shifts_equivalent(const std::optional<Towgs84>& a, const std::optional<Towg
   return a->close_to(*b);
 }
 
+// Two time CRSs place a value at one instant when they count from one origin of one datum, in the same kind
+// of value, the same way, in units of one size: a count of hours is not one of seconds, nor one counted
+// into the past. Units are told apart by their sizes where both texts state one, else by their names.
+bool temporal_equivalent(const TemporalCrs& x, const TemporalCrs& y, bool compared) {
+  if (x.datum_name != y.datum_name || x.origin != y.origin) return false;
+  if (!compared) return true;
+  if (x.cs_kind != y.cs_kind || x.direction != y.direction) return false;
+  if (x.unit_factor.has_value() && y.unit_factor.has_value()) {
+    return std::fabs(*x.unit_factor - *y.unit_factor) <= 1e-12 * std::fabs(*y.unit_factor);
+  }
+  return common::equals_ignore_ascii_case(x.unit_name, y.unit_name);
+}
+
 bool equivalent(const Crs& a, const Crs& b, Rules rules) {
   if (a.kind() != b.kind()) return false;
   const bool compared = rules.axes == Axes::Compared;
@@ -141,10 +154,7 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
              equivalent(*x.target, *y.target, Rules{Axes::Ignored, rules.shifts});
     }
     case CrsKind::Temporal:
-      // A count of days is not one of years from the same origin.
-      return a.as_temporal()->datum_name == b.as_temporal()->datum_name &&
-             a.as_temporal()->origin == b.as_temporal()->origin &&
-             (!compared || common::equals_ignore_ascii_case(a.as_temporal()->unit_name, b.as_temporal()->unit_name));
+      return temporal_equivalent(*a.as_temporal(), *b.as_temporal(), compared);
     case CrsKind::Engineering:
       return a.as_engineering()->datum_name == b.as_engineering()->datum_name;
   }

@@ -1,6 +1,7 @@
 #include "crs/database_lookup.hpp"
 
 #include "crs/identification_match.hpp"
+#include "crs/superseded_generations.hpp"
 
 namespace meridra::crs {
 
@@ -28,9 +29,7 @@ std::shared_ptr<const IdentificationCandidate> DatabaseLookup::identification_ca
 }
 
 std::shared_ptr<const SupersededSet> DatabaseLookup::superseded_set() {
-  auto out = std::make_shared<SupersededSet>();
-  for (SupersededOperation& p : superseded_operations()) out->insert(std::move(p));
-  return out;
+  return std::make_shared<const SupersededSet>(superseded_generations(superseded_operations()));
 }
 
 engine::OpResult<Crs> DatabaseLookup::epsg_crs(std::uint32_t code) {

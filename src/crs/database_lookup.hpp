@@ -86,17 +86,12 @@ class DatabaseLookup {
   virtual bool has_helmert_to_wgs84(const std::string& crs_code) { return !helmert_to_wgs84(crs_code).empty(); }
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
-  virtual std::vector<SupersededOperation> superseded_operations() = 0;
-  // The same as a set, which the search asks of every record it meets: by default made from
-  // superseded_operations on each call; a database keeps one for its image.
+  // The dataset's supersessions, whatever succeeds an operation: a record of another kind, or one between
+  // other CRSs (a geoid model succeeded by one recorded on another datum).
+  virtual std::vector<Supersession> superseded_operations() = 0;
+  // The superseded operations with their generations, which the search asks of every record it meets: by
+  // default made from superseded_operations on each call; a database keeps them for its image.
   virtual std::shared_ptr<const SupersededSet> superseded_set();
-  // The operations the dataset marks as superseded by one between other CRSs, as a set: a geoid model
-  // succeeded by one recorded on another datum (GEOID99 on NAD83(HARN) by GEOID03 on NAD83(FBN)). Such a
-  // record still serves its own pair of CRSs; among routes to heights through several datums it gives way.
-  // None by default.
-  virtual std::shared_ptr<const SupersededSet> superseded_elsewhere_set() {
-    return std::make_shared<const SupersededSet>();
-  }
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
@@ -180,7 +175,7 @@ class EmptyDatabaseLookup : public DatabaseLookup {
   std::optional<crs::Crs> crs_by_code(const std::string&) override { return {}; }
   std::vector<DbHelmert> helmert_to_wgs84(const std::string&) override { return {}; }
   std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string&) override { return {}; }
-  std::vector<SupersededOperation> superseded_operations() override { return {}; }
+  std::vector<Supersession> superseded_operations() override { return {}; }
 };
 
 }  // namespace meridra::crs

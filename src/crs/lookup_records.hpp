@@ -2,6 +2,9 @@
 // of the EPSG dataset as the factory needs them. Codes are EPSG codes as text. Plain values.
 #pragma once
 
+#include <compare>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -129,9 +132,18 @@ struct DbLongitudeRotation {
 
 // (source CRS code, target CRS code) of an operation.
 using OperationEndpoints = std::pair<std::string, std::string>;
-// (table name, code) of a superseded operation.
+// (table name, code) of an operation, as a supersession names it.
 using SupersededOperation = std::pair<std::string, std::string>;
-using SupersededSet = std::set<SupersededOperation>;
+// An operation the dataset marks as superseded, and one that succeeds it.
+struct Supersession {
+  SupersededOperation superseded, replacement;
+  auto operator<=>(const Supersession&) const = default;
+};
+// The superseded operations, each with its generation (superseded_generations.hpp): 1 where a record that
+// succeeds it is current, 2 where the nearest such record is superseded in turn by a current one, and so on.
+using SupersededSet = std::map<SupersededOperation, std::uint8_t>;
+// The generation of a record whose chains of supersession never reach a current record.
+inline constexpr std::uint8_t kLastGeneration = 255;
 
 // The figure a CRS's datum puts coordinates on: the ellipsoid (semi-major axis in metres, eccentricity
 // squared) and the prime meridian's longitude from Greenwich in degrees.

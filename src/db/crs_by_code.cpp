@@ -94,7 +94,19 @@ struct ProjectedUnit {
   // The directions of the coordinate system's axes in their order; Unspecified for one that is not a map
   // direction (a polar grid's "South along 90°E").
   std::vector<crs::AxisDirection> directions;
+  // The unit of a third axis pointing up: the ellipsoidal height of a projected 3D CRS (LUREF / Luxembourg
+  // TM (3D), whose base is a geographic 3D CRS); none for a CRS of two axes.
+  std::optional<crs::UnitOfMeasure> height;
 };
+
+std::optional<crs::UnitOfMeasure> unit_of_axis(const CrsDatabase& db, const SqlRow& axis) {
+  const std::string uom_authority = column_text(axis, 0).value_or("EPSG");
+  const std::optional<std::string> uom_code = column_text(axis, 1);
+  if (!uom_code || !is_code_token(uom_authority) || !is_code_token(*uom_code)) return std::nullopt;
+  engine::OpResult<UnitOfMeasureRecord> found = query_unit_of_measure(db, uom_authority, *uom_code);
+  if (!found.ok()) return std::nullopt;
+  return crs::UnitOfMeasure{found->name, found->conv_factor, crs::UnitKind::Linear};
+}
 
 // The linear unit of a projected CRS (that of the first axis of its coordinate system) and the directions
 // of its axes.
@@ -114,14 +126,15 @@ engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::strin
     unit.directions.push_back(
         crs::map_direction_named(column_text(axis, 2).value_or("")).value_or(crs::AxisDirection::Unspecified));
   }
+  if (axes.size() == 3 && common::to_ascii_lower(column_text(axes[2], 2).value_or("")) == "up") {
+    unit.height = unit_of_axis(db, axes[2]).value_or(crs::unit_metre());
+    unit.directions.pop_back();
+  }
   const std::optional<std::string> uom_code = column_text(axes.front(), 1);
   if (!uom_code) return unit;
-  const std::string uom_authority = column_text(axes.front(), 0).value_or("EPSG");
-  if (is_code_token(uom_authority) && is_code_token(*uom_code)) {
-    if (engine::OpResult<UnitOfMeasureRecord> found = query_unit_of_measure(db, uom_authority, *uom_code); found.ok()) {
-      unit.name = found->name;
-      unit.factor = found->conv_factor;
-    }
+  if (std::optional<crs::UnitOfMeasure> first = unit_of_axis(db, axes.front())) {
+    unit.name = std::move(first->name);
+    unit.factor = first->factor;
   }
   unit.units_text = unit_proj_string(*uom_code, unit.factor);
   return unit;
@@ -233,6 +246,9 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     // gives easting and northing is that value turned round.
     const crs::UnitOfMeasure linear{unit.name, unit.factor, crs::UnitKind::Linear};
     projected.coordinate_system = crs::settle_map_axes(projected.conversion, unit.directions, linear);
+    if (unit.height.has_value()) {
+      projected.coordinate_system = crs::with_ellipsoidal_height(std::move(projected.coordinate_system), *unit.height);
+    }
     set_epsg_view(conversion, std::move(parameters), projected.conversion);
     // The customary text of the Pseudo-Mercator states the sphere its map is computed on, with no place for
     // the datum's keyword, as its WKT reads back.

@@ -111,9 +111,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& crs_code) override;
   bool has_helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
-  std::vector<crs::SupersededOperation> superseded_operations() override;
+  std::vector<crs::Supersession> superseded_operations() override;
   std::shared_ptr<const crs::SupersededSet> superseded_set() override;
-  std::shared_ptr<const crs::SupersededSet> superseded_elsewhere_set() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
   std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& vertical_code) override;

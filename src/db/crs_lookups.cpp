@@ -1,5 +1,7 @@
 #include "db/crs_lookups.hpp"
 
+#include <algorithm>
+
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 
@@ -176,21 +178,23 @@ engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase
   return column_text(rows->front(), 0);
 }
 
-engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db,
-                                                                                   bool same_ends) {
-  engine::OpResult<std::shared_ptr<const SqlRows>> rows = db.query_list(
-      same_ends ? "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' "
-                  "AND replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND "
-                  "same_source_target_crs=1"
-                : "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' "
-                  "AND replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND "
-                  "same_source_target_crs=0");
+engine::OpResult<std::vector<crs::Supersession>> query_superseded_operations(const CrsDatabase& db) {
+  // Every supersession, whatever the kinds of the two records and the CRSs they join: a Helmert record
+  // succeeded by a grid record (CH1903 to WGS 84 (2) by the CHENyx06 grid), or by a record stated between
+  // other CRSs (LUREF to ETRS89 (5) by LUREF to ETRS89-LUX (7)), is superseded all the same.
+  engine::OpResult<std::shared_ptr<const SqlRows>> rows =
+      db.query_list("SELECT superseded_table_name, superseded_code, replacement_table_name, replacement_code FROM "
+                    "supersession WHERE superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'");
   if (!rows.ok()) return op_error(OpErrorKind::Other);
-  std::vector<crs::SupersededOperation> out;
+  std::vector<crs::Supersession> out;
   for (const SqlRow& row : **rows) {
-    std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1);
-    if (table && code) out.emplace_back(std::move(*table), std::move(*code));
+    std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1),
+                               replacement_table = column_text(row, 2), replacement = column_text(row, 3);
+    if (!table || !code || !replacement_table || !replacement) continue;
+    out.push_back({{std::move(*table), std::move(*code)}, {std::move(*replacement_table), std::move(*replacement)}});
   }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

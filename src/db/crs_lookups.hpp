@@ -1,6 +1,6 @@
 // Small answers about EPSG objects that the operation searches need: the datum and ellipsoid of a CRS,
 // the current geodetic CRSs of a datum, the end CRSs of an operation, the box of an extent and the
-// operations superseded by another of the same kind between the same CRSs.
+// operations the dataset marks as superseded.
 #pragma once
 
 #include <optional>
@@ -59,9 +59,8 @@ engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase
                                                                std::string_view code);
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code);
-// The operations superseded by one of the same kind: between the same source and target CRSs
-// (`same_ends`), else between others.
-engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db,
-                                                                                   bool same_ends);
+// The dataset's supersessions, by a record of any kind between any CRSs, each with the record that succeeds
+// (one for each where several do), once, in table and code order.
+engine::OpResult<std::vector<crs::Supersession>> query_superseded_operations(const CrsDatabase& db);
 
 }  // namespace meridra::db

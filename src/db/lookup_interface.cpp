@@ -26,7 +26,7 @@ struct KeptExtents {
   std::unordered_map<std::string, std::optional<crs::DbBbox>> by_code;
 };
 
-// The superseded operations of one image as a set.
+// The superseded operations of one image with their generations.
 struct KeptSuperseded {
   std::once_flag made;
   std::shared_ptr<const crs::SupersededSet> set;
@@ -36,11 +36,6 @@ struct KeptSuperseded {
 struct KeptIdentificationCandidates {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<const crs::IdentificationCandidate>> by_code;
-};
-
-struct KeptSupersededElsewhere {
-  std::once_flag made;
-  std::shared_ptr<const crs::SupersededSet> set;
 };
 
 template <class Out, class In>
@@ -333,28 +328,15 @@ engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string
   return std::optional<crs::GeoBox>(crs::GeoBox{area->west, area->south, area->east, area->north});
 }
 
-std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
-  engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this, true);
-  return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};
+std::vector<crs::Supersession> CrsDatabase::superseded_operations() {
+  engine::OpResult<std::vector<crs::Supersession>> found = query_superseded_operations(*this);
+  return found.ok() ? std::move(found).value() : std::vector<crs::Supersession>{};
 }
 
 std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_set() {
   // Made once for the image: every search asks for it.
   const std::shared_ptr<KeptSuperseded> kept = per_image<KeptSuperseded>();
   std::call_once(kept->made, [&] { kept->set = DatabaseLookup::superseded_set(); });
-  return kept->set;
-}
-
-std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_elsewhere_set() {
-  const std::shared_ptr<KeptSupersededElsewhere> kept = per_image<KeptSupersededElsewhere>();
-  std::call_once(kept->made, [&] {
-    auto set = std::make_shared<crs::SupersededSet>();
-    engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this, false);
-    if (found.ok()) {
-      for (crs::SupersededOperation& p : *found) set->insert(std::move(p));
-    }
-    kept->set = std::move(set);
-  });
   return kept->set;
 }
 

@@ -12,22 +12,26 @@ namespace meridra::grids {
 
 namespace {
 
-constexpr double kLonTolerance = 1e-7;
+// A point this close outside a lattice's edge (in degrees, about a centimetre) is on it: a point meant on
+// an edge reaches the grid through radians and back, or the edge through a header's seconds or a GeoTIFF's
+// half cell, and either may land an ulp outside.
+constexpr double kEdgeTolerance = 1e-7;
 
 // Brings lon into the lattice's longitude range by one turn at most. `east` is e.east_limit(), computed
 // once per sample by the caller.
 double normalise_lon(const GridExtent& e, double east, double lon) noexcept {
   if (lon < e.ll_lon) {
-    if (lon + 360 <= east + kLonTolerance) return lon + 360;
+    if (lon + 360 <= east + kEdgeTolerance) return lon + 360;
   } else if (lon > east) {
-    if (lon - 360 >= e.ll_lon - kLonTolerance) return lon - 360;
+    if (lon - 360 >= e.ll_lon - kEdgeTolerance) return lon - 360;
   }
   return lon;
 }
 
-// Latitude has no tolerance; NaN is never inside.
+// Both axes take the edge tolerance; NaN is never inside.
 bool contains(const GridExtent& e, double east, double lat, double lon) noexcept {
-  return lon >= e.ll_lon - kLonTolerance && lat >= e.ll_lat && lat <= e.ur_lat && lon <= east + kLonTolerance;
+  return lon >= e.ll_lon - kEdgeTolerance && lat >= e.ll_lat - kEdgeTolerance && lat <= e.ur_lat + kEdgeTolerance &&
+         lon <= east + kEdgeTolerance;
 }
 
 std::uint64_t floor_index(double v) noexcept {
@@ -159,6 +163,8 @@ std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
   lon = normalise_lon(e, east, lon);
   if (!contains(e, east, lat, lon)) return std::nullopt;
   if (rows == 0 || cols == 0) return std::nullopt;
+  // A point within the tolerance outside an edge takes the edge's values.
+  lat = std::clamp(lat, e.ll_lat, e.ur_lat);
   const double y = (e.ur_lat - lat) / e.lat_inc;
   const double x = (lon - e.ll_lon) / e.lon_inc;
   const std::uint64_t r0 = floor_index(y);

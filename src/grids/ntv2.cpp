@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/ascii_case.hpp"
+#include "common/quoted.hpp"
 #include "grids/byte_order.hpp"
 #include "grids/grid_file_error.hpp"
 #include "grids/grid_input.hpp"
@@ -33,23 +34,51 @@ bool is_none(const std::string& s) {
   return common::equals_ignore_ascii_case(s, "none");
 }
 
-// Depth in the PARENT hierarchy, capped at the number of subgrids so that a cycle ends.
-std::vector<std::size_t> depths(const std::vector<Subgrid>& subs) {
-  std::map<std::string, std::string> parent_of;
-  for (const auto& s : subs) parent_of[s.name] = s.parent;
-  std::vector<std::size_t> out;
-  out.reserve(subs.size());
-  for (const auto& s : subs) {
-    std::size_t depth = 0;
-    std::string parent = parent_of[s.name];
-    while (!parent.empty() && !is_none(parent)) {
-      auto it = parent_of.find(parent);
-      if (it == parent_of.end()) break;
-      ++depth;
-      if (depth >= subs.size()) break;
-      parent = it->second;
+// The depth of each subgrid in the PARENT hierarchy (0 for a top-level one, whose PARENT is "NONE" or
+// empty), or why the links make no hierarchy: a subgrid that names itself, a parent that is no subgrid of
+// the file, links that run in a loop. A point inside a subgrid takes the finest subgrid's value, which a
+// broken link would hand to a coarser one.
+common::Result<std::vector<std::size_t>, std::string> depths(const std::vector<Subgrid>& subs) {
+  constexpr std::size_t kTop = std::numeric_limits<std::size_t>::max();
+  std::map<std::string, std::size_t> index_of;
+  for (std::size_t i = 0; i < subs.size(); ++i) index_of.emplace(subs[i].name, i);
+  std::vector<std::size_t> parent(subs.size(), kTop);
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    const Subgrid& s = subs[i];
+    if (s.parent.empty() || is_none(s.parent)) continue;
+    const std::string named = "its subgrid " + common::quoted(s.name);
+    if (s.parent == s.name) return common::Err{named + " names itself as its parent (PARENT)"};
+    const auto found = index_of.find(s.parent);
+    if (found == index_of.end()) {
+      return common::Err{named + " names the parent " + common::quoted(s.parent) + " (PARENT), which is none of its " +
+                         std::to_string(subs.size()) + " subgrids"};
     }
-    out.push_back(depth);
+    parent[i] = found->second;
+  }
+  // Each subgrid's depth is worked out once, on the walk up from the first subgrid below it.
+  constexpr std::size_t kUnknown = kTop;
+  std::vector<std::size_t> out(subs.size(), kUnknown);
+  std::vector<bool> on_walk(subs.size(), false);
+  std::vector<std::size_t> walk;
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    walk.clear();
+    std::size_t at = i;
+    for (; at != kTop && out[at] == kUnknown; at = parent[at]) {
+      if (on_walk[at]) {
+        std::string loop;
+        for (auto k = std::find(walk.begin(), walk.end(), at); k != walk.end(); ++k) {
+          loop += common::quoted(subs[*k].name) + " -> ";
+        }
+        return common::Err{"the PARENT links of its subgrids run in a loop: " + loop + common::quoted(subs[at].name)};
+      }
+      on_walk[at] = true;
+      walk.push_back(at);
+    }
+    std::size_t depth = at == kTop ? 0 : out[at] + 1;
+    for (auto k = walk.rbegin(); k != walk.rend(); ++k) {
+      out[*k] = depth++;
+      on_walk[*k] = false;
+    }
   }
   return out;
 }
@@ -204,11 +233,12 @@ engine::OpResult<std::vector<GridSet>> read_ntv2_from(const GridInput& in, const
     g += kHeaderSize + node_bytes;
   }
 
-  const std::vector<std::size_t> depth = depths(subs);
+  common::Result<std::vector<std::size_t>, std::string> depth = depths(subs);
+  if (!depth.ok()) return misfit(depth.error());
   std::vector<GridSet> sets;
   sets.reserve(subs.size());
   for (Subgrid& sub : subs) sets.push_back(std::move(sub.set));
-  return deepest_first(std::move(sets), depth);
+  return deepest_first(std::move(sets), *depth);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace meridra::grids {
 
 // Every malformed, truncated or inconsistent file fails as a whole with kind FileNotFoundOrInvalid and a
 // message that names the file and what does not fit: an overview header of other than 11 records (the
-// older NTv1 layout has 12), shifts not in seconds, or a subgrid whose node count is not its rows times its
-// columns or runs past the end of the file.
+// older NTv1 layout has 12), shifts not in seconds, a subgrid whose node count is not its rows times its
+// columns or runs past the end of the file, or PARENT links that make no hierarchy (a subgrid naming itself,
+// a parent that is none of the file's subgrids, links that run in a loop).
 // The file begins with the key of an NTv2 (or NTv1) overview header, "NUM_OREC".
 bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept;
 

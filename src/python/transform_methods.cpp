@@ -70,11 +70,8 @@ bool one_point(const PyTransformer& t, engine::Coord3& p, bool three_d, Directio
 // point, counting from `first` (where these points start in the caller's arrays).
 bool run_batch(const PyTransformer& t, double* xs, double* ys, double* zs, std::size_t n, std::size_t first,
                Direction d, const PointOptions& o) {
-  std::optional<PointFailure> failure;
-  {
-    ReleasedGil released;
-    failure = transform_arrays_in_place(t.facade, xs, ys, zs, n, d, o.radians, o.errcheck);
-  }
+  std::optional<PointFailure> failure = without_interpreter_lock(
+      [&] { return transform_arrays_in_place(t.facade, xs, ys, zs, n, d, o.radians, o.errcheck); });
   if (failure) {
     failure->index += first;
     point_error(*failure).raise();

@@ -7,6 +7,7 @@
 #include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/database_code.hpp"
+#include "crs/factory/held_back_areas.hpp"
 #include "crs/factory/ordering.hpp"
 #include "common/numbers.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -156,6 +157,46 @@ std::shared_ptr<const std::optional<crs::Crs>> coded_form(const crs::Crs& side, 
   return std::make_shared<const std::optional<crs::Crs>>(crs::with_database_codes(side, *lookup));
 }
 
+// The refusals, then the grid files not found, as one text.
+std::string held_back_group(const std::vector<std::string>& refusals, const std::vector<std::string>& names) {
+  std::string why;
+  for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
+  if (!names.empty()) {
+    std::string listed;
+    for (const std::string& n : names) listed += (listed.empty() ? "" : ", ") + n;
+    why += std::string(why.empty() ? "" : "; ") + (names.size() == 1 ? "the grid " : "the grids ") + listed +
+           (names.size() == 1 ? " it needs was" : " they need were") +
+           " not found on the grid search path (PROJ_DATA, PROJ_LIB)";
+  }
+  return why;
+}
+
+// What held the pair's records back, those whose area holds the source's or the target's first (a search
+// meets the records of other countries as early as the ones a point of the CRS needs): their refusals and
+// grids, then the others' after "for other areas: ".
+std::string held_back_text(const crs::HeldBackAreas& held_back, std::vector<std::string> names,
+                           std::vector<std::string> refusals, const crs::Crs& source, const crs::Crs& target,
+                           crs::DatabaseLookup* lookup) {
+  std::vector<crs::GeoBox> areas;
+  for (const crs::Crs* side : {&source, &target}) {
+    if (const std::optional<crs::Usage>* usage = side->unbound().usage(); usage != nullptr && usage->has_value()) {
+      areas.push_back(crs::box_of(**usage));
+    }
+  }
+  if (lookup == nullptr || areas.empty()) return held_back_group(refusals, names);
+  const std::size_t lead_refusals = held_back.lead_with_holders(refusals, areas, *lookup);
+  const std::size_t lead_names = held_back.lead_with_holders(names, areas, *lookup);
+  const auto split = [](const std::vector<std::string>& all, std::size_t lead, bool first) {
+    return first ? std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lead))
+                 : std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lead), all.end());
+  };
+  const std::string lead = held_back_group(split(refusals, lead_refusals, true), split(names, lead_names, true));
+  const std::string others =
+      held_back_group(split(refusals, lead_refusals, false), split(names, lead_names, false));
+  if (lead.empty() || others.empty()) return lead + others;
+  return lead + "; for other areas: " + others;
+}
+
 }  // namespace
 
 std::string FacadeError::text() const {
@@ -179,6 +220,7 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   const crs::Crs& searched_source = coded_source->has_value() ? **coded_source : source;
   const crs::Crs& searched_target = coded_target->has_value() ? **coded_target : target;
   std::vector<std::string> missing_grids, refusals;
+  const crs::HeldBackAreas held_back;
   std::vector<crs::CandidateOperation> list =
       crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
@@ -188,16 +230,9 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
     // The caller is told which pair has no operation, not only that something failed.
     if (missing_grids.empty() && refusals.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
     // The operations there are need grid files that are not installed, or methods that cannot be run: say
-    // which, and where the grids were looked for.
-    std::string why;
-    for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
-    if (!missing_grids.empty()) {
-      std::string names;
-      for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
-      why += std::string(why.empty() ? "" : "; ") + (missing_grids.size() == 1 ? "the grid " : "the grids ") + names +
-             (missing_grids.size() == 1 ? " it needs was" : " they need were") +
-             " not found on the grid search path (PROJ_DATA, PROJ_LIB)";
-    }
+    // which, and where the grids were looked for, the records whose area holds a CRS's own first.
+    const std::string why = held_back_text(held_back, missing_grids, refusals, searched_source, searched_target,
+                                           lookup);
     const OpErrorKind kind = missing_grids.empty() ? OpErrorKind::NotSupported : OpErrorKind::FileNotFoundOrInvalid;
     return common::Err{OpError(kind, "no coordinate operation " + pair + ": " + why)};
   }

@@ -1,11 +1,15 @@
 #include "transformer/selection.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "common/ascii_case.hpp"
 #include "crs/factory/ordering.hpp"
+#include "crs/lookup_records.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -84,6 +88,8 @@ FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::Candi
   out.preferred = is_preferred(candidate.name);
   out.fallback = candidate.fallback;
   out.ballpark = candidate.ballpark;
+  out.superseded = candidate.superseded;
+  out.recorded = candidate.recorded;
   out.uses_grids = !candidate.grid_names.empty();
   return out;
 }
@@ -105,12 +111,60 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// The lowest generation among the candidates that hold a point, for each ballpark flag and mark (the
+// marks above the last counted with it): of them all, and of the records between the two datums. A
+// candidate gives way (crs::gives_way) where one of these is below its own.
+class LowestGenerations {
+ public:
+  LowestGenerations() noexcept {
+    for (auto& row : all_) row.fill(crs::kLastGeneration);
+    for (auto& row : recorded_) row.fill(crs::kLastGeneration);
+  }
+  template <class Candidate>
+  void add(const Candidate& c) noexcept {
+    std::uint8_t& all = all_[c.ballpark][mark(c)];
+    all = std::min(all, c.superseded);
+    if (c.recorded) {
+      std::uint8_t& recorded = recorded_[c.ballpark][mark(c)];
+      recorded = std::min(recorded, c.superseded);
+    }
+  }
+  template <class Candidate>
+  bool gives_way(const Candidate& c) const noexcept {
+    return c.superseded > (c.recorded ? recorded_ : all_)[c.ballpark][mark(c)];
+  }
+
+ private:
+  static constexpr std::size_t kMarks = 4;
+  template <class Candidate>
+  static std::size_t mark(const Candidate& c) noexcept {
+    return std::min<std::size_t>(c.fallback, kMarks - 1);
+  }
+  std::array<std::array<std::uint8_t, kMarks>, 2> all_, recorded_;
+};
+
 // Both forms of the choice: over the candidates themselves and over their facts. The index is kept as a
 // plain number (kNone for none): held as an optional it goes through memory on every change.
 template <class Candidate>
 std::size_t select_in(const std::vector<Candidate>& candidates, double lon, double lat,
                       const ExclusionSlots& slots) noexcept {
   const double alt = alternative_longitude(lon);
+  // Which candidates may run the point (the first 64 kept as bits, the rest asked again), and the lowest
+  // generations among them.
+  constexpr std::size_t kKept = 64;
+  std::uint64_t holding = 0;
+  bool superseded = false;
+  LowestGenerations lowest;
+  const auto may_run = [&](std::size_t i) noexcept {
+    return !excluded(i, slots) & contains(candidates[i], lon, lat, alt);
+  };
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const bool runs = may_run(i);
+    if (i < kKept) holding |= static_cast<std::uint64_t>(runs) << i;
+    if (!runs) continue;
+    lowest.add(candidates[i]);
+    superseded |= candidates[i].superseded != 0;
+  }
   std::size_t best = kNone;
   // The facts of the best candidate so far, held apart from the list.
   double best_key = 0, best_area = 0;
@@ -118,6 +172,9 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
   std::uint8_t best_fallback = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
+    const bool runs = i < kKept ? ((holding >> i) & 1) != 0 : may_run(i);
+    // A superseded record gives way, whatever its accuracy, where the dataset holds a better one.
+    if (!runs || (superseded && lowest.gives_way(c))) continue;
     const double key = c.accuracy.value_or(-1.0);
     const bool better = ((0 <= key) & (key < best_key)) |
                         ((key == best_key) & (best_area > c.area_key) & (best_no_extent | !c.no_extent) &
@@ -126,8 +183,7 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
     // candidate with a ballpark in it, ordered after those of records alone, which it may rank with by the
     // records it joins (a ballpark between horizontal parts beside a height record).
     const bool may_displace = !c.offshore & (c.fallback <= best_fallback) & (!c.ballpark | best_ballpark);
-    const bool take = !excluded(i, slots) & contains(c, lon, lat, alt) & ((best == kNone) | (better & may_displace));
-    if (take) {
+    if ((best == kNone) | (better & may_displace)) {
       best = i;
       best_key = key;
       best_area = c.area_key;
@@ -156,7 +212,8 @@ std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& can
   out.reserve(candidates.size());
   for (const FacadeCandidate& c : candidates) {
     out.push_back(
-        ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback, c.ballpark});
+        ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback, c.ballpark,
+                    c.superseded, c.recorded});
   }
   return out;
 }

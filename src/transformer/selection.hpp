@@ -1,7 +1,8 @@
 // Per-point candidate selection: a facade keeps every usable candidate as a FacadeCandidate (a compiled
 // operation plus the facts the choice needs) and picks, per point, the most accurate candidate whose extent
-// contains it, then the smallest extent; a fallback only where no other candidate contains the point, and a
-// candidate with a ballpark in it only where none made of records alone does.
+// contains it, then the smallest extent; a fallback only where no other candidate contains the point, a
+// candidate with a ballpark in it only where none made of records alone does, and one made of a superseded
+// record only where none it gives way to (crs::gives_way: a record nearer to current) does.
 // Building reads the database; choosing allocates nothing.
 #pragma once
 
@@ -35,6 +36,8 @@ struct FacadeCandidate {
   bool preferred = false;
   std::uint8_t fallback = 0;  // the candidate's mark (crs::CandidateOperation::fallback)
   bool ballpark = false;
+  std::uint8_t superseded = 0;  // the candidate's generation (crs::CandidateOperation::superseded)
+  bool recorded = false;        // crs::CandidateOperation::recorded
   bool uses_grids = false;
 };
 
@@ -49,6 +52,8 @@ struct ChoiceFacts {
   bool preferred = false;
   std::uint8_t fallback = 0;
   bool ballpark = false;
+  std::uint8_t superseded = 0;
+  bool recorded = false;
 };
 
 // Up to two indices of candidates that already failed for the current point.

@@ -379,10 +379,11 @@ def test_lambert_conic_near_conformal():
 
 
 def test_transverse_mercator_3d():
-    # LUREF / Luxembourg TM (3D): the Transverse Mercator on the horizontal, the ellipsoidal height kept.
+    # LUREF / Luxembourg TM (3D): the Transverse Mercator on the horizontal, the ellipsoidal height kept as
+    # its third axis.
     grid = dict(lat0=dms(49, 50), lon0=dms(6, 10), k0=1.0, fe=80000, fn=100000)
     points = [((lon, lat), tm_forward(lat, lon, INTL1924, **grid)) for lon, lat in ((6.13, 49.61), (5.9, 50.1))]
-    check_crs_and_its_texts(9895, 4181, 1111, ["east", "north"], points, 1e-4)
+    check_crs_and_its_texts(9895, 4181, 1111, ["east", "north", "up"], points, 1e-4)
     t = Transformer.from_crs(9893, 9895, always_xy=True)
     (lon, lat), (x, y) = points[0]
     assert t.transform(lon, lat, 312.5) == pytest.approx((x, y, 312.5), abs=1e-4)

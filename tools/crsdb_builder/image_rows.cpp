@@ -483,11 +483,15 @@ class Builder {
     }
   }
 
+  // Every supersession between two operations of the image, whatever their kinds and CRSs, with the code
+  // of the record that succeeds (one row for each, where several do). Those of operations the image does
+  // not hold (conversions, point motion operations) are left out.
   void supersessions() {
     struct Entry {
       std::string table;
       Code code;
       std::string replacement_table;
+      Code replacement;
       bool same_ends;
     };
     std::vector<Entry> entries;
@@ -497,7 +501,7 @@ class Builder {
       if (superseded == operation_tables_.end() || replacement == operation_tables_.end()) continue;
       const OperationRow& a = d_.operations.at(s.object);
       const OperationRow& b = d_.operations.at(*s.replacement);
-      entries.push_back({table_name(superseded->second), s.object, table_name(replacement->second),
+      entries.push_back({table_name(superseded->second), s.object, table_name(replacement->second), *s.replacement,
                          a.source == b.source && a.target == b.target});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -505,7 +509,8 @@ class Builder {
     });
     for (const Entry& e : entries) {
       rows("supersession").push_back({text_value(e.table), text_value(kEpsg), Value::integer(e.code),
-                                      text_value(e.replacement_table), text_value(kEpsg), flag_value(e.same_ends)});
+                                      text_value(e.replacement_table), text_value(kEpsg),
+                                      Value::integer(e.replacement), flag_value(e.same_ends)});
     }
   }
 

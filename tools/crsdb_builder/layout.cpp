@@ -150,7 +150,8 @@ constexpr Column kConcatenatedStep[] = {{"operation_auth_name", "TEXT"},
                                         {"step_direction", "TEXT"}};
 constexpr Column kSupersession[] = {{"superseded_table_name", "TEXT"},  {"superseded_auth_name", "TEXT"},
                                     {"superseded_code", "INTEGER"},     {"replacement_table_name", "TEXT"},
-                                    {"replacement_auth_name", "TEXT"},  {"same_source_target_crs", "INTEGER"}};
+                                    {"replacement_auth_name", "TEXT"},  {"replacement_code", "INTEGER"},
+                                    {"same_source_target_crs", "INTEGER"}};
 constexpr Column kGridAlternatives[] = {{"original_grid_name", "TEXT"},
                                         {"proj_grid_name", "TEXT"},
                                         {"old_proj_grid_name", "TEXT"},

@@ -1,5 +1,8 @@
 #include "crs/factory/basic_candidates.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
 
@@ -111,6 +114,12 @@ CandidateOperation compound_ballpark_record(const CandidateOperation& horizontal
   c.extent_code = horizontal.extent_code;
   c.area_of_use = horizontal.area_of_use;
   c.ballpark = true;
+  // Every such candidate is a ballpark for its heights, so the flag no longer tells a horizontal ballpark:
+  // that one becomes a fallback, and a superseded horizontal record keeps its generation, so that each
+  // gives way where it would between the horizontal parts alone.
+  c.fallback = std::max<std::uint8_t>(horizontal.fallback, horizontal.ballpark ? 1 : 0);
+  c.superseded = horizontal.superseded;
+  c.recorded = horizontal.recorded;
   return c;
 }
 

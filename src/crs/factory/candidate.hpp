@@ -42,11 +42,19 @@ struct CandidateOperation {
   // CRS a compound candidate whose horizontal values come through the datum its heights are recorded on,
   // beyond the areas of the direct routes (2, and 3 with such a route to the heights).
   std::uint8_t fallback = 0;
-  // Made of a record the dataset marks as superseded, kept because no current record between the same CRSs
-  // can run, or because the record that succeeds it is stated between other CRSs (a geoid model recorded
-  // on another datum: GEOID99 on NAD83(HARN), succeeded in turn up to GEOID18 on NAD83(2011)). Among routes
-  // to heights through several datums it gives way to a current one that holds its whole area.
-  bool superseded = false;
+  // Made of a record the dataset marks as superseded, by a record of any kind between any CRSs (a Helmert
+  // record by a grid record, a geoid model by one recorded on another datum: GEOID99 on NAD83(HARN),
+  // succeeded in turn up to GEOID18 on NAD83(2011)): the record's generation (crs::SupersededSet), the
+  // highest of its records' for a candidate of several; 0 for current records. It gives way (giving_way.hpp)
+  // wherever a candidate of a lower generation holds the point, however accurate it is; elsewhere it is a
+  // chain of records as any other, better than the ballpark. Among routes to heights through several datums
+  // it is dropped where a current one holds its whole area.
+  std::uint8_t superseded = 0;
+  // A record (or concatenated operation) the dataset states between the two CRSs' datums, run as it
+  // stands, rather than a route joined here of records through other datums: a superseded one gives way
+  // only to such records, and keeps its place by accuracy against routes (IGN72 Grande Terre to RGNC91-93
+  // (3), 0.1 m, whose grid successors are missing, against the current records through WGS 84, 3 m).
+  bool recorded = false;
   // Whether the candidate runs its one record against the record's direction; none where it is not one
   // record's. Where the way back has to be the exact inverse of the way there (a compound pair's height set
   // aside around a shift that moves heights), the record's own direction is the one that runs as written,

@@ -211,6 +211,7 @@ CandidateOperation uncompiled_copy(const CandidateOperation& c) {
   out.ballpark = c.ballpark;
   out.fallback = c.fallback;
   out.superseded = c.superseded;
+  out.recorded = c.recorded;
   return out;
 }
 
@@ -254,6 +255,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
       joined.accuracy = d.accuracy.has_value() && records.has_value() ? std::optional(*d.accuracy + *records)
                                                                       : std::nullopt;
       joined.fallback = route.ballpark;
+      joined.recorded = false;
       if (holds_no_point(joined)) continue;
       out.push_back(std::move(joined));
       joined_with.push_back(&d);

@@ -232,6 +232,8 @@ std::optional<CandidateOperation> invert_candidate(const CandidateOperation& can
   c.extent_code = candidate.extent_code;
   c.area_of_use = candidate.area_of_use;
   c.ballpark = candidate.ballpark;
+  c.superseded = candidate.superseded;
+  c.recorded = candidate.recorded;
   if (candidate.against_record.has_value()) c.against_record = !*candidate.against_record;
   return c;
 }

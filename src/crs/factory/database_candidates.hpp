@@ -35,8 +35,9 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
                                                          const crs::DbHelmert& first, const crs::DbHelmert& second,
                                                          std::optional<crs::Usage> area);
 // The pairs of a record from the source's datum to WGS 84 and one from the target's datum, every pair
-// whose two areas meet (a live record preferred to a superseded one on each side), in order of summed
-// accuracy; a pair that a no less accurate pair covers wholly is left out, since no point would take it.
+// whose two areas meet, in order of summed accuracy, each marked with the later generation of its records;
+// a pair that no point would take is left out (one that a no less accurate pair of its generation covers
+// wholly, or one that a pair nearer to current covers wholly).
 std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
                                                         const std::string& source_code,
                                                         const std::string& target_code, crs::DatabaseLookup& lookup,

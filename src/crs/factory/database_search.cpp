@@ -15,6 +15,7 @@
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
 #include "crs/geo_box.hpp"
+#include "crs/superseded_generations.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::crs::detail {
@@ -81,7 +82,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
 }
 
 // What one database search between two CRSs keeps: the options, the lookup, the grids that held records
-// back and the superseded operations (each set read once, when first wanted).
+// back and the superseded operations (read once, when first wanted).
 class Search {
  public:
   Search(const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing)
@@ -92,14 +93,10 @@ class Search {
     }
     return *superseded_;
   }
-  bool is_superseded(const char* table, const std::string& code) { return superseded().count({table, code}) != 0; }
-  // Superseded by a record between the same CRSs, or by one between others.
-  bool is_superseded_anywhere(const char* table, const std::string& code) {
-    if (!elsewhere_) {
-      elsewhere_ = options.discard_superseded ? lookup.superseded_elsewhere_set()
-                                              : std::make_shared<const SupersededSet>();
-    }
-    return is_superseded(table, code) || elsewhere_->count({table, code}) != 0;
+  // The record's generation, 0 for a current one: superseded by any record, of another kind or between
+  // other CRSs, it is superseded.
+  std::uint8_t generation(const char* table, const std::string& code) {
+    return generation_in(superseded(), {table, code});
   }
 
   const OperationOptions& options;
@@ -107,8 +104,17 @@ class Search {
   MissingGrids& missing;
 
  private:
-  std::shared_ptr<const SupersededSet> superseded_, elsewhere_;
+  std::shared_ptr<const SupersededSet> superseded_;
 };
+
+// The candidate of a record between the two datums, marked so, and with the record's generation where the
+// dataset marks it as superseded.
+std::optional<CandidateOperation> recorded(std::optional<CandidateOperation> c, std::uint8_t generation) {
+  if (!c.has_value()) return c;
+  c->superseded = std::max(c->superseded, generation);
+  c->recorded = true;
+  return c;
+}
 
 bool holds_none(const crs::DbOperationsBetween& records) {
   return records.helmert.empty() && records.grid.empty() && records.concatenated.empty() && records.other.empty();
@@ -175,61 +181,68 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
       }
     }
   }
+  // A superseded record is a candidate as any other, marked with its generation: it gives way, point by
+  // point, to the records between the two datums of a lower generation (current ones, or ones superseded
+  // nearer to a current one) whose areas hold the point, and serves where none does (Aratu to WGS 84 (1)
+  // west of the areas of the records that succeed it), before the ballpark.
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).helmert) {
-      if (search.is_superseded("helmert_transformation", r.code)) continue;
       used_codes.insert(r.code);
-      keep(helmert_candidate(source, target, r, inverse, search.options.exact_way_back));
+      keep(recorded(helmert_candidate(source, target, r, inverse, search.options.exact_way_back),
+                  search.generation("helmert_transformation", r.code)));
     }
   }
-  // A superseded grid record gives way to the current ones between the same CRSs that can run. Between
-  // heights, where each of those lacks its grid, the superseded record whose grid is there still serves: a
-  // height has no ballpark to fall back on.
-  bool current_runs = !vertical;
+  const auto runs_quietly = [&](const std::vector<std::string>& grids, const std::string& text) {
+    return search.options.allow_missing_grids || grid_files_found(grids, text);
+  };
+  // A superseded record whose grid is missing, or whose method cannot be run, is passed over without a
+  // word: the records that succeed it are the ones to name. Between heights, which have no ballpark to
+  // fall back on, it is named too where no current grid record between the same CRSs can run.
+  bool current_runs = false;
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).grid) {
-      current_runs = current_runs || (!search.is_superseded("grid_transformation", r.code) && r.refusal.empty() &&
-                                      (search.options.allow_missing_grids || grid_files_found(r.grids, r.proj_string)));
+      current_runs = current_runs || (search.generation("grid_transformation", r.code) == 0 && r.refusal.empty() &&
+                                      runs_quietly(r.grids, r.proj_string));
     }
   }
+  const bool superseded_named = vertical && !current_runs;
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).grid) {
-      if (current_runs && search.is_superseded("grid_transformation", r.code)) continue;
+      const std::uint8_t superseded = search.generation("grid_transformation", r.code);
+      const bool runs = r.refusal.empty() && runs_quietly(r.grids, r.proj_string);
+      if (superseded && !runs && !superseded_named) continue;
       if (!r.refusal.empty()) {
         search.missing.refuse(r);
         continue;
       }
-      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) continue;
-      std::optional<CandidateOperation> c = grid_shift_candidate(source, target, r, inverse);
-      if (c.has_value()) c->superseded = search.is_superseded_anywhere("grid_transformation", r.code);
-      keep(std::move(c));
+      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
+      keep(recorded(grid_shift_candidate(source, target, r, inverse), superseded));
     }
   }
   for (const auto& r : forward.concatenated) {
-    if (search.is_superseded("concatenated_operation", r.code)) continue;
+    const std::uint8_t superseded = search.generation("concatenated_operation", r.code);
     std::optional<CandidateOperation> c =
         concatenated_candidate(source, target, r, lookup, 0, search.options.exact_way_back);
-    if (!c.has_value()) search.missing.keep_unbuilt(r);
+    if (!c.has_value() && !superseded) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
-    keep(std::move(c));
+    keep(recorded(std::move(c), superseded));
   }
   // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
   // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
   for (const auto& r : backward.concatenated) {
-    if (search.is_superseded("concatenated_operation", r.code)) continue;
+    const std::uint8_t superseded = search.generation("concatenated_operation", r.code);
     std::optional<CandidateOperation> c =
         concatenated_candidate(target, source, r, lookup, 0, search.options.exact_way_back);
-    if (!c.has_value()) search.missing.keep_unbuilt(r);
+    if (!c.has_value() && !superseded) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
-    keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
+    keep(recorded(c.has_value() ? invert_candidate(*c) : std::nullopt, superseded));
   }
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).other) {
-      if (search.is_superseded("other_transformation", r.code) ||
-          !grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) {
-        continue;
-      }
-      keep(other_transformation_candidate(source, target, r, inverse));
+      const std::uint8_t superseded = search.generation("other_transformation", r.code);
+      if (superseded && !runs_quietly(r.grids, r.proj_string)) continue;
+      if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
+      keep(recorded(other_transformation_candidate(source, target, r, inverse), superseded));
     }
   }
 }
@@ -262,7 +275,7 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
     const Crs& side = on_source ? source : target;
     if (side.kind() != CrsKind::Geographic) continue;
     for (const crs::DbLongitudeRotation& r : lookup.longitude_rotations(*code)) {
-      if (search.is_superseded("other_transformation", r.code)) continue;
+      const std::uint8_t superseded = search.generation("other_transformation", r.code);
       // A rotation to the other side's datum is a record between the two, met as such.
       const std::optional<std::string> datum = lookup.datum_code(r.target_crs_code);
       if (!datum.has_value() || datum == ds || datum == dt) continue;
@@ -291,6 +304,8 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
         c.name = on_source ? r.name + kJoinedNames + c.name : c.name + kJoinedNames + kInverseName + r.name;
         c.method = "Concatenated";
         c.steps.clear();
+        c.superseded = std::max(c.superseded, superseded);
+        c.recorded = false;
         keep(std::move(c));
       }
     }
@@ -324,8 +339,11 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
       keep(std::move(c));
     }
   }
-  // A route through a rotation adds its steps' accuracies: none outdoes an exact record between the two.
-  const bool exact = std::any_of(out.begin(), out.end(), [](const CandidateOperation& c) { return c.accuracy == 0.0; });
+  // A route through a rotation adds its steps' accuracies: none outdoes an exact current record between the
+  // two. An exact superseded one gives way to the records nearer to current, which a route may outdo.
+  const bool exact = std::any_of(out.begin(), out.end(), [](const CandidateOperation& c) {
+    return c.accuracy == 0.0 && !c.superseded;
+  });
   if (across_datums && !exact) append_rotated(source, target, s, t, ds, dt, search, rotations, keep);
   return out;
 }

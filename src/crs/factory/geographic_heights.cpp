@@ -101,6 +101,7 @@ List through_heights_datums(const Crs& geographic, const Crs& horizontal, const 
         CandidateOperation c = joined_record(a, b, std::move(op).value(), lookup);
         c.method = "Concatenated";
         c.fallback = kThroughHeightsDatum;
+        c.recorded = false;
         if (holds_no_point(c) || covered(c)) continue;
         out.push_back(std::move(c));
       }

@@ -5,6 +5,7 @@
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/superseded_generations.hpp"
 
 namespace meridra::crs {
 
@@ -85,19 +86,11 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
 
 namespace {
 
-// A side's records to WGS 84, the superseded ones left out unless the side has no other.
-std::vector<crs::DbHelmert> live_records(std::vector<crs::DbHelmert> records, const SupersededSet& superseded) {
-  std::vector<crs::DbHelmert> live;
-  for (crs::DbHelmert& r : records) {
-    if (!superseded.count({"helmert_transformation", r.code})) live.push_back(r);
-  }
-  return live.empty() ? records : live;
-}
-
 struct HubPair {
   std::size_t first, second;
   std::optional<double> accuracy;
   std::optional<crs::Usage> area;
+  std::uint8_t superseded;  // the higher generation of the two records
 };
 
 std::optional<double> summed(const std::optional<double>& a, const std::optional<double>& b) {
@@ -106,16 +99,23 @@ std::optional<double> summed(const std::optional<double>& a, const std::optional
 }
 
 // Whether pair q makes pair p needless for the choice per point, which takes the most accurate candidate
-// that holds the point and, among equally accurate ones, the one of smaller area: q is known to be more
-// accurate and its area holds p's, or as accurate on the same area.
+// that holds the point and, among equally accurate ones, the one of smaller area, a superseded one only
+// where none of a lower generation holds the point: q is of a lower generation than p and its area holds
+// p's; or both are of one generation, and q is known to be more accurate and its area holds p's, or as
+// accurate on the same area.
+bool area_holds(const HubPair& q, const HubPair& p) {
+  if (!q.area.has_value()) return true;
+  if (!p.area.has_value()) return false;
+  return box_contains(box_of(*q.area), box_of(*p.area));
+}
+
 bool outdoes(const HubPair& q, const HubPair& p) {
+  if (q.superseded != p.superseded) return q.superseded < p.superseded && area_holds(q, p);
   if (!q.accuracy.has_value() || !p.accuracy.has_value() || !(*q.accuracy <= *p.accuracy)) return false;
   if (*q.accuracy == *p.accuracy) {
     return q.area.has_value() == p.area.has_value() && (!q.area.has_value() || box_of(*q.area) == box_of(*p.area));
   }
-  if (!q.area.has_value()) return true;
-  if (!p.area.has_value()) return false;
-  return box_contains(box_of(*q.area), box_of(*p.area));
+  return area_holds(q, p);
 }
 
 }  // namespace
@@ -127,10 +127,15 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
   std::vector<CandidateOperation> out;
   // Most datums have no record to WGS 84: asked first, without reading any record.
   if (!lookup.has_helmert_to_wgs84(target_code) || !lookup.has_helmert_to_wgs84(source_code)) return out;
-  const std::vector<crs::DbHelmert> firsts = live_records(lookup.helmert_to_wgs84(source_code), superseded);
+  // Superseded records take part too, their pairs marked: such a pair gives way where one nearer to current
+  // holds the point.
+  const std::vector<crs::DbHelmert> firsts = lookup.helmert_to_wgs84(source_code);
   if (firsts.empty()) return out;
-  const std::vector<crs::DbHelmert> seconds = live_records(lookup.helmert_to_wgs84(target_code), superseded);
+  const std::vector<crs::DbHelmert> seconds = lookup.helmert_to_wgs84(target_code);
   if (seconds.empty()) return out;
+  const auto generation = [&](const crs::DbHelmert& r) {
+    return generation_in(superseded, {"helmert_transformation", r.code});
+  };
   auto box_of_record = [&](const crs::DbHelmert& r) -> std::optional<GeoBox> {
     return r.extent_code.has_value() ? lookup.extent_bbox(*r.extent_code) : std::nullopt;
   };
@@ -147,7 +152,8 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
       if (a.has_value() || b.has_value()) {
         area = crs::extent_intersection(firsts[i].extent_code, seconds[j].extent_code, lookup);
       }
-      pairs.push_back({i, j, summed(firsts[i].accuracy, seconds[j].accuracy), std::move(area)});
+      pairs.push_back({i, j, summed(firsts[i].accuracy, seconds[j].accuracy), std::move(area),
+                       std::max(generation(firsts[i]), generation(seconds[j]))});
     }
   }
   // A pair that another, no less accurate pair covers wholly is never chosen for a point: not built.
@@ -173,6 +179,7 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
   for (std::size_t p : order) {
     if (auto c = helmert_pair_candidate(source, target, firsts[pairs[p].first], seconds[pairs[p].second],
                                         pairs[p].area)) {
+      c->superseded = pairs[p].superseded;
       out.push_back(std::move(*c));
     }
   }

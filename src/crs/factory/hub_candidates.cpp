@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "common/numbers.hpp"
@@ -5,6 +6,7 @@
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/superseded_generations.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::crs {
@@ -48,8 +50,10 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const bool keep = keeps_height_2d(source, target);
   const std::string hub_step = helmert_step_text(hub, source_coded);
 
+  // A superseded record makes a candidate marked with its generation, which gives way where one nearer to
+  // current holds the point.
   for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
-    if (superseded.count({"helmert_transformation", record.code}) || used_codes.count(record.code)) continue;
+    if (used_codes.count(record.code)) continue;
     const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
     const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
     std::vector<std::string> shift{cart_step_text(source), first, second, cart_inverse_step_text(target)};
@@ -67,6 +71,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
     c.against_record = !source_coded;
+    c.superseded = generation_in(superseded, {"helmert_transformation", record.code});
     out.push_back(std::move(c));
   }
 
@@ -74,12 +79,10 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const GeodeticCrs* coded_base = coded.geodetic_base();
   const double w = coded_base == nullptr ? 0.0 : coded_base->datum.prime_meridian.longitude * kRadToDeg;
   for (const crs::DbHelmertRoute& record : lookup.helmert_routes_to_wgs84(code)) {
-    if (superseded.count({record.table, record.code}) || used_codes.count(record.code)) continue;
+    if (used_codes.count(record.code)) continue;
     bool skip = false;
     for (const auto& step : record.steps) {
-      if (superseded.count(step) || (step.first == "helmert_transformation" && used_codes.count(step.second))) {
-        skip = true;
-      }
+      if (step.first == "helmert_transformation" && used_codes.count(step.second)) skip = true;
     }
     if (skip) continue;
     const double W = record.longitude_rotation;
@@ -110,6 +113,8 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
     c.against_record = !source_coded;
+    c.superseded = generation_in(superseded, {record.table, record.code});
+    for (const auto& step : record.steps) c.superseded = std::max(c.superseded, generation_in(superseded, step));
     out.push_back(std::move(c));
   }
   return out;

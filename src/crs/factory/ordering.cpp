@@ -90,6 +90,8 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
     if (*a.accuracy < *b.accuracy) return Ordering::Less;
     if (*b.accuracy < *a.accuracy) return Ordering::Greater;
   }
+  // Of two alike, the nearer to current first.
+  if (a.superseded != b.superseded) return a.superseded > b.superseded ? Ordering::Greater : Ordering::Less;
   const bool sa = area_of_use_score(a, options, lookup);
   const bool sb = area_of_use_score(b, options, lookup);
   if (sa != sb) return sa ? Ordering::Less : Ordering::Greater;

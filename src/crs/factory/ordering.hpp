@@ -1,7 +1,7 @@
 // The geometry and ordering rules of the operation factory: candidate order (ballpark last, after the
-// fallbacks, known and smaller accuracy first, then whether the candidate's area contains the area of
-// interest), the areas of candidates and CRS pairs, and the choice of the candidate that covers a CRS
-// pair's area.
+// fallbacks, known and smaller accuracy first, then the nearer to current of superseded records, then
+// whether the candidate's area contains the area of interest), the areas of candidates and CRS pairs, and
+// the choice of the candidate that covers a CRS pair's area.
 // Pure functions; the lookup, when given, is used from the calling thread only.
 #pragma once
 

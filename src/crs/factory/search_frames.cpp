@@ -5,6 +5,8 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/giving_way.hpp"
+#include "crs/factory/held_back_areas.hpp"
 #include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -15,6 +17,13 @@ namespace {
 
 void add_once(std::vector<std::string>* list, const std::string& text) {
   if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+}
+
+// Once into the list, with the area of the record it held back.
+void add_held_back(std::vector<std::string>* list, const std::string& text, const std::optional<std::string>& extent) {
+  if (list == nullptr) return;
+  add_once(list, text);
+  HeldBackAreas::note(text, extent);
 }
 
 bool needs_no_file(const std::string& name) { return name.empty() || common::equals_ignore_ascii_case(name, "null"); }
@@ -32,27 +41,30 @@ void append_one(List& out, std::optional<CandidateOperation> c) {
 
 }  // namespace
 
-void MissingGrids::note(const std::string& record, const std::string& name) {
+void MissingGrids::note(const std::string& record, const std::string& name, const std::optional<std::string>& extent) {
   ++held_back_;
   if (grids::grid_name_of_read_format(name)) {
-    add_once(names_, name);
+    add_held_back(names_, name, extent);
   } else {
     // The file is read by its content: the grid converted to a format that is read and saved under the
     // name the dataset gives serves the record.
-    add_once(refusals_, record + " cannot be used: its grid file \"" + name +
-                            "\" is published in a format that is not read; converted to GeoTIFF, NTv2, GTX or NGS "
-                            "binary and put under that name on the search path (PROJ_DATA, PROJ_LIB), it is");
+    add_held_back(refusals_,
+              record + " cannot be used: its grid file \"" + name +
+                  "\" is published in a format that is not read; converted to GeoTIFF, NTv2, GTX or NGS "
+                  "binary and put under that name on the search path (PROJ_DATA, PROJ_LIB), it is",
+              extent);
   }
 }
 
-void MissingGrids::unreadable(const std::string& record, const std::string& why) {
+void MissingGrids::unreadable(const std::string& record, const std::string& why,
+                              const std::optional<std::string>& extent) {
   ++held_back_;
-  add_once(refusals_, record + " cannot be used: " + why);
+  add_held_back(refusals_, record + " cannot be used: " + why, extent);
 }
 
 void MissingGrids::refuse(const crs::DbGridTransformation& record) {
   ++held_back_;
-  add_once(refusals_, record.name + " " + record.refusal);
+  add_held_back(refusals_, record.name + " " + record.refusal, record.extent_code);
 }
 
 void MissingGrids::settle(crs::DatabaseLookup* lookup) {
@@ -64,8 +76,8 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
         for (const std::string& n : grid->grids) {
           if (needs_no_file(n)) continue;
           const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(grid->proj_string));
-          if (check.state == grids::GridFileState::Missing) note(grid->name, n);
-          if (check.state == grids::GridFileState::Unreadable) unreadable(grid->name, check.why);
+          if (check.state == grids::GridFileState::Missing) note(grid->name, n, grid->extent_code);
+          if (check.state == grids::GridFileState::Unreadable) unreadable(grid->name, check.why, grid->extent_code);
         }
       }
     }
@@ -74,17 +86,18 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
 }
 
 bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
-                     const std::string& record, const std::string& step_text) {
+                     const std::string& record, const std::string& step_text,
+                     const std::optional<std::string>& extent) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
     if (needs_no_file(n)) continue;
     const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(step_text));
     if (check.state == grids::GridFileState::Missing) {
-      missing.note(record, n);
+      missing.note(record, n, extent);
       return false;
     }
     if (check.state == grids::GridFileState::Unreadable) {
-      missing.unreadable(record, check.why);
+      missing.unreadable(record, check.why, extent);
       return false;
     }
   }
@@ -139,7 +152,7 @@ bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* re
       } else if (file_refusals != nullptr) {
         ++*file_refusals;
       }
-      add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
+      add_held_back(refusals, c.name + " could not be compiled: " + compiled.error().fmt(), c.extent_code);
     }
   }
   list = std::move(out);
@@ -169,9 +182,11 @@ List covering(List path, crs::DatabaseLookup& lookup) {
   std::vector<std::optional<GeoBox>> kept;
   for (CandidateOperation& c : path) {
     const std::optional<GeoBox> box = candidate_box(c, &lookup);
-    const bool covered = std::any_of(kept.begin(), kept.end(), [&](const std::optional<GeoBox>& k) {
-      return !k.has_value() || (box.has_value() && box_contains(*k, *box));
-    });
+    bool covered = false;
+    for (std::size_t k = 0; k < kept.size() && !covered; ++k) {
+      // One that gives way to the later one where that holds the point does not stand for it.
+      covered = (!kept[k].has_value() || (box.has_value() && box_contains(*kept[k], *box))) && !gives_way(out[k], c);
+    }
     if (covered) continue;
     kept.push_back(box);
     out.push_back(std::move(c));

@@ -25,12 +25,13 @@ class MissingGrids {
  public:
   MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
       : names_(names), refusals_(refusals) {}
-  // The grid `name` of the record `record` is not on the search path: it joins the names said not to be
-  // found when it is of a format that is read, else the record joins the refusals with that reason.
-  void note(const std::string& record, const std::string& name);
+  // The grid `name` of the record `record` (of the extent `extent`) is not on the search path: it joins the
+  // names said not to be found when it is of a format that is read, else the record joins the refusals with
+  // that reason. Each entry's extent is noted for a HeldBackAreas standing on the thread.
+  void note(const std::string& record, const std::string& name, const std::optional<std::string>& extent = {});
   // A grid file that is there but cannot be read holds its record back as a missing one does: the record's
   // name and `why` (the reader's message, which names the file) join the refusals.
-  void unreadable(const std::string& record, const std::string& why);
+  void unreadable(const std::string& record, const std::string& why, const std::optional<std::string>& extent = {});
   void refuse(const crs::DbGridTransformation& record);
   void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
     if (names_ != nullptr) unbuilt_.push_back(record);
@@ -53,7 +54,8 @@ class MissingGrids {
 // The first grid of the record that is not on the search path, or is there but cannot be read, is the
 // reason it is skipped.
 bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
-                     const std::string& record, const std::string& step_text);
+                     const std::string& record, const std::string& step_text,
+                     const std::optional<std::string>& extent = {});
 
 // Whether the grid search path holds every file of a record's grid list, each one readable as the record's
 // step text reads it (an empty name and "null", in any case, need none).
@@ -101,7 +103,7 @@ List single(std::optional<CandidateOperation> c);
 
 // The horizontal candidates of a path worth joining with height operations: the best, then each other
 // whose area no better one wholly covers, where a point could take none of those (NAD83(HARN) reaches
-// NAD83(NSRS2007) in Alaska only through WGS 84).
+// NAD83(NSRS2007) in Alaska only through WGS 84). One that gives way to a later one does not cover it.
 List covering(List path, crs::DatabaseLookup& lookup);
 
 // The first component of a compound CRS; any other CRS stands as its own horizontal part.

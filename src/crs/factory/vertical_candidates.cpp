@@ -86,9 +86,10 @@ std::string height_pipeline(const Steps& chain, bool inverse) {
 
 // The candidate of `parts` (each in the direction named in its name) running `text`: both names, the sum
 // of the accuracies, the grids of all, the area common to all, ballpark when any part is, superseded when
-// any part's record is. A ballpark on the way adds nothing to the accuracy: such a route is a fallback,
-// taken only where no route of records holds the point, and among such routes (from a geographic CRS the
-// dataset does not hold, every route) ranked by its records, as the compound CRSs' routes are.
+// any part's record is, a route rather than a record between the datums. A ballpark on the way adds
+// nothing to the accuracy: such a route is a fallback, taken only where no route of records holds the
+// point, and among such routes (from a geographic CRS the dataset does not hold, every route) ranked by its
+// records, as the compound CRSs' routes are.
 std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, const std::string& text,
                                          const std::vector<std::pair<const CandidateOperation*, bool>>& parts,
                                          crs::DatabaseLookup& lookup) {
@@ -103,7 +104,7 @@ std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, c
   for (const auto& [part, inverted] : parts) {
     c.ballpark = c.ballpark || part->ballpark;
     c.fallback = std::max(c.fallback, part->fallback);
-    c.superseded = c.superseded || part->superseded;
+    c.superseded = std::max(c.superseded, part->superseded);
     if (part->ballpark && !part->accuracy.has_value()) continue;
     records = records.has_value() && part->accuracy.has_value() ? std::optional(*records + *part->accuracy)
                                                                 : std::nullopt;
@@ -112,6 +113,7 @@ std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, c
     c.accuracy = records;
     c.fallback = std::max<std::uint8_t>(c.fallback, 1);
   }
+  c.recorded = false;  // a route through ellipsoidal heights
   if (holds_no_point(c)) return std::nullopt;
   std::string name;
   for (const auto& [part, inverted] : parts) {

@@ -109,6 +109,8 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
     }
   }
   c.ballpark = horizontal.ballpark;
+  c.superseded = std::max(horizontal.superseded, vertical.superseded);
+  c.recorded = horizontal.recorded && vertical.recorded;
   return c;
 }
 

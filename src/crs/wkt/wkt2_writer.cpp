@@ -34,6 +34,15 @@ std::string axis_header(std::string_view name, AxisDirection d) {
   return wkt_quoted(name) + "," + std::string(axis_direction_text(d));
 }
 
+std::string_view temporal_cs_word(TemporalCsKind kind) {
+  switch (kind) {
+    case TemporalCsKind::Count: return "TemporalCount";
+    case TemporalCsKind::Measure: return "TemporalMeasure";
+    case TemporalCsKind::DateTime: break;
+  }
+  return "TemporalDateTime";
+}
+
 // The axes of a geographic CRS as stored (order and units); the model's own axes when the stored set
 // does not have the dimension the CS element states.
 void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, std::vector<std::string>& out) {
@@ -253,9 +262,12 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
       const TemporalCrs& t = *crs.as_temporal();
       c.push_back(wkt_node(d + 1, "TDATUM", wkt_quoted(t.datum_name),
                            {wkt_node(d + 2, "TIMEORIGIN", wkt_quoted(t.origin), {})}));
-      c.push_back(cs(d + 1, "TemporalDateTime,1"));
-      c.push_back(axis(d + 2, "\"time (T)\",future", {}));
-      c.push_back(wkt_node(d + 1, "TIMEUNIT", wkt_quoted(t.unit_name) + ",1", {}));
+      c.push_back(cs(d + 1, std::string(temporal_cs_word(t.cs_kind)) + ",1"));
+      c.push_back(axis(d + 2, axis_header("time (T)", t.direction), {}));
+      // The unit's size as read; a unit read without one is written without one.
+      std::string unit = wkt_quoted(t.unit_name);
+      if (t.unit_factor.has_value()) unit += "," + wkt_number_text(*t.unit_factor);
+      c.push_back(wkt_node(d + 1, "TIMEUNIT", unit, {}));
       usage_and_id(std::nullopt, t.identifier, suppress_ids, d + 1, c);
       return wkt_node(d, "TIMECRS", wkt_quoted(t.name), c);
     }

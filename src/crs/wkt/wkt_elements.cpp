@@ -96,6 +96,12 @@ void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name)
 
 }  // namespace
 
+double wkt_ellipsoid_length_factor(const WktChildren& children) {
+  const WktNode* unit = wkt_find_child(children, {"LENGTHUNIT", "UNIT"});
+  const std::optional<double> factor = unit == nullptr ? std::nullopt : wkt_first_number(unit->children);
+  return factor.has_value() && std::isfinite(*factor) && *factor > 0 ? *factor : 1.0;
+}
+
 OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   std::string name = wkt_name_or(children, "unknown");
   auto a = wkt_first_number(children);
@@ -107,14 +113,15 @@ OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
                                            " " + common::format_shortest(value) + ": " + std::string(rule))};
   };
   if (!(*a > 0)) return refused("semi-major axis", *a, "it must be greater than 0");
+  const double metres = *a * wkt_ellipsoid_length_factor(children);
   // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere. Any other must exceed
   // 1: the flattening 1/rf lies in [0, 1), and rf = 0.5 is no sphere though 2f - f² comes to 0.
   if (rf.has_value() && !(*rf == 0)) {
     if (!(*rf > 1)) return refused("inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(*a, *rf));
+    MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(metres, *rf));
     return WktEllipsoid{e, std::move(name)};
   }
-  MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_b(*a, *a));
+  MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_b(metres, metres));
   return WktEllipsoid{e, std::move(name)};
 }
 
@@ -235,7 +242,7 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
     if (!a.has_value()) {
       return wkt_missing("the ellipsoid of ENSEMBLE " + common::quoted(ensemble.name), "semi-major axis");
     }
-    ensemble.a = *a;
+    ensemble.a = *a * wkt_ellipsoid_length_factor(ellipsoid->children);
     ensemble.rf = wkt_nth_number(ellipsoid->children, 2).value_or(0.0);
     ensemble.b = ensemble.rf == 0 ? ensemble.a : ensemble.a - ensemble.a / ensemble.rf;
   }

@@ -27,8 +27,12 @@ struct WktLinearUnit {
   double factor = 1.0;
 };
 
-// Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors.
+// Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors. The
+// semi-major axis is in the ellipsoid's own LENGTHUNIT (WKT2: "kilometre",1000, "Clarke's foot",0.3047972654)
+// and in metres without one (WKT1's SPHEROID states none).
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
+// Metres per unit of the length unit an ELLIPSOID node's children state; 1 without one.
+double wkt_ellipsoid_length_factor(const WktChildren& children);
 std::optional<Identifier> wkt_identifier(const WktChildren& children);
 std::optional<Usage> wkt_usage(const WktChildren& children);
 // Radians per unit; a factor that is one degree rounded to the digits of a text ("0.0174532925199433")

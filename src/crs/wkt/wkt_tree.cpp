@@ -136,6 +136,63 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
   return common::parse_double(run);
 }
 
+// The length of the ISO 8601 date, and time, that starts at `at` as WKT2 writes one bare (a time origin
+// TIMEORIGIN[1980-01-06], a time extent): a year of four digits and a hyphen, a month and day or a day of
+// the year, then optionally "T", hours, minutes, seconds with a fraction and a zone ("Z", "+01:00"). 0
+// where no such date stands there, or where more letters or digits run on after it.
+std::size_t datetime_length(std::string_view text, std::size_t at) {
+  // Most numbers are none: four digits and a hyphen are looked for first.
+  if (at + 5 >= text.size() || text[at + 4] != '-') return 0;
+  std::size_t i = at;
+  auto digits = [&](std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (i + k >= text.size() || !is_digit(text[i + k])) return false;
+    }
+    i += count;
+    return true;
+  };
+  auto next_is = [&](char c) { return i < text.size() && text[i] == c; };
+  if (!digits(4)) return 0;
+  ++i;  // the hyphen
+  const std::size_t day_of_year = i;
+  if (!(digits(3) && !(i < text.size() && is_digit(text[i])))) {
+    i = day_of_year;
+    if (!digits(2)) return 0;
+    if (next_is('-')) {
+      ++i;
+      if (!digits(2)) return 0;
+    }
+  }
+  if (next_is('T')) {
+    ++i;
+    if (!digits(2)) return 0;
+    for (int part = 0; part < 2 && next_is(':'); ++part) {
+      ++i;
+      if (!digits(2)) return 0;
+    }
+    if (next_is('.')) {
+      ++i;
+      if (!digits(1)) return 0;
+      while (i < text.size() && is_digit(text[i])) ++i;
+    }
+    if (next_is('Z')) {
+      ++i;
+    } else if (next_is('+') || next_is('-')) {
+      ++i;
+      if (!digits(2)) return 0;
+      if (next_is(':')) {
+        ++i;
+        if (!digits(2)) return 0;
+      }
+    }
+  }
+  if (i < text.size()) {
+    const char c = text[i];
+    if (kWordBytes[static_cast<unsigned char>(c)] || c == '.' || c == '-' || c == '+' || c == ':') return 0;
+  }
+  return i - at;
+}
+
 }  // namespace
 
 std::string wkt_unquoted(std::string_view text, const WktToken& token) {
@@ -233,6 +290,12 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
         add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(i - start);
         break;
       case ByteStarts::Number: {
+        // A bare date is a word of its own, as a bare keyword-like value is.
+        if (const std::size_t date = datetime_length(text, i); date != 0) {
+          i += date;
+          add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(date);
+          break;
+        }
         auto value = scan_number(text, i);
         const std::string_view written = text.substr(start, i - start);
         if (!value.has_value()) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "python/binding/args.hpp"
+#include "python/binding/gil.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/binding/py_ref.hpp"
 
@@ -208,7 +209,7 @@ bool native_double_format(const char* format) {
 }  // namespace
 
 DoubleBuffer::~DoubleBuffer() {
-  if (held_) PyBuffer_Release(&view_);
+  if (held_ && python_objects_releasable()) PyBuffer_Release(&view_);
 }
 
 PyResult<bool> DoubleBuffer::hold(PyObject* obj) {

@@ -1,11 +1,13 @@
 #include "transformations/transformations/grid_loading.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
+#include "grids/grid_file_error.hpp"
 #include "grids/ntv2.hpp"
 #include "grids/search_path.hpp"
 #include "grids/vertical_grid.hpp"
@@ -214,6 +216,26 @@ std::optional<HShiftPlan> horizontal_shift_plan(const grids::GridSet& set) {
   }
   plan.positive_east = set.bands[plan.idx_long].semantics.positive != grids::BandPositive::West;
   return plan;
+}
+
+engine::OpError horizontal_plan_refusal(const grids::GridSet& set, const std::string& name) {
+  std::string why;
+  const auto metres = [](const grids::GridBand& b) {
+    const BandRole r = b.semantics.role;
+    return (r == BandRole::LatitudeOffset || r == BandRole::LongitudeOffset) && b.semantics.unit == BandUnit::Metre;
+  };
+  if (set.bands.size() < 2) {
+    why = "holds " + std::to_string(set.bands.size()) + " band, where a horizontal shift reads a latitude and a "
+          "longitude offset";
+  } else if (std::any_of(set.bands.begin(), set.bands.end(), metres)) {
+    // An offset in metres moves a point by an angle that depends on where it is: a horizontal grid shift adds
+    // angles to the latitude and longitude.
+    why = "states its latitude and longitude offsets in metres, where a horizontal shift reads them in "
+          "arc-seconds, degrees or radians";
+  } else {
+    why = "holds no band of latitude offsets and one of longitude offsets for a horizontal shift to read";
+  }
+  return grids::grid_file_error(name, why, OpErrorKind::NotSupported);
 }
 
 engine::Coord2 planned_shift(const std::optional<HShiftPlan>& plan, const std::vector<double>& v) noexcept {

@@ -94,6 +94,9 @@ engine::OpResult<std::vector<grids::GridSet>> load_geotiff_grid_sets(std::span<c
                                                                      GeoTiffStep step);
 
 std::optional<HShiftPlan> horizontal_shift_plan(const grids::GridSet& set);
+// Why the GeoTIFF grid `name` gives no horizontal shift plan (its offsets in metres, its bands no latitude
+// and longitude offsets): kind NotSupported, naming the file, as the readers name a file they cannot read.
+engine::OpError horizontal_plan_refusal(const grids::GridSet& set, const std::string& name);
 
 // (longitude, latitude) offsets in radians of a sampled value list read through the plan; without a plan
 // the NTv2 layout (band 0 latitude, band 1 longitude, arc-seconds, positive east). Missing values count 0.

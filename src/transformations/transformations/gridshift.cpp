@@ -72,7 +72,7 @@ engine::OpStatus load_geotiff(GridShift& op, const std::vector<GridFile>& files,
   auto horizontal = [&](GridShiftKind k) -> engine::OpStatus {
     op.kind = k;
     op.hplan = horizontal_shift_plan(first);
-    if (!op.hplan) return fail(OpErrorKind::NotSupported);
+    if (!op.hplan) return common::Err{horizontal_plan_refusal(first, files.front().name)};
     return common::Unit{};
   };
   if (!type) {

@@ -62,9 +62,9 @@ SetupResult make_hgridshift(const engine::TransformationContext& ctx) {
   MERIDRA_TRY(auto files, load_grid_list(&ctx.files, p.get_str("grids").value_or("")));
   if (!files.empty() && is_geotiff(files.front())) {
     MERIDRA_TRY(auto sets, load_geotiff_grid_sets(files, GeoTiffStep::Identity));
-    if (sets.empty() || sets.front().bands.size() < 2) return op_error(OpErrorKind::NotSupported);
+    if (sets.empty()) return op_error(OpErrorKind::NotSupported);
     op.hplan = horizontal_shift_plan(sets.front());
-    if (!op.hplan) return op_error(OpErrorKind::NotSupported);
+    if (!op.hplan) return common::Err{horizontal_plan_refusal(sets.front(), files.front().name)};
     op.grids = std::move(sets);
   } else {
     for (const GridFile& f : files) {

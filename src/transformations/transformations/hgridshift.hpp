@@ -31,7 +31,7 @@ struct HGridShift final : engine::CoordOperation {
 
 // Kind MissingParam without grids; the grid list's or reader's error; kind FileNotFoundOrInvalid for an NTv2 file
 // without subgrids or with fewer than two bands; kind NotSupported when the first GeoTIFF grid set has no horizontal
-// plan.
+// plan, naming the file and why (horizontal_plan_refusal).
 SetupResult make_hgridshift(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

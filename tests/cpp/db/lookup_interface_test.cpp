@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "db/allowed_authorities.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/lookup_order.hpp"
 #include "db/operation_lists.hpp"
 #include "db_fixture.hpp"
+#include "epsg_dataset.hpp"
 
 namespace meridra::db {
 namespace {
@@ -66,10 +69,59 @@ TEST(LookupInterface, DatumsExtentsAndSupersessions) {
   EXPECT_EQ(embedded().extent_bbox("1262"), (crs::DbBbox{-180, -90, 180, 90}));
   EXPECT_EQ(embedded().extent_bbox("12_62"), std::nullopt);
   EXPECT_EQ(embedded().extent_bbox("999999"), std::nullopt);
-  const auto superseded = embedded().superseded_operations();
-  EXPECT_EQ(superseded.size(), 251u);
-  EXPECT_NE(std::find(superseded.begin(), superseded.end(), crs::SupersededOperation{"helmert_transformation", "1112"}),
-            superseded.end());
+  const std::shared_ptr<const crs::SupersededSet> superseded = embedded().superseded_set();
+  EXPECT_EQ(superseded->size(), 332u);
+  // By one of the same kind between the same CRSs; by a grid record (CH1903 to WGS 84 (2) by the CHENyx06
+  // grid, NAD27 to WGS 84 (80) by NADCON's); by one between other CRSs (LUREF to ETRS89 (5) by LUREF to
+  // ETRS89-LUX (7), Segara to WGS 84 (4) by ITRF2014 to Segara (1)). Each with its generation: CH1903 to
+  // WGS 84 (1) by (2), (2) by the grid record; LUREF to ETRS89 (1) by (3), (3) by (6), (6) by LUREF to
+  // ETRS89-LUX (8); Camacupa 1948 to WGS 84 (4) by (7), (7) by (10); Amersfoort to WGS 84 (1) by (2), (2) by
+  // (3), (3) by (4).
+  const std::pair<const char*, int> generations[] = {{"1112", 3}, {"1766", 1}, {"1753", 2}, {"15852", 1},
+                                                     {"9898", 1}, {"1838", 1}, {"1642", 3}, {"1321", 2}};
+  for (const auto& [code, generation] : generations) {
+    const auto found = superseded->find({"helmert_transformation", code});
+    ASSERT_NE(found, superseded->end()) << code;
+    EXPECT_EQ(found->second, generation) << code;
+  }
+  EXPECT_EQ(superseded->count({"helmert_transformation", "7788"}), 0u);
+  EXPECT_EQ(superseded->count({"grid_transformation", "7788"}), 0u);
+}
+
+// The image carries every supersession of the dataset between two of its transformations or concatenated
+// operations, whatever their kinds and CRSs, with the code of the record that succeeds; the lookup reads
+// each superseded operation once, under the table that holds it.
+TEST(LookupInterface, EverySupersessionOfTheDatasetIsCarriedAndRead) {
+  const std::string operations = "('transformation', 'concatenated operation')";
+  std::multiset<std::pair<std::string, std::string>> dataset, image;
+  for (const SqlRow& r : testing::dataset_rows(
+           "SELECT s.object_code, s.superseded_by FROM epsg_supersession s JOIN epsg_coordoperation a ON "
+           "a.coord_op_code = s.object_code JOIN epsg_coordoperation b ON b.coord_op_code = s.superseded_by WHERE "
+           "s.object_table_name = 'epsg_coordoperation' AND a.coord_op_type IN " + operations +
+           " AND b.coord_op_type IN " + operations)) {
+    dataset.emplace(*column_text(r, 0), *column_text(r, 1));
+  }
+  ASSERT_EQ(dataset.size(), 361u);
+  for (const SqlRow& r : testing::embedded_rows("SELECT superseded_code, replacement_code FROM supersession WHERE "
+                                                "superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'")) {
+    image.emplace(*column_text(r, 0), *column_text(r, 1));
+  }
+  EXPECT_EQ(image, dataset);
+  // Read once each (the dataset lists a few twice), under the tables that hold the two records.
+  const std::set<std::pair<std::string, std::string>> distinct(dataset.begin(), dataset.end());
+  std::set<std::pair<std::string, std::string>> read;
+  for (const crs::Supersession& s : embedded().superseded_operations()) {
+    EXPECT_TRUE(read.emplace(s.superseded.second, s.replacement.second).second) << s.superseded.second;
+    for (const crs::SupersededOperation& record : {s.superseded, s.replacement}) {
+      const std::string table =
+          record.first == "helmert_transformation" ? "helmert_transformation_table" : record.first;
+      EXPECT_FALSE(
+          testing::embedded_rows("SELECT 1 FROM " + table + " WHERE auth_name='EPSG' AND code=" + record.second)
+              .empty())
+          << record.first << " " << record.second;
+    }
+  }
+  EXPECT_EQ(read, distinct);
 }
 
 TEST(LookupInterface, AuthorityFilter) {

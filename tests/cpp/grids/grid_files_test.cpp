@@ -53,17 +53,37 @@ TEST(Ntv2, SubgridsComeDeepestFirst) {
   auto siblings = read_ntv2(ntv2_file({{"A", "none", 0, 36000, 0, 36000, 3600, 3600},
                                        {"D", "A", 3600, 7200, 3600, 7200, 1800, 1800},
                                        {"E", "A", 7200, 10800, 3600, 7200, 1800, 1800},
-                                       {"F", "MISSING", 0, 3600, 0, 3600, 3600, 3600}}),
+                                       {"F", "", 0, 3600, 0, 3600, 3600, 3600}}),
                             "s.gsb");
   ASSERT_TRUE(siblings.ok());
   EXPECT_EQ(sub_name((*siblings)[0]), "D");
   EXPECT_EQ(sub_name((*siblings)[1]), "E");
   EXPECT_EQ(sub_name((*siblings)[2]), "A");
   EXPECT_EQ(sub_name((*siblings)[3]), "F");
-  // A cycle of parents ends at the cap instead of looping.
-  EXPECT_TRUE(read_ntv2(ntv2_file({{"X", "Y", 0, 3600, 0, 3600, 3600, 3600}, {"Y", "X", 0, 3600, 0, 3600, 3600, 3600}}),
-                        "c.gsb")
-                  .ok());
+}
+
+// PARENT links that make no hierarchy refuse the file, naming it and the links: a point inside the finest
+// subgrid would take a coarser one's shift.
+TEST(Ntv2, RefusesParentLinksThatMakeNoHierarchy) {
+  const struct {
+    std::vector<SubgridSpec> subgrids;
+    std::string why;
+  } cases[] = {
+      {{{"X", "Y", 0, 3600, 0, 3600, 3600, 3600}, {"Y", "X", 0, 3600, 0, 3600, 3600, 3600}},
+       "the PARENT links of its subgrids run in a loop: \"X\" -> \"Y\" -> \"X\""},
+      {{{"A", "NONE", 0, 36000, 0, 36000, 3600, 3600}, {"B", "C", 3600, 7200, 3600, 7200, 1800, 1800},
+        {"C", "B", 3600, 5400, 3600, 5400, 900, 900}},
+       "the PARENT links of its subgrids run in a loop: \"B\" -> \"C\" -> \"B\""},
+      {{{"A", "A", 0, 3600, 0, 3600, 3600, 3600}}, "its subgrid \"A\" names itself as its parent (PARENT)"},
+      {{{"A", "NONE", 0, 36000, 0, 36000, 3600, 3600}, {"F", "MISSING", 0, 3600, 0, 3600, 3600, 3600}},
+       "its subgrid \"F\" names the parent \"MISSING\" (PARENT), which is none of its 2 subgrids"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_ntv2(ntv2_file(c.subgrids), "c.gsb");
+    ASSERT_FALSE(r.ok()) << c.why;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+    EXPECT_EQ(r.error().message(), "grid file \"c.gsb\" is not an NTv2 grid: " + c.why);
+  }
 }
 
 TEST(Ntv2, RejectsDamagedFiles) {

@@ -50,7 +50,12 @@ TEST(GridBand, BilinearAndContainment) {
   EXPECT_TRUE(b.sample(5, -0.00000005).has_value());     // within the longitude tolerance
   EXPECT_FALSE(b.sample(5, -0.001).has_value());
   EXPECT_TRUE(b.sample(0, 5).has_value());
-  EXPECT_FALSE(b.sample(-1e-12, 5).has_value());         // latitude has no tolerance
+  // Latitude has the same tolerance, and a point within it outside an edge takes the edge's value.
+  EXPECT_EQ(*b.sample(-1e-12, 5), *b.sample(0, 5));
+  EXPECT_EQ(*b.sample(10 + 1e-12, 5), *b.sample(10, 5));
+  EXPECT_TRUE(b.sample(-0.00000005, 5).has_value());
+  EXPECT_FALSE(b.sample(-0.001, 5).has_value());
+  EXPECT_FALSE(b.sample(10.001, 5).has_value());
   EXPECT_FALSE(b.sample(std::nan(""), 5).has_value());
   b.values[11] = std::numeric_limits<float>::quiet_NaN();  // node (lat 9, lon 0)
   EXPECT_FALSE(b.sample(9.5, 0.5).has_value());

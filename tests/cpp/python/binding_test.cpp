@@ -1,5 +1,7 @@
 // The binding layer, driven from an embedded interpreter: argument-error texts, the "while processing"
 // note and the boundary guard.
+#include <pthread.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -122,6 +124,38 @@ TEST_F(Binding, GuardTurnsInvariantFailureIntoBaseExceptionNotException) {
   int code = guarded<int>(-1, []() -> int { throw std::runtime_error(""); });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(take_error(), "PanicException: meridra: internal error");
+}
+
+// A thread ended by pthread_exit (as the finalizing interpreter ends a daemon thread that asks for the lock
+// back) unwinds through the guard to the thread's start, running the destructors on the way; a guard that
+// stopped the forced unwind, or were noexcept, ended the process in std::terminate.
+TEST_F(Binding, GuardLetsAThreadsForcedUnwindThrough) {
+  struct Unwound {
+    bool* ran;
+    ~Unwound() { *ran = true; }
+  };
+  struct Outcome {
+    bool destructor_ran = false;
+    bool returned = false;
+  } outcome;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, nullptr,
+                [](void* arg) -> void* {
+                  auto* o = static_cast<Outcome*>(arg);
+                  guarded<int>(-1, [o]() -> int {
+                    Unwound unwound{&o->destructor_ran};
+                    pthread_exit(nullptr);
+                  });
+                  o->returned = true;
+                  return nullptr;
+                },
+                &outcome),
+            0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  EXPECT_TRUE(outcome.destructor_ran);
+  EXPECT_FALSE(outcome.returned);
+  EXPECT_FALSE(PyErr_Occurred());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The choice grid answers as the choice itself (select_candidate_for_point with nothing excluded) for
 // every point it answers for, over sets of candidate extents made at random (boxes across the
-// antimeridian, nested and equal boxes, ties of accuracy, candidates without extent), and it leaves only
-// the points it cannot place to the choice: those on a bound, beyond 180 degrees or not numbers.
+// antimeridian, nested and equal boxes, ties of accuracy, candidates without extent, superseded records of
+// two generations, records and routes), and it leaves only the points it cannot place to the choice: those
+// on a bound, beyond 180 degrees or not numbers.
 #include "transformer/choice_grid.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ std::vector<ChoiceFacts> random_facts(std::mt19937_64& rng, std::size_t count) {
     }
     if (unit(rng) < 0.8) f.accuracy = std::round(unit(rng) * 4) / 2;  // ties are common
     f.offshore = unit(rng) < 0.15;
+    if (unit(rng) < 0.3) f.superseded = unit(rng) < 0.5 ? 1 : 2;
+    f.recorded = unit(rng) < 0.5;
     f.preferred = unit(rng) < 0.1;
     out.push_back(f);
   }

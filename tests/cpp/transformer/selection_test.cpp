@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 #include <tuple>
 
 #include "../crs/factory/factory_test_support.hpp"
 #include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/giving_way.hpp"
 #include "crs/factory/pipeline_text.hpp"
 
 namespace meridra::transformer {
@@ -163,6 +166,122 @@ TEST(SelectCandidateForPoint, MarksAndBallparksRankBeforeAccuracy) {
         {30, 30, {4, std::nullopt}, 5}}) {
     EXPECT_EQ(pick(list, lon, lat, slots), std::optional<std::size_t>(expected)) << lon << " " << lat;
     EXPECT_EQ(select_candidate_for_point(facts, lon, lat, slots), std::optional<std::size_t>(expected));
+  }
+}
+
+// A record between the two datums that the dataset marks as superseded gives way, wherever it holds the
+// point, to the records between them of a lower generation (current ones, or ones superseded nearer to a
+// current one), however accurate it is, and ranks by accuracy against routes through other datums; a
+// route made of a superseded record gives way to every candidate of a lower generation. In whatever order
+// the candidates come; before the ballpark, and after the candidates of a lower mark.
+TEST(SelectCandidateForPoint, ASupersededRecordGivesWayToOneNearerToCurrentWhereThatHoldsThePoint) {
+  const crs::GeoBox big{-20, -20, 20, 20}, small{-5, -5, 5, 5}, east{6, -5, 15, 5}, wide{-25, -25, 25, 25};
+  auto made = [](FacadeCandidate c, std::uint8_t generation, bool recorded, std::uint8_t mark = 0,
+                 bool ballpark = false) {
+    c.superseded = generation;
+    c.recorded = recorded;
+    c.fallback = mark;
+    c.ballpark = ballpark;
+    return c;
+  };
+  const std::vector<FacadeCandidate> listed = list_of(
+      made(fc("current", 10.0, small), 0, true), made(fc("superseded by current", 1.0, big), 1, true),
+      made(fc("superseded in turn", 0.5, big), 2, true), made(fc("superseded, finer", 0.1, east), 2, true),
+      made(fc("route", 3.0, big), 0, false), made(fc("route of a superseded record", 0.2, big), 1, false),
+      made(fc("current fallback", 0.01, wide), 0, true, 1),
+      made(fc("ballpark", std::nullopt, std::nullopt), 0, false, 0, true));
+  struct Case {
+    double lon, lat;
+    ExclusionSlots slots;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, {}, 4},                // the superseded records give way to the current one; the route is finer
+      {0, 0, {4, std::nullopt}, 0},  // the route failed there: the current record, ten times less accurate
+      {0, 0, {0, 4}, 5},            // both failed: generation 1, record or route, by accuracy
+      {10, 0, {}, 1},               // outside the current record: a superseded record against the route
+      {10, 0, {1, std::nullopt}, 3},  // generation 2 where 1 failed: the finer
+      {10, 0, {1, 3}, 2},
+      {22, 22, {}, 6},              // the fallback after every record, superseded or not
+      {30, 30, {}, 7},              // the ballpark where no record holds the point
+  };
+  // In the factory's order, and with the six records and routes reversed: the generations decide, not the
+  // order (the fallback and the ballpark stay last, as the factory orders them).
+  for (const bool reversed : {false, true}) {
+    const auto index = [&](std::size_t i) { return reversed && i < 6 ? 5 - i : i; };
+    std::vector<FacadeCandidate> list;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const FacadeCandidate& at = listed[index(i)];
+      list.push_back(made(fc(at.name, at.accuracy, at.extent), at.superseded, at.recorded, at.fallback, at.ballpark));
+    }
+    const std::vector<ChoiceFacts> facts = choice_facts_of(list);
+    for (const Case& c : cases) {
+      ExclusionSlots slots;
+      for (int k = 0; k < 2; ++k) {
+        if (c.slots[k].has_value()) slots[k] = index(*c.slots[k]);
+      }
+      EXPECT_EQ(pick(list, c.lon, c.lat, slots), std::optional<std::size_t>(index(c.expected)))
+          << c.lon << " " << c.lat << (reversed ? " reversed" : "");
+      EXPECT_EQ(select_candidate_for_point(facts, c.lon, c.lat, slots), std::optional<std::size_t>(index(c.expected)));
+    }
+  }
+  crs::CandidateOperation record = crs::make_candidate_record(
+      std::move(crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84")))
+          .value(),
+      "superseded", "Test");
+  record.superseded = 2;
+  record.recorded = true;
+  const ChoiceFacts facts = choice_facts_of(list_of(*make_candidate(record, nullptr))).front();
+  EXPECT_EQ(facts.superseded, 2);
+  EXPECT_TRUE(facts.recorded);
+}
+
+// The choice with superseded candidates is the plain choice among the candidates that give way to none
+// holding the point (crs::gives_way, pair by pair), over lists made at random, longer than the 64
+// candidates the choice keeps its tests of for.
+TEST(SelectCandidateForPoint, GivingWayIsThePairwiseRule) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int set = 0; set < 300; ++set) {
+    std::vector<ChoiceFacts> facts(1 + set % 90);
+    for (ChoiceFacts& f : facts) {
+      const double west = std::round(unit(rng) * 40 - 20), south = std::round(unit(rng) * 40 - 20);
+      if (unit(rng) < 0.9) f.extent = crs::GeoBox{west, south, west + 1 + std::round(unit(rng) * 20), south + 10};
+      f.no_extent = !f.extent.has_value();
+      f.area_key = f.extent ? crs::box_area(*f.extent) : std::numeric_limits<double>::max();
+      if (unit(rng) < 0.8) f.accuracy = std::round(unit(rng) * 6) / 2;
+      f.superseded = unit(rng) < 0.5 ? static_cast<std::uint8_t>(unit(rng) * 3) : 0;
+      f.recorded = unit(rng) < 0.6;
+      f.fallback = unit(rng) < 0.15 ? 1 : 0;
+      f.ballpark = unit(rng) < 0.1;
+    }
+    for (int p = 0; p < 40; ++p) {
+      const double lon = unit(rng) * 50 - 25, lat = unit(rng) * 50 - 25;
+      const ExclusionSlots slots{unit(rng) < 0.3 ? std::optional<std::size_t>(p % facts.size()) : std::nullopt,
+                                 std::nullopt};
+      const auto holds = [&](std::size_t i) {
+        const ChoiceFacts& f = facts[i];
+        return slots[0] != i && (!f.extent || (f.extent->south <= lat && lat <= f.extent->north &&
+                                               f.extent->west <= lon && lon <= f.extent->east));
+      };
+      // The plain choice: the candidates that give way dropped, the others' generations cleared.
+      std::vector<ChoiceFacts> plain;
+      std::vector<std::size_t> at;
+      for (std::size_t i = 0; i < facts.size(); ++i) {
+        bool gives_way = false;
+        for (std::size_t j = 0; j < facts.size() && !gives_way; ++j) {
+          gives_way = holds(i) && holds(j) && crs::gives_way(facts[i], facts[j]);
+        }
+        if (gives_way || !holds(i)) continue;
+        plain.push_back(facts[i]);
+        plain.back().superseded = 0;
+        at.push_back(i);
+      }
+      const std::optional<std::size_t> want = select_candidate_for_point(plain, lon, lat, {});
+      EXPECT_EQ(select_candidate_for_point(facts, lon, lat, slots),
+                want.has_value() ? std::optional<std::size_t>(at[*want]) : std::nullopt)
+          << "set " << set << " at " << lon << " " << lat;
+    }
   }
 }
 

@@ -291,17 +291,33 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
 
 TEST_F(DatabaseSearch, SupersededOperationsAndUsedHelmertCodes) {
   lookup.helmert[{"1", "2"}] = {helmert_record("h1", "old", 1, 2, 3, 1.0)};
-  lookup.superseded = {{"helmert_transformation", "h1"}};
+  lookup.superseded = {{{"helmert_transformation", "h1"}, {"grid_transformation", "g1"}}};
   lookup.datums["1"] = "6230";
   lookup.datums["2"] = "6326";
   lookup.to_wgs84["1"] = {helmert_record("h1", "old", 1, 2, 3, 1.0)};
   OperationOptions options;
   options.ensure_area_coverage = false;
-  // Superseded: neither the direct candidate nor its hub twin.
-  EXPECT_EQ(names(run(options)), std::vector<std::string>{"Ballpark geographic offset via WGS 84 geocentric hub"});
+  // Superseded: the record between the two datums, marked with its generation (the choice per point has it
+  // give way where a current record holds the point); its code, met directly, keeps the hub search from
+  // repeating it.
+  std::vector<CandidateOperation> found = run(options);
+  ASSERT_EQ(names(found), std::vector<std::string>{"old"});
+  EXPECT_EQ(found[0].superseded, 1);
+  EXPECT_TRUE(found[0].recorded);
+  // In accuracy order beside a current record, the nearer to current first among equals, the ballpark last.
+  lookup.helmert[{"1", "2"}].push_back(helmert_record("h2", "new", 4, 5, 6, 5.0));
+  lookup.helmert[{"1", "2"}].push_back(helmert_record("h3", "as old", 4, 5, 6, 1.0));
+  options.ensure_area_coverage = true;
+  found = run(options);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"as old", "old", "new",
+                                                    "Ballpark geographic offset via WGS 84 geocentric hub"}));
+  EXPECT_EQ(found[1].superseded, 1);
+  EXPECT_FALSE(found[3].recorded);
   options.discard_superseded = false;
-  // Kept, and its code, now met directly, keeps the hub search from repeating it.
-  EXPECT_EQ(names(run(options)), std::vector<std::string>{"old"});
+  found = run(options);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"as old", "old", "new",
+                                                    "Ballpark geographic offset via WGS 84 geocentric hub"}));
+  EXPECT_EQ(found[1].superseded, 0);
 }
 
 TEST_F(DatabaseSearch, CoverageDecidesTheBallpark) {

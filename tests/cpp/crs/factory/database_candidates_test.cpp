@@ -77,6 +77,34 @@ TEST(HelmertPairCandidate, AccuracyNameAndArea) {
   EXPECT_FALSE(helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "a", "zz"}, lookup).has_value());
 }
 
+// Pairs through WGS 84 take superseded records too, marked with the later generation of the two; a pair that
+// a pair of a lower generation covers wholly is left out whatever its accuracy, as no point would take it.
+TEST(HelmertPairCandidates, SupersededRecordsMakeMarkedPairs) {
+  FakeLookup lookup;
+  auto record = [&](const char* code, double accuracy, const char* extent) {
+    crs::DbHelmert r = helmert_record(code, std::string("record ") + code, 1, 2, 3, accuracy);
+    r.extent_code = extent;
+    return r;
+  };
+  lookup.extents["small"] = {0, 0, 5, 5};
+  lookup.extents["big"] = {-10, -10, 10, 10};
+  lookup.extents["inner"] = {1, 1, 4, 4};
+  lookup.to_wgs84["S"] = {record("current", 5, "small"), record("old", 1, "big"), record("older", 0.5, "inner")};
+  lookup.to_wgs84["T"] = {record("target", 1, "big")};
+  const SupersededSet superseded = {{{"helmert_transformation", "old"}, 1}, {{"helmert_transformation", "older"}, 2}};
+  const auto pairs = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", lookup, superseded);
+  std::vector<std::pair<std::string, int>> got;
+  for (const CandidateOperation& c : pairs) got.emplace_back(c.name, c.superseded);
+  // "older", more accurate than both, lies within the current pair's area: no point would take it.
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"record old + record target (via hub 4326)", 1},
+                                                           {"record current + record target (via hub 4326)", 0}}));
+  // Unmarked, the most accurate pairs cover the others.
+  const auto plain = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", lookup, {});
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0].name, "record older + record target (via hub 4326)");
+  EXPECT_EQ(plain[1].name, "record old + record target (via hub 4326)");
+}
+
 // A chain of operations: source "S" -> "I" -> target "T".
 class Concatenation : public ::testing::Test {
  protected:
@@ -227,8 +255,13 @@ TEST_F(HubCandidates, CodedSourceOrTarget) {
   ASSERT_EQ(to_wgs.size(), 1u);
   EXPECT_EQ(to_wgs[0].operation.text.find("+x=1 +y=2"), std::string::npos);
   EXPECT_TRUE(wgs84_hub_candidates(coded, wgs, lookup, "4230", "4326", {}, {"1133"}).empty());
-  EXPECT_TRUE(
-      wgs84_hub_candidates(coded, wgs, lookup, "4230", "4326", {{"helmert_transformation", "1133"}}, {}).empty());
+  EXPECT_EQ(to_wgs[0].superseded, 0);
+  // A superseded record is kept, marked with its generation: it serves where no candidate of a lower
+  // generation holds the point.
+  const auto superseded =
+      wgs84_hub_candidates(coded, wgs, lookup, "4230", "4326", {{{"helmert_transformation", "1133"}, 2}}, {});
+  ASSERT_EQ(superseded.size(), 1u);
+  EXPECT_EQ(superseded[0].superseded, 2);
   // Both or neither side with parameters, or the side without them uncoded: nothing.
   EXPECT_TRUE(wgs84_hub_candidates(own, own, lookup, std::nullopt, std::nullopt, {}, {}).empty());
   EXPECT_TRUE(wgs84_hub_candidates(crs_of(kIntl), own, lookup, std::nullopt, std::nullopt, {}, {}).empty());
@@ -260,9 +293,17 @@ TEST_F(HubCandidates, ConcatenatedRoutesWithLongitudeOffsets) {
   auto no_offset = wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, {}, {});
   ASSERT_EQ(no_offset.size(), 1u);
   EXPECT_EQ(no_offset[0].operation.text.find("geogoffset"), std::string::npos);
-  // A superseded step removes the route.
-  EXPECT_TRUE(
-      wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, {{"other_transformation", "1763"}}, {}).empty());
+  // A superseded step, or the route itself superseded, marks the route with the latest generation.
+  EXPECT_EQ(no_offset[0].superseded, 0);
+  const crs::SupersededSet generations[] = {
+      {{{"other_transformation", "1763"}, 1}},
+      {{{"concatenated_operation", "1612"}, 1}},
+      {{{"concatenated_operation", "1612"}, 1}, {{"other_transformation", "1763"}, 3}}};
+  for (const crs::SupersededSet& s : generations) {
+    const auto marked = wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, s, {});
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].superseded, s.size() == 2 ? 3 : 1);
+  }
 }
 
 }  // namespace

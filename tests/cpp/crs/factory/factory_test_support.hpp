@@ -60,7 +60,7 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<std::string, Crs> crss;
   std::map<std::string, std::vector<crs::DbHelmert>> to_wgs84;
   std::map<std::string, std::vector<crs::DbHelmertRoute>> hub_routes;
-  std::vector<crs::SupersededOperation> superseded;
+  std::vector<crs::Supersession> superseded;
   std::map<std::string, std::string> three_d;
   std::map<std::string, std::vector<crs::DatumCandidate>> named_datums;  // by datum_name_key
   int calls = 0;
@@ -117,7 +117,7 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& c) override {
     return find_list(hub_routes, c);
   }
-  std::vector<crs::SupersededOperation> superseded_operations() override {
+  std::vector<crs::Supersession> superseded_operations() override {
     ++calls;
     return superseded;
   }

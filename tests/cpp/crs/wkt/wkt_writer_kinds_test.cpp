@@ -69,7 +69,7 @@ TEST(WktWriterKinds, SmallKinds) {
             "        TIMEORIGIN[\"1970\"]],\n"
             "    CS[TemporalDateTime,1],\n"
             "        AXIS[\"time (T)\",future],\n"
-            "    TIMEUNIT[\"day\",1]]");
+            "    TIMEUNIT[\"day\",86400]]");
   EXPECT_EQ(wkt(read("ENGCRS[\"e\",EDATUM[\"d\"],ID[\"X\",\"a\"]]")),
             "ENGCRS[\"e\",\n"
             "    EDATUM[\"d\"],\n"

@@ -1,0 +1,33 @@
+#include "crs/superseded_generations.hpp"
+
+#include <algorithm>
+
+namespace meridra::crs {
+
+SupersededSet superseded_generations(const std::vector<Supersession>& supersessions) {
+  SupersededSet out;
+  for (const Supersession& s : supersessions) out.emplace(s.superseded, kLastGeneration);
+  // Shortest chains first: a pass settles every record one supersession further from a current one, so
+  // the passes end within as many rounds as the longest shortest chain, and a circle stays unsettled.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Supersession& s : supersessions) {
+      const auto successor = out.find(s.replacement);
+      const int after = successor == out.end() ? 0 : successor->second;
+      const int generation = std::min<int>(after + 1, kLastGeneration);
+      std::uint8_t& own = out[s.superseded];
+      if (generation < own) {
+        own = static_cast<std::uint8_t>(generation);
+        changed = true;
+      }
+    }
+  }
+  return out;
+}
+
+std::uint8_t generation_in(const SupersededSet& superseded, const SupersededOperation& record) {
+  const auto found = superseded.find(record);
+  return found == superseded.end() ? 0 : found->second;
+}
+
+}  // namespace meridra::crs
