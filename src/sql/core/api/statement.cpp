@@ -110,7 +110,7 @@ EngineResult<StepResult> Statement::step() {
       }
       return Err{EngineError::internal("the statement's read snapshot ended before the statement did")};
     }
-    if (conn) core::vdbe::begin_step(*conn, state_);
+    if (conn) core::vdbe::begin_step(*conn, *program_, state_);
     // The step is over however it ends, a thrown invariant failure included.
     struct EndStep {
       core::vdbe::ConnectionState* conn;

@@ -40,6 +40,10 @@ EngineResult<Value> parse_signed_number(const parser::Expr& expression) {
 }
 
 std::optional<Value> constant_default_value(const parser::Expr& expression) {
+  // A constant in parentheses is that constant.
+  if (auto* p = std::get_if<parser::Expr::Parenthesized>(&expression.v)) {
+    return p->exprs.size() == 1 ? constant_default_value(p->exprs.front()) : std::nullopt;
+  }
   if (auto* id = std::get_if<parser::Expr::Id>(&expression.v)) {
     if (equals_ignore_ascii_case(id->id.text, "true")) return Value::integer(1);
     if (equals_ignore_ascii_case(id->id.text, "false")) return Value::integer(0);

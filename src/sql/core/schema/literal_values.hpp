@@ -15,8 +15,8 @@ namespace quorl::core {
 EngineResult<Value> parse_signed_number(const parser::Expr& expression);
 
 // The value of a DEFAULT that is a constant: a literal other than CURRENT_TIME, CURRENT_DATE and
-// CURRENT_TIMESTAMP, a signed number, or TRUE or FALSE (the integers 1 and 0, as in any expression); none
-// for anything else, which only a program can evaluate.
+// CURRENT_TIMESTAMP, a signed number, or TRUE or FALSE (the integers 1 and 0, as in any expression), each
+// also in parentheses; none for anything else, which only a program can evaluate.
 std::optional<Value> constant_default_value(const parser::Expr& expression);
 
 }  // namespace quorl::core

@@ -384,6 +384,18 @@ Schema Schema::with_plain_names_of(std::uint32_t database) const {
   return out;
 }
 
+Schema Schema::without_temp_plain_names() const {
+  Schema out = full_schema();
+  out.full_ = nullptr;
+  if (!out.combined_ || !out.merged_database(std::uint32_t{1})) return out;
+  std::vector<std::string> temp_names;
+  for (const auto& [key, database] : out.table_to_database_) {
+    if (database == 1 && key.find('.') == std::string::npos && out.tables_.contains(key)) temp_names.push_back(key);
+  }
+  for (const std::string& name : temp_names) out.assign_plain_name(name, false);
+  return out;
+}
+
 Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
   Schema out = full_schema();
   out.full_ = nullptr;
@@ -410,14 +422,15 @@ Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
   return out;
 }
 
-void Schema::assign_plain_name(const std::string& name) {
+void Schema::assign_plain_name(const std::string& name, bool with_temp) {
   tables_.erase(name);
   indexes_.erase(name);
   skipped_objects_.erase(name);
   // The connection merges main first, then the attached databases, each taking only the names still
   // free, and the temporary database last over them all.
   std::vector<const MergedDatabase*> order;
-  if (const MergedDatabase* temp = merged_database(std::uint32_t{1})) order.push_back(temp);
+  const MergedDatabase* temp = merged_database(std::uint32_t{1});
+  if (temp && with_temp) order.push_back(temp);
   for (const MergedDatabase& merged : merged_) {
     if (merged.index != 1) order.push_back(&merged);
   }

@@ -109,6 +109,11 @@ class Schema {
   // namesake. The copy refers to the schema it was made from (see full_schema), which must outlive it.
   // A schema that is not combined holds one database: the copy is that schema as it is.
   Schema with_plain_names_of(std::uint32_t database) const;
+  // The schema another connection reads the stored objects of the other databases with: a copy of the full
+  // schema whose plain names skip this connection's temporary database, so that a view of main naming t
+  // reads main's t (or an attachment's) though a TEMP table t hides it here. The temporary database's own
+  // objects stay reachable through their qualifier.
+  Schema without_temp_plain_names() const;
   // The combined schema this one was narrowed from by with_plain_names_of, else this schema itself.
   const Schema& full_schema() const noexcept { return full_ ? *full_ : *this; }
 
@@ -172,9 +177,9 @@ class Schema {
   // The database a TEMP trigger is on: its ON clause's qualifier, or the first database holding a table
   // of its table's plain name (temp first).
   std::optional<std::uint32_t> temp_trigger_database(const Trigger& trigger) const;
-  // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it,
-  // or to none.
-  void assign_plain_name(const std::string& name);
+  // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it
+  // (the temporary database first, unless `with_temp` is false), or to none.
+  void assign_plain_name(const std::string& name, bool with_temp = true);
 
   std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<Index>>> indexes_;

@@ -36,6 +36,15 @@ class Pager;
 
 namespace quorl::core::vdbe {
 
+class Program;
+class ProgramState;
+
+// A statement's run open among a connection's (statement_runs.hpp): its program and its execution.
+struct OpenRun {
+  const Program* program = nullptr;
+  const ProgramState* state = nullptr;
+};
+
 // What a connection holds on a database's write-ahead log. The numbers are the connection's one-byte
 // transaction state.
 enum class TransactionState : std::uint8_t { Write = 0, Read = 1, None = 2 };
@@ -85,6 +94,8 @@ class ConnectionState {
   // of them runs: the last to end ends it.
   std::size_t statements_open = 0;
   std::size_t statements_stepping = 0;
+  // The open runs themselves, for a schema change to ask which trees they read.
+  std::vector<OpenRun> open_runs;
   // Of the open statements, those begun outside a transaction: a ROLLBACK keeps the snapshot they read in.
   std::size_t statements_open_outside = 0;
   // ROLLBACKs of a whole transaction so far: a statement begun inside the transaction ends with it.

@@ -459,6 +459,9 @@ class Explainer {
     set(low32(i.cursor_id), low32(i.start_reg), low32(i.num_regs),
         "r[" + str(i.dest) + ".." + str(i.dest + 1) + "]=entries to the range's end, and of the index");
   }
+  void operator()(const insn::RequireTreeUnread& i) {
+    set(low32(i.db), low32(i.root_page), 0, "no other statement reads tree " + str(i.root_page));
+  }
   void operator()(const insn::IdxStat& i) {
     set(low32(i.cursor_id), low32(i.num_cols), low32(i.dest), "r[" + str(i.dest) + "]=stat(" + str(i.cursor_id) + ")");
   }

@@ -1,5 +1,5 @@
-// Insn: one instruction of a program, a tagged union of the 131 operand records expanded from
-// insn_list.hpp (insn::Init .. insn::RangeEstimate); the variant index is the opcode. Also the handler
+// Insn: one instruction of a program, a tagged union of the 132 operand records expanded from
+// insn_list.hpp (insn::Init .. insn::RequireTreeUnread); the variant index is the opcode. Also the handler
 // signature InsnFunction, its step result, and the handler table that maps every opcode to its handler.
 // Instructions are plain data: cloneable, never changed after the program is built.
 #pragma once
@@ -57,7 +57,7 @@ using InsnVariant = detail::DropFirst<void QUORL_VDBE_INSNS(QUORL_VDBE_ALTERNATI
 #undef QUORL_VDBE_ALTERNATIVE
 
 inline constexpr std::size_t kOpcodeCount = std::variant_size_v<InsnVariant>;
-static_assert(kOpcodeCount == 131, "the instruction set has 131 instructions");
+static_assert(kOpcodeCount == 132, "the instruction set has 132 instructions");
 
 // What a handler tells the interpreter loop.
 enum class InsnFunctionStepResult : std::uint8_t { Done = 0, IO = 1, Row = 2, Interrupt = 3, Busy = 4, Step = 5 };
@@ -84,7 +84,7 @@ class Insn {
   template <class T, class = std::enable_if_t<detail::IsAlternative<std::remove_cvref_t<T>, InsnVariant>::value>>
   Insn(T&& alternative)  // NOLINT: every operand record converts
       : v_(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(alternative)) {}
-  // Copying, moving and destroying run over all 129 alternatives: compiled once, in insn.cpp.
+  // Copying, moving and destroying run over all 132 alternatives: compiled once, in insn.cpp.
   Insn(const Insn& other);
   Insn(Insn&& other) noexcept;
   Insn& operator=(const Insn& other);

@@ -1,5 +1,5 @@
 // The instruction set, defined once. Every instruction is one line: its name (which is also its opcode,
-// by position: Init is 0, RangeEstimate 130), the handler that runs it, and its operand fields in declared
+// by position: Init is 0, RequireTreeUnread 131), the handler that runs it, and its operand fields in declared
 // order. The operand structs, the opcode enumeration, the names, the debug form, the label resolution
 // and the handler table are all expanded from this list, so they cannot drift apart.
 //
@@ -157,5 +157,6 @@
   I(ResetOnce, op_reset_once, F(BranchOffset, first) F(BranchOffset, end))                                 \
   I(OnceUnchanged, op_once_unchanged, F(TreeList, trees) F(BranchOffset, target_pc_when_reentered))        \
   I(RangeEstimate, op_range_estimate, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)             \
-      F(Bool, backwards) F(Bool, past_equal) F(Reg, dest))
+      F(Bool, backwards) F(Bool, past_equal) F(Reg, dest))                                                \
+  I(RequireTreeUnread, op_require_tree_unread, F(Word, db) F(Word, root_page))
 // clang-format on

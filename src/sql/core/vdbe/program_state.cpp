@@ -98,6 +98,15 @@ void ProgramState::cursor_not_open(std::size_t id) {
   throw InvariantError("cursor id " + std::to_string(id) + " is None");
 }
 
+bool ProgramState::has_cursor_on(const Pager& pager, std::uint64_t root) const {
+  for (const std::optional<Cursor>& slot : cursors_) {
+    const auto* held = slot ? std::get_if<BTreeSlot>(&slot->storage()) : nullptr;
+    if (!held || !held->cursor || held->ephemeral) continue;
+    if (&held->cursor->pager() == &pager && held->cursor->root_page() == root) return true;
+  }
+  return false;
+}
+
 const Value& ProgramState::value(std::size_t i) const { return reg(i).get_value(); }
 
 std::span<const Register> ProgramState::register_range(std::size_t start, std::size_t count) const {

@@ -73,6 +73,7 @@ class Cursor {
   VirtualTableCursor& as_virtual();
 
   Storage& storage() noexcept { return v_; }
+  const Storage& storage() const noexcept { return v_; }
 
  private:
   Storage v_;
@@ -141,6 +142,8 @@ class ProgramState {
     return cursors_[id];
   }
   std::size_t cursor_count() const noexcept { return cursors_.size(); }
+  // Whether a cursor of this execution is open on tree `root` of `pager` (temporary trees aside).
+  bool has_cursor_on(const Pager& pager, std::uint64_t root) const;
 
   // --- bound parameters ---
   // Binds `v` at the 1-based index, returning the value replaced.

@@ -15,8 +15,9 @@
 
 namespace quorl::core::vdbe {
 
-// A step of the run begins: the run's kind is settled at its first step, and it counts as stepping.
-void begin_step(ConnectionState& connection, ProgramState& state) noexcept;
+// A step of the run of `program` begins: the run's kind is settled at its first step, and it counts as
+// stepping.
+void begin_step(ConnectionState& connection, const Program& program, ProgramState& state);
 // The step has returned; `goes_on`: it stopped at a row or at pending I/O, and the run is still open.
 void end_step(ConnectionState& connection, ProgramState& state, bool goes_on) noexcept;
 // The run is over (done, failed, reset or abandoned): it no longer counts.
@@ -28,5 +29,11 @@ void end_run(ConnectionState& connection, ProgramState& state) noexcept;
 bool rolled_back_since(const ConnectionState& connection, const ProgramState& state) noexcept;
 // Whether another statement of the connection has an open run, besides the one of `state`.
 bool other_statements_open(const ConnectionState& connection, const ProgramState& state) noexcept;
+// Whether an open run of the connection other than the one of `state` reads tree `root` of database `db`
+// (whose pager is `pager`): its program opens a cursor on that tree somewhere (its later loops and
+// subqueries too), or it holds one open there. A change that frees the tree, moves its root or rewrites
+// its rows would leave that run reading pages of no tree, or of another, or rows in another layout.
+bool tree_read_by_other_statements(const ConnectionState& connection, const ProgramState& state, std::size_t db,
+                                   std::uint64_t root, const Pager& pager) noexcept;
 
 }  // namespace quorl::core::vdbe

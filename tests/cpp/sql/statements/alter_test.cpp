@@ -37,7 +37,7 @@ TEST_F(Altered, AddColumnRefusals) {
   } cases[] = {
       {"ALTER TABLE t ADD COLUMN d TEXT DEFAULT CURRENT_TIMESTAMP",
        "Runtime error: Cannot add a column with non-constant default"},
-      {"ALTER TABLE t ADD COLUMN d INTEGER DEFAULT (5)",
+      {"ALTER TABLE t ADD COLUMN d INTEGER DEFAULT (5 + 1)",
        "Runtime error: Cannot add a column with non-constant default"},
       {"ALTER TABLE t ADD COLUMN d TEXT NOT NULL",
        "Runtime error: Cannot add a NOT NULL column with default value NULL"},
@@ -97,13 +97,15 @@ TEST_F(Altered, DropColumnKeepsColumnsThatAChecksNames) {
 }
 
 // A column named by the table's key constraints is renamed in them too, so the definition loads again (it
-// named a missing column and the whole database stopped opening); a CHECK that names it keeps it.
+// named a missing column and the whole database stopped opening); a CHECK that names it follows it too.
 TEST_F(Altered, RenameColumnFollowsIntoKeyConstraints) {
   db.exec_ok("CREATE TABLE k(a, b, c CHECK (c > 0), UNIQUE(a, b), PRIMARY KEY(b)); INSERT INTO k VALUES (1, 2, 3)");
   db.exec_ok("ALTER TABLE k RENAME COLUMN a TO x; ALTER TABLE k RENAME COLUMN b TO y");
-  EXPECT_EQ(db.exec_error("ALTER TABLE k RENAME COLUMN c TO z"),
-            "Parse error: cannot rename column \"c\": used by CHECK constraint c > 0");
+  db.exec_ok("ALTER TABLE k RENAME COLUMN c TO z");
+  EXPECT_EQ(db.query("SELECT sql FROM sqlite_schema WHERE name = 'k'"),
+            "'CREATE TABLE k (x, y, z CHECK (z > 0), UNIQUE (x, y), PRIMARY KEY (y))'");
   db.reopen();
+  EXPECT_EQ(db.exec_error("INSERT INTO k VALUES (5, 6, 0)"), "Runtime error: CHECK constraint failed: z > 0 (19)");
   EXPECT_EQ(db.exec_error("INSERT INTO k VALUES (1, 2, 4)"), "Runtime error: UNIQUE constraint failed: k.y (19)");
   db.exec_ok("INSERT INTO k VALUES (1, 3, 4)");
   EXPECT_EQ(db.query("SELECT x, y FROM k WHERE y = 3"), "1|3");

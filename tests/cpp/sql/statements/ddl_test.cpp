@@ -53,7 +53,7 @@ TEST(CreateTable, Refusals) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"CREATE TABLE t(a, PRIMARY KEY(A))", "Parse error: No such column: A"},
+      {"CREATE TABLE t(a, PRIMARY KEY(z))", "Parse error: No such column: z"},
       {"CREATE TABLE t(a PRIMARY KEY, b PRIMARY KEY)", "Parse error: table t has more than one primary key"},
       {"CREATE TABLE t(a, PRIMARY KEY(a), PRIMARY KEY(a))", "Parse error: table t has more than one primary key"},
       {"CREATE TABLE t(a, UNIQUE(a + 1))", "Parse error: expressions prohibited in PRIMARY KEY and UNIQUE constraints"},

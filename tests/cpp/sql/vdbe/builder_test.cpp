@@ -7,13 +7,14 @@ namespace quorl::core::vdbe::testing {
 namespace {
 
 TEST(InstructionSetTest, OneTableFeedsNamesAndHandlers) {
-  ASSERT_EQ(kOpcodeCount, 131u);
+  ASSERT_EQ(kOpcodeCount, 132u);
   EXPECT_STREQ(opcode_name(Opcode::Init), "Init");
   EXPECT_STREQ(opcode_name(Opcode::Savepoint), "Savepoint");
   EXPECT_STREQ(opcode_name(Opcode::SorterSkip), "SorterSkip");
   EXPECT_STREQ(opcode_name(Opcode::ResetOnce), "ResetOnce");
   EXPECT_STREQ(opcode_name(Opcode::OnceUnchanged), "OnceUnchanged");
   EXPECT_STREQ(opcode_name(Opcode::RangeEstimate), "RangeEstimate");
+  EXPECT_STREQ(opcode_name(Opcode::RequireTreeUnread), "RequireTreeUnread");
   EXPECT_EQ(static_cast<int>(Opcode::Goto), 47);
   EXPECT_EQ(static_cast<int>(Opcode::AggStep), 70);
   for (std::size_t op = 0; op < kOpcodeCount; ++op) EXPECT_NE(opcode_handler(static_cast<Opcode>(op)), nullptr);

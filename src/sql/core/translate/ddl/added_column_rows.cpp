@@ -12,10 +12,11 @@ EngineStatus emit_added_column_row_checks(vdbe::ProgramBuilder& b, const Schema&
                                           const std::shared_ptr<BTreeTable>& after, std::string_view column,
                                           const ExtensionLookup* extensions) {
   MERIDRA_TRY(std::vector<CheckConstraint> all, table_check_constraints(*after));
-  // The other constraints held for every row when it was written, and its values for them are unchanged.
+  // The other constraints held for every row when it was written, and its values for them are unchanged;
+  // those the new column declares are new to every row, even where they read other columns alone.
   std::vector<CheckConstraint> checks;
   for (CheckConstraint& check : all) {
-    if (check_names_column(check, column)) checks.push_back(std::move(check));
+    if (check.column == column || check_names_column(check, column)) checks.push_back(std::move(check));
   }
   if (checks.empty() && !after->is_strict) return Unit{};
   TableReferences refs;

@@ -8,6 +8,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
 #include "sql/core/translate/ddl/added_column_rows.hpp"
+#include "sql/core/translate/ddl/column_rename_text.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/statistics_upkeep.hpp"
@@ -307,19 +308,26 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     if (taken && taken->first != renamed->first) {
       return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
     }
-    // CHECK expressions keep their text through a rename: one naming the column would name a column that
-    // is gone, and every later write would fail (a change of letter case alone leaves it naming the column).
-    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
-    for (const CheckConstraint& check : checks) {
-      if (!taken && check_names_column(check, normalize_ident(rename->old_name.text))) {
-        return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) +
-                                      ": used by CHECK constraint " + check.label)};
-      }
-    }
     // The views and triggers that read the column follow the rename; one that cannot follow it, or that
     // would not work afterwards, keeps the column from being renamed.
     MERIDRA_TRY(ReaderRenames followed,
                 readers_following_column_rename(schema, *table, rename->old_name.text, rename->new_name.text));
+    // The table's CHECK constraints that name the column follow it too: left as they were, they would name
+    // a column that is gone and refuse every later write. The rename function leaves them; the table's
+    // row takes its whole new text after it.
+    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+    // (A change of letter case alone leaves them naming the column.)
+    const bool checks_name_it =
+        !taken && std::any_of(checks.begin(), checks.end(), [&](const CheckConstraint& check) {
+          return check_names_column(check, normalize_ident(rename->old_name.text));
+        });
+    RewrittenReader own_row;
+    if (checks_name_it) {
+      own_row.database = static_cast<std::uint32_t>(db);
+      own_row.type = "table";
+      own_row.name = table->name;
+      MERIDRA_TRY(own_row.sql, table_text_after_column_rename(*table, rename->old_name.text, rename->new_name.text));
+    }
     MERIDRA_TRY(std::vector<std::string> readers,
                 readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
                                                  followed, extensions));
@@ -327,6 +335,7 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
       return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
                                     reader_list(readers))};
     }
+    if (checks_name_it) followed.rewritten.push_back(std::move(own_row));
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b),
                                [&](vdbe::ProgramBuilder& pb) {

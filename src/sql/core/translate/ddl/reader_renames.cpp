@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "sql/core/schema/entry_reader.hpp"
@@ -31,12 +32,12 @@ struct StoredReader {
   const std::string& sql() const { return view ? view->sql : trigger->sql; }
 };
 
-// The views and triggers stored in database `database` or in the temporary one, each once, in the order
-// of their databases and names.
-std::vector<StoredReader> stored_readers(const Schema& schema, std::uint32_t database) {
+// The views and triggers stored in database `database` or in the temporary one (in every database
+// without one), each once, in the order of their databases and names.
+std::vector<StoredReader> stored_readers(const Schema& schema, std::optional<std::uint32_t> database) {
   std::vector<StoredReader> out;
   std::set<const void*> seen;
-  auto stored_here = [&](std::uint32_t db) { return db == database || db == 1; };
+  auto stored_here = [&](std::uint32_t db) { return !database || db == *database || db == 1; };
   for (const auto& [db, alias] : schema.databases()) {
     const std::string prefix = schema.combined() ? alias + "." : "";
     for (const auto& [key, table] : schema.tables()) {
@@ -91,7 +92,8 @@ ReferenceWalkSetup walk_setup(const Schema& context, const BTreeTable& table) {
 }
 
 // The schemas the names of the readers resolve in: a view's and a TEMP trigger's by the search order of
-// the databases, the trigger of another database's in that database alone.
+// the databases (without this connection's TEMP objects for a view stored in another database), the
+// trigger of another database's in that database alone.
 class NameContexts {
  public:
   explicit NameContexts(const Schema& schema) : schema_(schema) {}
@@ -101,6 +103,12 @@ class NameContexts {
       auto [it, made] = narrowed_.try_emplace(reader.database);
       if (made) it->second = schema_.with_plain_names_of(reader.database);
       return it->second;
+    }
+    // A view of another database reads its names as every other connection does, where this one's
+    // TEMP tables are not.
+    if (reader.database != 1 && schema_.combined()) {
+      if (!elsewhere_) elsewhere_ = schema_.without_temp_plain_names();
+      return *elsewhere_;
     }
     return schema_.full_schema();
   }
@@ -112,6 +120,7 @@ class NameContexts {
  private:
   const Schema& schema_;
   std::map<std::uint32_t, Schema> narrowed_;
+  std::optional<Schema> elsewhere_;
 };
 
 EngineResult<FoundReferences> find_references(parser::ParsedStatement& statement, const ReferenceWalkSetup& setup) {
@@ -179,17 +188,17 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // The trigger's UPDATE OF list, and its NEW.column and OLD.column in the WHEN clause and the body, with
-// the column renamed; whether it named the column so.
+// the column renamed `to` (left as they are without one); whether it named the column so.
 EngineResult<bool> rename_through_row(parser::ParsedStatement::CreateTrigger& create, const std::string& from_key,
-                                      const parser::Name& to) {
+                                      const parser::Name* to) {
   bool named = false;
   if (create.event.columns) {
     for (const parser::Name& column : *create.event.columns) named = named || normalize_ident(column.text) == from_key;
-    if (named) create.event.columns = renamed_names(*create.event.columns, from_key, to);
+    if (named && to) create.event.columns = renamed_names(*create.event.columns, from_key, *to);
   }
   const auto rename_column = [&](parser::Expr& node, RowWord, const parser::Name& column) -> EngineStatus {
     if (normalize_ident(column.text) != from_key) return Unit{};
-    std::get<parser::Expr::Qualified>(node.v).column = to;
+    if (to) std::get<parser::Expr::Qualified>(node.v).column = *to;
     named = true;
     return Unit{};
   };
@@ -251,7 +260,7 @@ EngineResult<ReaderRenames> readers_following_table_rename(const Schema& schema,
   const std::set<const Trigger*> own = triggers_on(schema, table);
   NameContexts contexts(schema);
   ReaderRenames out;
-  for (const StoredReader& reader : stored_readers(schema, table.db_index)) {
+  for (const StoredReader& reader : stored_readers(schema, static_cast<std::uint32_t>(table.db_index))) {
     const ReferenceWalkSetup setup = walk_setup(contexts.of(reader), table);
     const bool searched = contexts.searched(reader);
     MERIDRA_CHECK(rewrite_reader(reader, [&](parser::ParsedStatement& statement) -> EngineResult<TreeEdit> {
@@ -267,6 +276,12 @@ EngineResult<ReaderRenames> readers_following_table_rename(const Schema& schema,
       if (!read && found.index_hints.empty()) return done;
       done.changed = true;
       if (read && contains(found.other_sources, to_key)) {
+        done.unsound = true;
+        return done;
+      }
+      // In a trigger's WHEN clause and body NEW and OLD, in any letter case and quoted or not, qualify the
+      // trigger's own row: t.a renamed new.a would read the row that fired the trigger.
+      if (trigger && !found.qualifiers.empty() && (to_key == "new" || to_key == "old")) {
         done.unsound = true;
         return done;
       }
@@ -293,7 +308,7 @@ EngineResult<ReaderRenames> readers_following_column_rename(const Schema& schema
   const std::set<const Trigger*> own = triggers_on(schema, table);
   NameContexts contexts(schema);
   ReaderRenames out;
-  for (const StoredReader& reader : stored_readers(schema, table.db_index)) {
+  for (const StoredReader& reader : stored_readers(schema, static_cast<std::uint32_t>(table.db_index))) {
     ReferenceWalkSetup setup = walk_setup(contexts.of(reader), table);
     setup.column = from_key;
     setup.new_column = normalize_ident(to);
@@ -302,7 +317,7 @@ EngineResult<ReaderRenames> readers_following_column_rename(const Schema& schema
       TreeEdit done;
       auto* trigger = statement.get<parser::ParsedStatement::CreateTrigger>();
       if (trigger && own.contains(reader.trigger.get())) {
-        MERIDRA_TRY(done.changed, rename_through_row(*trigger, from_key, to_name));
+        MERIDRA_TRY(done.changed, rename_through_row(*trigger, from_key, &to_name));
       }
       if (found.uncertain) {
         done.unsound = true;
@@ -314,6 +329,31 @@ EngineResult<ReaderRenames> readers_following_column_rename(const Schema& schema
       for (parser::DistinctNames* list : found.column_lists) *list = renamed_names(*list, from_key, to_name);
       return done;
     }, out));
+  }
+  return out;
+}
+
+EngineResult<std::vector<std::string>> readers_naming_column(const Schema& schema, const BTreeTable& table,
+                                                             std::string_view column) {
+  const std::string key = normalize_ident(column);
+  const std::set<const Trigger*> own = triggers_on(schema, table);
+  NameContexts contexts(schema);
+  std::vector<std::string> out;
+  for (const StoredReader& reader : stored_readers(schema, std::nullopt)) {
+    ReferenceWalkSetup setup = walk_setup(contexts.of(reader), table);
+    setup.column = key;
+    EngineResult<std::optional<parser::ParsedCommand>> parsed = parse_first_statement(reader.sql());
+    if (!parsed.ok()) continue;
+    std::optional<parser::ParsedCommand> command = std::move(parsed).value();
+    auto* view = plain_statement<parser::ParsedStatement::CreateView>(command);
+    auto* trigger = plain_statement<parser::ParsedStatement::CreateTrigger>(command);
+    if (reader.view ? !view : !trigger) continue;
+    MERIDRA_TRY(FoundReferences found, find_references(command->statement, setup));
+    bool names = !found.columns.empty() || !found.column_lists.empty() || found.uncertain;
+    if (!names && trigger && own.contains(reader.trigger.get())) {
+      MERIDRA_TRY(names, rename_through_row(*trigger, key, nullptr));
+    }
+    if (names) out.push_back(std::string(reader.view ? "view " : "trigger ") + reader.name());
   }
   return out;
 }

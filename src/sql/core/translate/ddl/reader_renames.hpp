@@ -49,6 +49,14 @@ EngineResult<ReaderRenames> readers_following_table_rename(const Schema& schema,
 EngineResult<ReaderRenames> readers_following_column_rename(const Schema& schema, const BTreeTable& table,
                                                             std::string_view from, std::string_view to);
 
+// The views and triggers of every database, TEMP ones included, whose text names `column` of `table`
+// (an object of `schema`) by a walk of their text, whether or not they translate now: qualified or not,
+// in a subquery, in a write's column list, through NEW or OLD or the UPDATE OF list of a trigger on the
+// table; and those that read a name of it where the walk cannot tell from which source ("view v",
+// "trigger tr"). A text that does not read as a view or trigger is left out: it fails already.
+EngineResult<std::vector<std::string>> readers_naming_column(const Schema& schema, const BTreeTable& table,
+                                                             std::string_view column);
+
 // Stores each new text in its schema row (the row's other columns as they are) and has the connection
 // read again the schema of each database holding one but `table_database`, which the caller's program
 // reads again itself.

@@ -131,6 +131,8 @@ class Walk {
       excluded.aliased = true;
       excluded.qualified_only = true;
       scopes_.back().sources.push_back(std::move(excluded));
+      // An upsert reads the proposed row as excluded: the target renamed so would be read as that row.
+      if (i.upsert) found_.other_sources.push_back("excluded");
       if (table && i.col_names) column_list(*i.col_names);
       for (parser::Upsert* clause = i.upsert.get(); clause; clause = clause->next.get()) {
         if (clause->index) {
@@ -288,9 +290,10 @@ class Walk {
     if (!f.joins) return Unit{};
     for (parser::JoinedSelectTable& join : *f.joins) {
       MERIDRA_CHECK(source(join.table));
-      // A NATURAL join or a USING list with the table pairs columns by name: a renamed column would pair
-      // otherwise, or not at all.
-      bool pairs_column = join.op.type && join.op.type->has(parser::JoinType::NATURAL);
+      // A NATURAL join or a USING list with the table pairs columns by name: a renamed or dropped column
+      // would pair otherwise, or not at all. A NATURAL join pairs the column only where another source
+      // of the join has a column of its name (or of the new name), or where that cannot be told.
+      bool pairs_column = join.op.type && join.op.type->has(parser::JoinType::NATURAL) && other_source_may_pair();
       if (join.constraint) {
         if (auto* on = std::get_if<Expr>(&join.constraint->v)) MERIDRA_CHECK(expr(*on, false));
         if (auto* names = std::get_if<parser::DistinctNames>(&join.constraint->v)) {
@@ -302,6 +305,19 @@ class Walk {
       if (pairs_column && !setup_.column.empty() && scope_has_table(scopes_.back())) found_.uncertain = true;
     }
     return Unit{};
+  }
+
+  // Whether a source of the current scope other than the table has a column of the looked-for name or of
+  // the new one, or columns that cannot be told.
+  bool other_source_may_pair() const {
+    for (const Source& source : scopes_.back().sources) {
+      if (source.table) continue;
+      if (!source.columns || contains(*source.columns, setup_.column) ||
+          (!setup_.new_column.empty() && contains(*source.columns, setup_.new_column))) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static bool scope_has_table(const Scope& scope) {
@@ -359,37 +375,48 @@ class Walk {
   }
 
   // An unqualified name is the column of the innermost query that has a column of that name, when one
-  // source alone there has it.
+  // source alone there has it. A name of the column's new name reads another source's column, which the
+  // rename must leave it: it is uncertain where the table would have that name first (in the query that
+  // reads it, or in one further in), or where the walk cannot tell.
   void unqualified(std::string& name, bool aliases) {
     if (setup_.column.empty() || !table_in_reach()) return;
     const std::string key = normalize_ident(name);
-    if (!setup_.new_column.empty() && key == setup_.new_column && key != setup_.column) {
-      found_.uncertain = true;
-      return;
-    }
-    if (key != setup_.column) return;
+    const bool new_name = !setup_.new_column.empty() && key == setup_.new_column && key != setup_.column;
+    if (key != setup_.column && !new_name) return;
     for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
       const bool innermost = scope == scopes_.rbegin();
-      if (scope->opaque || (aliases && innermost && contains(scope->aliases, setup_.column))) {
+      if (scope->opaque || (aliases && innermost && contains(scope->aliases, key))) {
         found_.uncertain = true;
         return;
       }
       const Source* match = nullptr;
       std::size_t count = 0;
+      bool has_table = false;
       for (const Source& source : scope->sources) {
         if (source.qualified_only) continue;
         if (!source.columns) {
           found_.uncertain = true;
           return;
         }
-        if (contains(*source.columns, setup_.column)) {
+        has_table = has_table || source.table;
+        if (contains(*source.columns, key)) {
           ++count;
           match = &source;
         }
       }
+      if (new_name) {
+        if (has_table) {
+          found_.uncertain = true;
+          return;
+        }
+        if (count > 0) return;
+        continue;
+      }
       if (count == 1 && match->table) found_.columns.push_back(&name);
       if (count > 0) return;
     }
+    // A new name that nothing has yet would read the table's column.
+    if (new_name) found_.uncertain = true;
   }
 
   void column_list(parser::DistinctNames& names) {

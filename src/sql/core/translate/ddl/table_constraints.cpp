@@ -31,7 +31,9 @@ EngineStatus check_terms(const parser::TableBody::ColumnsAndConstraints& body,
     std::optional<std::string> name = key_term_text(*key.column);
     if (!name) return Err{EngineError::parse("expressions prohibited in PRIMARY KEY and UNIQUE constraints")};
     bool found = false;
-    for (const parser::ColumnDefinition& def : body.columns) found = found || def.col_name.text == *name;
+    for (const parser::ColumnDefinition& def : body.columns) {
+      found = found || normalize_ident(def.col_name.text) == normalize_ident(*name);
+    }
     if (!found) return Err{EngineError::parse("No such column: " + *name)};
   }
   return Unit{};

@@ -1,6 +1,7 @@
 #include "sql/core/translate/ddl/table_readers.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "common/invariant.hpp"
@@ -8,6 +9,7 @@
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/column_rename_text.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
@@ -51,12 +53,12 @@ bool view_translates(const vdbe::ProgramBuilder& outer, const Schema& schema, co
   });
 }
 
-bool trigger_translates(const vdbe::ProgramBuilder& outer, const Schema& schema, const ExtensionLookup* extensions,
-                        const Trigger& trigger, const std::shared_ptr<BTreeTable>& table, std::uint32_t database) {
-  return translates([&] {
-    const ExprEnv env{.schema = &schema, .extensions = extensions};
-    return check_trigger_translates(outer, env, trigger, table, database, false).ok();
-  });
+// Which parts of the trigger (its WHEN clause, each body statement) translate.
+std::vector<bool> trigger_parts(const vdbe::ProgramBuilder& outer, const Schema& schema,
+                                const ExtensionLookup* extensions, const Trigger& trigger,
+                                const std::shared_ptr<BTreeTable>& table, std::uint32_t database) {
+  const ExprEnv env{.schema = &schema, .extensions = extensions};
+  return trigger_parts_translating(outer, env, trigger, table, database);
 }
 
 std::shared_ptr<const Trigger> trigger_named(const Schema& schema, const BTreeTable& table, const std::string& name) {
@@ -72,6 +74,14 @@ EngineResult<std::vector<std::string>> readers_broken_by(
     const vdbe::ProgramBuilder& outer, const Schema& before, const Schema& after, const ExtensionLookup* extensions,
     const std::unordered_map<std::string, std::string>& moved_keys) {
   std::vector<std::string> broken;
+  // A view stored in a database other than the temporary one is read by every other connection without
+  // this one's TEMP objects, which may hide the tables it names here.
+  std::optional<Schema> before_elsewhere;
+  std::optional<Schema> after_elsewhere;
+  auto elsewhere = [](const Schema& schema, std::optional<Schema>& kept) -> const Schema& {
+    if (!kept) kept = schema.without_temp_plain_names();
+    return *kept;
+  };
   for (const auto& [database, alias] : before.databases()) {
     // A combined schema keeps each database's objects under "<alias>.<name>"; a schema of one database
     // under their plain names.
@@ -83,8 +93,11 @@ EngineResult<std::vector<std::string>> readers_broken_by(
       const std::shared_ptr<const Table> changed = later == after.tables().end() ? nullptr : later->second;
       if (const std::shared_ptr<View> view = table->view()) {
         const std::string select = "SELECT * FROM " + sql_identifier(alias) + "." + sql_identifier(view->name);
-        if (!view_translates(outer, before, extensions, select)) continue;
-        if (!view_translates(outer, after, extensions, select)) broken.push_back("view " + view->name);
+        const bool temp = database == 1 || !before.combined();
+        const Schema& read_before = temp ? before : elsewhere(before, before_elsewhere);
+        const Schema& read_after = temp ? after : elsewhere(after, after_elsewhere);
+        if (!view_translates(outer, read_before, extensions, select)) continue;
+        if (!view_translates(outer, read_after, extensions, select)) broken.push_back("view " + view->name);
         continue;
       }
       const std::shared_ptr<BTreeTable> btree = table->btree_table();
@@ -92,12 +105,17 @@ EngineResult<std::vector<std::string>> readers_broken_by(
       if (!btree || !changed_btree) continue;
       for (const std::shared_ptr<const Trigger>& trigger : before.get_triggers_of(*btree)) {
         const std::uint32_t stored_in = before.trigger_database(*trigger).value_or(database);
-        if (!trigger_translates(outer, before, extensions, *trigger, btree, stored_in)) continue;
+        // Each part that translates now must translate afterwards: one that fails already (a table it
+        // writes was dropped for a while) does not let the change pass over the others.
+        const std::vector<bool> now = trigger_parts(outer, before, extensions, *trigger, btree, stored_in);
+        if (std::find(now.begin(), now.end(), true) == now.end()) continue;
         const std::shared_ptr<const Trigger> changed_trigger = trigger_named(after, *changed_btree, trigger->name);
-        if (!changed_trigger ||
-            !trigger_translates(outer, after, extensions, *changed_trigger, changed_btree, stored_in)) {
-          broken.push_back("trigger " + trigger->name);
-        }
+        const std::vector<bool> later =
+            changed_trigger ? trigger_parts(outer, after, extensions, *changed_trigger, changed_btree, stored_in)
+                            : std::vector<bool>{};
+        bool kept = later.size() == now.size();
+        for (std::size_t i = 0; kept && i < now.size(); ++i) kept = !now[i] || later[i];
+        if (!kept) broken.push_back("trigger " + trigger->name);
       }
     }
   }
@@ -152,6 +170,11 @@ EngineResult<std::vector<std::string>> readers_broken_by_dropped_column(const vd
   MERIDRA_TRY(std::vector<std::string> broken, readers_broken_by(outer, schema, schema.with_replaced(replaced),
                                                                  extensions));
   readers.insert(readers.end(), broken.begin(), broken.end());
+  // What does not translate now is passed over above as a whole, and a name of the column that would
+  // reach another source's column of the name afterwards translates both ways: the walk of each text
+  // finds the column in both.
+  MERIDRA_TRY(std::vector<std::string> naming, readers_naming_column(schema, table, column));
+  readers.insert(readers.end(), naming.begin(), naming.end());
   std::sort(readers.begin(), readers.end());
   readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
   return readers;
@@ -189,8 +212,8 @@ EngineResult<std::vector<std::string>> readers_broken_by_renamed_column(const vd
                                                                         const ReaderRenames& followed,
                                                                         const ExtensionLookup* extensions) {
   SchemaReplacements replaced = followed.replacements();
-  MERIDRA_TRY(replaced.tables[&table], renamed_definition(table, {Value::text(table.name), Value::text(from),
-                                                                  Value::text(to)}, exec_rename_column));
+  MERIDRA_TRY(std::string renamed_text, table_text_after_column_rename(table, from, to));
+  MERIDRA_TRY(replaced.tables[&table], table_as_defined(table, renamed_text));
   const std::string from_key = normalize_ident(from);
   const std::string to_key = normalize_ident(to);
   auto rename = [&](IndexColumn& c) { c.name = normalize_ident(c.name) == from_key ? to_key : c.name; };
@@ -225,8 +248,12 @@ EngineResult<std::vector<std::string>> readers_broken_by_renamed_table(const vdb
     moved_keys[key] = key.substr(0, key.size() - table.name.size()) + renamed->name;
   }
   std::vector<std::string> unsound = followed.unsound;
-  const std::shared_ptr<const Table> searched = after.get_table(renamed->name);
+  // The new name as each reader's names resolve: a TEMP one's in this connection, another's as every
+  // other connection reads it, without this one's TEMP objects.
+  const Schema after_elsewhere = after.without_temp_plain_names();
   for (const RewrittenReader& reader : followed.rewritten) {
+    const std::shared_ptr<const Table> searched =
+        (reader.database == 1 ? after : after_elsewhere).get_table(renamed->name);
     if (reader.searched_name && (!searched || searched->btree_table() != renamed)) {
       unsound.push_back(reader.type + " " + reader.name);
     }

@@ -43,7 +43,9 @@ EngineResult<std::vector<std::string>> readers_broken_by_added_column(const vdbe
                                                                       const std::shared_ptr<BTreeTable>& after,
                                                                       const ExtensionLookup* extensions);
 // DROP COLUMN of the column at `position`, leaving the definition `sql`; a trigger whose UPDATE OF list
-// names the column too (it would never fire for it again).
+// names the column too (it would never fire for it again), and every one whose text names the column
+// (readers_naming_column), whether it translates now or not, or where the name would reach another
+// source's column once the table's is gone.
 EngineResult<std::vector<std::string>> readers_broken_by_dropped_column(const vdbe::ProgramBuilder& outer,
                                                                         const Schema& schema, const BTreeTable& table,
                                                                         std::size_t position, const std::string& sql,

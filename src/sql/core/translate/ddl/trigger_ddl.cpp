@@ -152,6 +152,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
         EngineError::parse("cannot create trigger on " + table_name + ": WITHOUT ROWID tables cannot have triggers")};
   }
   const std::string stored_name = stored_object_name(stmt->trigger_name.name.text);
+  const std::string on_clause_name = stmt->tbl_name.name.text;
   parser::ParsedStatement statement;
   statement.v = std::move(stmt);
   const std::string sql = statement.write_tokens();
@@ -168,7 +169,12 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
   }
 
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
-  emit_schema_entry(b, cursor, "trigger", stored_name, std::string(table->name()), std::nullopt, sql);
+  // The row names the table as its own row does (as declared, letter case kept), as a rename stores it.
+  const std::shared_ptr<BTreeTable> declared = table->btree_table();
+  const std::string on_table = declared && !declared->declared_name.empty()
+                                   ? declared->declared_name
+                                   : declared ? declared->name : stored_object_name(on_clause_name);
+  emit_schema_entry(b, cursor, "trigger", stored_name, on_table, std::nullopt, sql);
   emit_schema_change_tail(b, db, trigger_row_filter(stored_name));
   return b;
 }

@@ -1,5 +1,6 @@
 #include "sql/core/translate/insert/insert.hpp"
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
@@ -81,7 +82,10 @@ EngineResult<InsertTargetBindings> bind_insert_target(const Schema& schema, cons
   MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
   bound.checks = std::move(checks);
   if (stmt.returning || !bound.checks.empty()) {
-    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), stmt.tbl_name.name.text,
+    // Known by its folded name, as a qualifier looks it up: a CHECK's t.c and RETURNING's "T".c find it
+    // however the INSERT spells the table.
+    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table),
+                       normalize_ident(stmt.tbl_name.name.text),
                        parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
     bound.refs.push_joined_table(std::move(target));
     MERIDRA_CHECK(bind_check_constraints(bound.checks, schema, bound.refs));
@@ -117,6 +121,10 @@ EngineResult<vdbe::ProgramBuilder> insert_into_rowid_table(const Schema& schema,
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {
     MERIDRA_TRY(ResolvedUpsert resolved, resolve_upsert_target(schema, *table, *stmt.body.upsert));
+    if (stmt.tbl_name.alias) {
+      for (auto& [index, action] : resolved.index_actions) action.target_alias = *stmt.tbl_name.alias;
+      if (resolved.rowid_action) resolved.rowid_action->target_alias = *stmt.tbl_name.alias;
+    }
     upsert = std::move(resolved);
   }
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));

@@ -1,5 +1,6 @@
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
@@ -69,7 +70,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
   TableReferences target_refs;
   target_refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(shared),
-                                            stmt.tbl_name.name.text,
+                                            normalize_ident(stmt.tbl_name.name.text),
                                             parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}});
   MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(table));
   MERIDRA_CHECK(bind_check_constraints(checks, schema, target_refs));

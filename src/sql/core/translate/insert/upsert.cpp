@@ -115,6 +115,10 @@ class UpsertUpdate {
       bind_name(parser::Expr::id(*c.name), old_first_ + i);
       bind_name(parser::Expr{parser::Expr::Qualified{parser::Name(table_.name), parser::Name(*c.name)}},
                 old_first_ + i);
+      if (action_.target_alias) {
+        bind_name(parser::Expr{parser::Expr::Qualified{*action_.target_alias, parser::Name(*c.name)}},
+                  old_first_ + i);
+      }
     }
     for (const char* rowid : {"rowid", "oid", "_rowid_"}) bind_name(parser::Expr::id(rowid), old_rowid_);
   }

@@ -26,6 +26,8 @@ struct UpsertAction {
   bool do_nothing = true;
   std::vector<parser::SetClause> sets;  // DO UPDATE
   std::optional<parser::Expr> where_clause;
+  // The name the INSERT gives its target (INSERT INTO t AS x): DO UPDATE reads the existing row as x.c too.
+  std::optional<parser::Name> target_alias;
 };
 
 struct ResolvedUpsert {

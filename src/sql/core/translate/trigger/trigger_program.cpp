@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/invariant.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
@@ -189,31 +190,62 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
   return Unit{};
 }
 
-EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
-                                      std::shared_ptr<BTreeTable> table, std::uint32_t database,
-                                      bool missing_names_pass) {
-  // Each part in a builder of its own, so that one let pass for a missing name leaves the others checked.
+namespace {
+
+// The parts of a trigger, its WHEN clause first and then each body statement, each translated on its own.
+std::vector<CheckedPart> trigger_parts(const Trigger& trigger, bool missing_names_pass) {
   std::vector<CheckedPart> parts{CheckedPart{.when_clause = true, .missing_names_pass = missing_names_pass}};
   for (std::size_t i = 0; i < trigger.commands->size(); ++i) {
     parts.push_back(CheckedPart{.command = i, .missing_names_pass = missing_names_pass});
   }
-  for (const CheckedPart& part : parts) {
-    vdbe::ProgramBuilder b;
-    b.connection = outer.connection;
-    b.schema_version = outer.schema_version;
-    TriggerContext context;
-    context.event = trigger.event.kind;
-    context.time = trigger.time;
-    // Stand-in registers for the row: what the body reads of NEW and OLD is only translated here.
-    const RowRegisters row{b.alloc_register(), b.alloc_registers(table->columns.size())};
-    if (context.event != TriggerEventKind::Insert) context.old_row = row;
-    if (context.event != TriggerEventKind::Delete) context.new_row = row;
-    if (trigger.event.update_columns) context.updated_columns = *trigger.event.update_columns;
-    context.skip_row_label = b.allocate_label();
-    context.table = table;
-    MERIDRA_CHECK(compile_one(b, env, context, trigger, database, &part));
+  return parts;
+}
+
+// Translates one part into a builder of its own, lent `outer`'s connection, and drops the program.
+EngineStatus translate_part(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
+                            const std::shared_ptr<BTreeTable>& table, std::uint32_t database, const CheckedPart& part) {
+  vdbe::ProgramBuilder b;
+  b.connection = outer.connection;
+  b.schema_version = outer.schema_version;
+  TriggerContext context;
+  context.event = trigger.event.kind;
+  context.time = trigger.time;
+  // Stand-in registers for the row: what the body reads of NEW and OLD is only translated here.
+  const RowRegisters row{b.alloc_register(), b.alloc_registers(table->columns.size())};
+  if (context.event != TriggerEventKind::Insert) context.old_row = row;
+  if (context.event != TriggerEventKind::Delete) context.new_row = row;
+  if (trigger.event.update_columns) context.updated_columns = *trigger.event.update_columns;
+  context.skip_row_label = b.allocate_label();
+  context.table = table;
+  return compile_one(b, env, context, trigger, database, &part);
+}
+
+}  // namespace
+
+EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
+                                      std::shared_ptr<BTreeTable> table, std::uint32_t database,
+                                      bool missing_names_pass) {
+  // Each part in a builder of its own, so that one let pass for a missing name leaves the others checked.
+  for (const CheckedPart& part : trigger_parts(trigger, missing_names_pass)) {
+    MERIDRA_CHECK(translate_part(outer, env, trigger, table, database, part));
   }
   return Unit{};
+}
+
+std::vector<bool> trigger_parts_translating(const vdbe::ProgramBuilder& outer, const ExprEnv& env,
+                                            const Trigger& trigger, const std::shared_ptr<BTreeTable>& table,
+                                            std::uint32_t database) {
+  std::vector<bool> out;
+  for (const CheckedPart& part : trigger_parts(trigger, false)) {
+    bool translated = false;
+    try {
+      translated = translate_part(outer, env, trigger, table, database, part).ok();
+    } catch (const meridra::common::InvariantError&) {
+      // A broken internal expectation met on the way counts as a failure of that part.
+    }
+    out.push_back(translated);
+  }
+  return out;
 }
 
 }  // namespace quorl::core

@@ -53,5 +53,11 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
 EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
                                       std::shared_ptr<BTreeTable> table, std::uint32_t database,
                                       bool missing_names_pass = true);
+// The same translations, every part as the schema stands: for each part, the WHEN clause first and then
+// each body statement in order, whether it translates (a broken internal expectation met on the way
+// counts as a failure).
+std::vector<bool> trigger_parts_translating(const vdbe::ProgramBuilder& outer, const ExprEnv& env,
+                                            const Trigger& trigger, const std::shared_ptr<BTreeTable>& table,
+                                            std::uint32_t database);
 
 }  // namespace quorl::core

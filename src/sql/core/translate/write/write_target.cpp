@@ -1,5 +1,6 @@
 #include "sql/core/translate/write/write_target.hpp"
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/write/system_tables.hpp"
 #include "sql/core/translate/write/unwritable_table.hpp"
 
@@ -46,8 +47,11 @@ EngineResult<JoinedTable> plan_write_target(const Schema& schema, const parser::
   if (const std::shared_ptr<BTreeTable> btree = found->btree_table(); btree && !btree->has_rowid) {
     MERIDRA_CHECK(refuse_unwritable_without_rowid(schema, *btree, clauses.statement));
   }
+  // The name a qualifier reaches the target by, normalised as a SELECT's FROM items are: "b3".b, [b3].b,
+  // B3.b and X.b for an alias "X" all find it.
   return JoinedTable{AccessOperation{AccessOperation::Scan{IterationDirection::Forwards, nullptr}}, *found,
-                     name.alias ? name.alias->text : name.name.text, counter.take(), std::nullopt, {}};
+                     normalize_ident(name.alias ? name.alias->text : name.name.text), counter.take(), std::nullopt,
+                     {}};
 }
 
 EngineResult<parser::ExprBox> order_by_limit_as_rowid_set(const JoinedTable& target, const parser::QualifiedName& name,

@@ -13,6 +13,7 @@
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -58,6 +59,31 @@ std::uint32_t* writable_cookie(DatabaseHeaderFields& h, Cookie c) {
     case Cookie::ApplicationId: return &h.application_id;
     default: return nullptr;
   }
+}
+
+// A change of a tree that an open statement of the connection reads (see tree_read_by_other_statements)
+// waits until that statement is reset or finalized: it would read freed pages, another tree's, or rows in
+// another layout, with no error.
+EngineStatus refuse_tree_in_use(const Program& p, const ProgramState& s, std::size_t db, std::uint64_t root,
+                                const Pager& pager) {
+  const ConnectionState* conn = s.connection_for(p);
+  if (conn && tree_read_by_other_statements(*conn, s, db, root, pager)) {
+    return Err{EngineError(EngineError::Kind::LockingError, "database table is locked")};
+  }
+  return meridra::common::Unit{};
+}
+
+// The root that takes the place of `root` when its tree is freed: with auto-vacuum the roots stay at the
+// front of the file, so the last of them moves into the freed place; none otherwise.
+std::optional<std::uint32_t> root_moved_by_freeing(Pager& pager, std::uint32_t root) {
+  if (!pager.keeps_pointer_map()) return std::nullopt;
+  std::uint32_t largest;
+  {
+    std::lock_guard<std::mutex> lock(pager.header().lock);
+    largest = pager.header().vacuum_mode_largest_root_page;
+  }
+  if (largest <= root) return std::nullopt;
+  return largest;
 }
 
 EngineError not_text(const char* insn, const char* argument, const Value& v) {
@@ -130,11 +156,25 @@ HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const
   const auto& in = i.expect<insn::Destroy>();
   MERIDRA_TRY(auto pg, pager_of(p, s, in.is_temp, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
-  BTreeCursor cursor(pg, static_cast<std::uint32_t>(in.root));
+  const auto root = static_cast<std::uint32_t>(in.root);
+  MERIDRA_CHECK(refuse_tree_in_use(p, s, in.is_temp, root, *pg));
+  if (const std::optional<std::uint32_t> moved = root_moved_by_freeing(*pg, root)) {
+    MERIDRA_CHECK(refuse_tree_in_use(p, s, in.is_temp, *moved, *pg));
+  }
+  BTreeCursor cursor(pg, root);
   // With auto-vacuum the largest root moves into the freed root's place: the program rewrites the schema
   // rows that name it and then reads the schema again.
   MERIDRA_TRY(const std::uint32_t moved, cursor.destroy());
   s.set(in.former_root_reg, Value::integer(moved));
+  return advance(s);
+}
+
+HandlerResult op_require_tree_unread(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                                     const MvccStoreRef&) {
+  const auto& in = i.expect<insn::RequireTreeUnread>();
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.db, true, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  MERIDRA_CHECK(refuse_tree_in_use(p, s, in.db, in.root_page, *pg));
   return advance(s);
 }
 
