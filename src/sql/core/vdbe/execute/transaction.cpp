@@ -67,7 +67,7 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
   auto schema_changed = [&] {
     // A rollback that took back a schema change since the statement was prepared may have brought its
     // version back over other tables.
-    if (s.schema_undos_at_prepare != conn.schema_undos) return true;
+    if (s.schema_undos_at_prepare != 0 && s.schema_undos_at_prepare != conn.schema_undos + 1) return true;
     std::lock_guard<std::mutex> lock(pg.header().lock);
     return pg.header().schema_cookie != in.schema_cookie;
   };
