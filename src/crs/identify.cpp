@@ -11,6 +11,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/ensemble_kin.hpp"
 #include "crs/esri_geographic_names.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/named_datums.hpp"
@@ -74,10 +75,18 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
   return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
 }
 
+// The ensemble kin of the datums (crs/ensemble_kin.hpp) that are none of them.
+std::set<std::string> datums_kin(const std::set<std::string>& datums, DatabaseLookup& lookup) {
+  std::set<std::string> out;
+  for (const std::string& d : datums) out.merge(ensemble_kin_of(d, lookup));
+  for (const std::string& d : datums) out.erase(d);
+  return out;
+}
+
 // A candidate's place in the order of preference. Its yes-or-no criteria are bits of one number, the first
 // criterion the highest, so that the sort compares them at once; then the wider area of use, the shorter
 // and the lower code. `index` is the candidate's place in the list found and decides nothing.
-constexpr unsigned kOtherName = 8, kOtherDatum = 4, kDeprecated = 2, kOtherAxis = 1;
+constexpr unsigned kOtherName = 16, kOtherDatum = 8, kDeprecated = 4, kKinDatum = 2, kOtherAxis = 1;
 struct Rank {
   unsigned flags;
   double minus_area;
@@ -88,7 +97,8 @@ struct Rank {
 };
 
 // The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
-// on a datum the text names, a current one, the one whose dataset axis order is the CRS's (of a UTM zone in
+// on a datum the text names (or on its ensemble kin), a current one, one on the datum named itself rather
+// than on its kin, the one whose dataset axis order is the CRS's (of a UTM zone in
 // easting, northing order and the same zone in northing, easting order), the one of the widest area of use,
 // the one of the lowest code. Each is built and compared whole, so a candidate of the key that differs in
 // another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
@@ -106,27 +116,45 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string axis = first_axis(crs);
-  // The datums the text names on the CRS's figure: the one a built-in keyword stands for ("+datum=NAD83"),
-  // else those the datum's name or an alias of theirs has the key of ("Deutsches Hauptdreiecksnetz", ESRI's
-  // "D_Deutsches_Hauptdreiecksnetz"), which the match hands on.
-  const std::optional<std::set<std::string>> by_keyword = keyword_datums(crs);
+  // The datums the text names on the CRS's figure: the one its EPSG identifier names, else the one a
+  // built-in keyword stands for ("+datum=NAD83"), else those the datum's name or an alias of theirs has the
+  // key of ("Deutsches Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"); the match hands on the
+  // first and the last.
+  std::optional<std::set<std::string>> by_keyword;
   std::optional<std::set<std::string>> named_on_figure;
-  if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+  if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
+    named_on_figure = std::set<std::string>{std::move(*identified)};
+  } else {
+    by_keyword = keyword_datums(crs);
+    if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+  }
   const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
+  // The ensemble kin of the datums named (crs/ensemble_kin.hpp): a CRS on a national realization of the
+  // ETRS89 the text names is the text's where no CRS on ETRS89 itself is.
+  const std::set<std::string> kin = datums_kin(named, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
   std::vector<Rank> ranks;
   ranks.reserve(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | (named.contains(c.datum_code) ? 0u : kOtherDatum) |
-                           (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
+    const unsigned datum = named.contains(c.datum_code) ? 0u : kin.contains(c.datum_code) ? kKinDatum : kOtherDatum;
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum | (c.deprecated ? kDeprecated : 0u) |
+                           (c.first_axis != axis ? kOtherAxis : 0u);
     ranks.push_back(Rank{flags, -c.area, c.code.size(), c.code, i});
   }
   std::sort(ranks.begin(), ranks.end());
   bool key_on_one_datum = true;
   for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
     key_on_one_datum = found[i].datum_code == found[0].datum_code;
+  }
+  // A CRS on an ensemble's kin is on the datum named only where the CRSs of the key on that datum and its
+  // kin are all on one datum: of several realizations that fit, the text names none.
+  std::set<std::string> fitting;
+  if (!kin.empty()) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (named.contains(found[i].datum_code) || kin.contains(found[i].datum_code)) fitting.insert(found[i].datum_code);
+    }
   }
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const Rank& rank : ranks) {
@@ -140,7 +168,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
+    const bool on_kin = (rank.flags & kKinDatum) != 0;
+    const bool named_datum =
+        (named.size() == 1 && (rank.flags & kOtherDatum) == 0 && (!on_kin || fitting.size() == 1)) || key_on_one_datum;
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
     // ellipsoid", EPSG:4028): it is a guess unless the text gives its name. Current CRSs rank before it.
     const bool guess = (rank.flags & kDeprecated) != 0;
@@ -193,9 +223,9 @@ bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
 
 namespace {
 
-// Whether the datum has the name, letter for letter, of the datum of the dataset's CRS of `code`, as a CRS
-// made from the dataset and its WKT read back have it: no datum needs to be looked up by name then. The
-// CRS of the code is the one the process keeps for identification.
+// Whether the datum has the name, letter for letter, of the datum of the dataset's CRS of `code`, and no
+// other identifier, as a CRS made from the dataset and its WKT read back have them: no datum needs to be
+// looked up by name then. The CRS of the code is the one the process keeps for identification.
 bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, DatabaseLookup& lookup) {
   const std::shared_ptr<const IdentificationCandidate> coded = lookup.identification_candidate(code);
   const GeodeticCrs* base = coded != nullptr ? coded->crs.unbound().geodetic_base() : nullptr;
@@ -203,7 +233,12 @@ bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, D
   const auto name = [](const GeodeticDatum& d) -> const std::string& {
     return d.ensemble.has_value() ? d.ensemble->name : d.name;
   };
-  return !name(datum).empty() && name(datum) == name(base->datum);
+  // A datum identifier of its own says which datum the name is.
+  const auto id = [](const GeodeticDatum& d) -> const std::optional<Identifier>& {
+    return d.ensemble.has_value() ? d.ensemble->identifier : d.identifier;
+  };
+  return !name(datum).empty() && name(datum) == name(base->datum) &&
+         (!id(datum).has_value() || id(datum) == id(base->datum));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/ascii_case.hpp"
 #include "crs/esri_geographic_names.hpp"
@@ -35,6 +36,7 @@ constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom
 constexpr const char* kDatums =
     "SELECT code, ellipsoid_code, prime_meridian_code, name, ensemble_accuracy FROM geodetic_datum";
 constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_alias";
+constexpr const char* kEnsembleMembers = "SELECT ensemble_code, member_code FROM geodetic_datum_ensemble_member";
 constexpr const char* kVerticalDatums = "SELECT code, name, ensemble_accuracy FROM vertical_datum";
 constexpr const char* kVerticalDatumAliases = "SELECT code, alias FROM vertical_datum_alias";
 constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
@@ -147,6 +149,9 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
   std::set<std::string> ensembles;  // datum codes
+  // Of each geodetic datum ensemble its members, and of each member the ensembles that list it (datum
+  // codes), read when first asked.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> ensemble_relatives;
   // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
   std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
@@ -552,7 +557,7 @@ std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& 
 std::vector<std::string> IdentificationIndex::statements() {
   return {kUnits,       kEllipsoids,     kMeridians,      kDatums,          kDatumAliases,  kVerticalDatums,
           kVerticalDatumAliases, kGeodetic, kGeocentric, kGeographic, kProjected, kPseudoMercators,
-          kVerticalNames, kCompoundNames, conversions_sql()};
+          kVerticalNames, kCompoundNames, kEnsembleMembers, conversions_sql()};
 }
 
 std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db,
@@ -678,6 +683,32 @@ std::vector<std::string> IdentificationIndex::vertical_datums_named(const CrsDat
   std::vector<std::string> out;
   for (std::uint32_t datum : names.named(key)) out.push_back(names.code(datum));
   return out;
+}
+
+std::optional<FigureKey> IdentificationIndex::datum_figure(const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_figures(db);
+  auto found = p.figures.find(datum_code);
+  if (found == p.figures.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> IdentificationIndex::ensemble_relatives(const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  if (!p.ensemble_relatives.has_value()) {
+    std::unordered_map<std::string, std::vector<std::string>> relatives;
+    for (const SqlRow& r : whole_list(db, kEnsembleMembers)) {
+      const std::optional<std::string> ensemble = column_text(r, 0), member = column_text(r, 1);
+      if (!ensemble || !member) continue;
+      relatives[*ensemble].push_back(*member);
+      relatives[*member].push_back(*ensemble);
+    }
+    p.ensemble_relatives = std::move(relatives);
+  }
+  auto found = p.ensemble_relatives->find(datum_code);
+  return found == p.ensemble_relatives->end() ? std::vector<std::string>{} : found->second;
 }
 
 }  // namespace meridra::db
