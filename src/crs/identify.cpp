@@ -148,14 +148,18 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
     key_on_one_datum = found[i].datum_code == found[0].datum_code;
   }
-  // A CRS on an ensemble's kin is on the datum named only where the CRSs of the key on that datum and its
-  // kin are all on one datum: of several realizations that fit, the text names none.
-  std::set<std::string> fitting;
-  if (!kin.empty()) {
+  // Whether a current CRS of the key on another datum of the kin than the candidate's is the same CRS too: a
+  // CRS on the kin of an ensemble named is on the datum named only where no other realization fits, else
+  // the text names none of them. (One on the datum named itself ranks first.)
+  const auto other_kin_fits = [&](const CrsCandidate& c) {
     for (std::size_t i = 0; i < found.size(); ++i) {
-      if (named.contains(found[i].datum_code) || kin.contains(found[i].datum_code)) fitting.insert(found[i].datum_code);
+      const CrsCandidate& other = found[i];
+      if (other.deprecated || other.datum_code == c.datum_code || !kin.contains(other.datum_code)) continue;
+      const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(other.code);
+      if (built != nullptr && same_for_identification(form, built->form)) return true;
     }
-  }
+    return false;
+  };
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const Rank& rank : ranks) {
     const CrsCandidate& c = found[rank.index];
@@ -168,9 +172,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool on_kin = (rank.flags & kKinDatum) != 0;
-    const bool named_datum =
-        (named.size() == 1 && (rank.flags & kOtherDatum) == 0 && (!on_kin || fitting.size() == 1)) || key_on_one_datum;
+    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
     // ellipsoid", EPSG:4028): it is a guess unless the text gives its name. Current CRSs rank before it.
     const bool guess = (rank.flags & kDeprecated) != 0;
@@ -182,7 +184,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
-    const bool one_datum = named_datum || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
+    const bool several_kin = (rank.flags & kKinDatum) != 0 && !key_on_one_datum && other_kin_fits(c);
+    const bool one_datum =
+        (named_datum && !several_kin) || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
     const std::int32_t confidence = named_alike_c       ? kSameName
                                     : one_datum && !guess ? kOneDatum
                                                           : kSeveralDatums;

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,14 +101,18 @@ struct Checked {
   Faults faults;
   std::map<std::string, std::size_t> forms;
 
-  // The text is the code for identification and `==`, and places points as the code does from WGS 84.
-  void check(const std::string& form, const std::string& code, const crs::Crs& coded, const std::string& text) {
+  // The text is one of the codes `wants` for identification (none for a guess), is `==` the code's CRS
+  // where `equal`, and places points as the code does from WGS 84 at the middle of its area.
+  void check(const std::string& form, const std::string& code, const crs::Crs& coded, const std::string& text,
+             const std::set<std::string>& wants, bool equal) {
     ++forms[form];
     const std::optional<crs::Crs> read = read_as_python(text);
     if (!read.has_value()) return faults.add(form + ": not read", code);
     const std::string found = code_found(*read);
-    if (found != code) faults.add(form + ": identified as another code", code, found.empty() ? "none" : found);
-    if (!crs::equal_on_same_datums(*read, coded, embedded())) faults.add(form + ": != its code", code);
+    if (!wants.contains(found)) faults.add(form + ": identified as another code", code, found.empty() ? "none" : found);
+    if (crs::equal_on_same_datums(*read, coded, embedded()) != equal) {
+      faults.add(form + (equal ? ": != its code" : ": == its code where it is another"), code);
+    }
     const crs::Crs wgs84 = by_code("4326");
     const std::optional<transformer::Facade> truth = testing::facade(wgs84, coded);
     if (!truth.has_value()) return;
@@ -116,23 +121,40 @@ struct Checked {
   }
 };
 
+// A current projected CRS of the dataset on an ensemble or a member of it.
+struct OnEnsemble {
+  std::string code, datum;
+  crs::Crs crs;
+};
+
 TEST(EnsembleMemberCrss, ProjectedCrssWrittenOnTheirEnsembleKeepTheirCodes) {
   // The ensemble of each projected CRS's datum, with the ensemble's own geographic 2D CRS of lowest code,
   // where the ensemble and the member have one ellipsoid and prime meridian.
   const std::string sql =
       "SELECT p.code, e.code, e.name, (SELECT MIN(CAST(c.code AS INTEGER)) FROM geodetic_crs c WHERE "
-      "c.datum_auth_name = 'EPSG' AND c.datum_code = e.code AND c.type = 'geographic 2D' AND c.deprecated = 0) "
-      "FROM projected_crs p JOIN geodetic_crs g ON g.auth_name = p.geodetic_crs_auth_name AND g.code = "
-      "p.geodetic_crs_code JOIN geodetic_datum d ON d.auth_name = g.datum_auth_name AND d.code = g.datum_code "
-      "JOIN geodetic_datum_ensemble_member m ON m.member_auth_name = d.auth_name AND m.member_code = d.code "
-      "JOIN geodetic_datum e ON e.auth_name = m.ensemble_auth_name AND e.code = m.ensemble_code "
+      "c.datum_code = e.code AND c.type = 'geographic 2D' AND c.deprecated = 0), d.code "
+      "FROM projected_crs p JOIN geodetic_crs g ON g.code = p.geodetic_crs_code JOIN geodetic_datum d ON "
+      "d.code = g.datum_code JOIN geodetic_datum_ensemble_member m ON m.member_code = d.code "
+      "JOIN geodetic_datum e ON e.code = m.ensemble_code "
       "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 AND e.ellipsoid_code = d.ellipsoid_code AND "
       "e.prime_meridian_code = d.prime_meridian_code ORDER BY CAST(p.code AS INTEGER)";
+  const SqlRows rows = testing::embedded_rows(sql);
+  // Every current projected CRS on those ensembles and their members: the CRSs a text of the same
+  // definition on the ensemble may be.
+  std::vector<OnEnsemble> all;
+  for (const SqlRow& r : testing::embedded_rows(
+           "SELECT p.code, g.datum_code FROM projected_crs p JOIN geodetic_crs g ON g.code = p.geodetic_crs_code "
+           "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 AND (g.datum_code IN (SELECT ensemble_code FROM "
+           "geodetic_datum_ensemble_member) OR g.datum_code IN (SELECT member_code FROM "
+           "geodetic_datum_ensemble_member))")) {
+    auto built = crs_record_by_code(embedded(), "EPSG", testing::row_text(r, 0));
+    if (built.ok()) all.push_back(OnEnsemble{testing::row_text(r, 0), testing::row_text(r, 1), *built});
+  }
   Checked checked;
-  std::size_t crss = 0;
-  for (const SqlRow& row : testing::embedded_rows(sql)) {
+  std::size_t crss = 0, alone = 0, ensembles_own = 0, several = 0;
+  for (const SqlRow& row : rows) {
     const std::string code = testing::row_text(row, 0), ensemble = testing::row_text(row, 1);
-    const std::string ensemble_geographic = testing::row_text(row, 3);
+    const std::string ensemble_geographic = testing::row_text(row, 3), member = testing::row_text(row, 4);
     auto found = crs_record_by_code(embedded(), "EPSG", code);
     ASSERT_TRUE(found.ok()) << code;
     const crs::Crs& coded = *found;
@@ -145,24 +167,56 @@ TEST(EnsembleMemberCrss, ProjectedCrssWrittenOnTheirEnsembleKeepTheirCodes) {
     ASSERT_TRUE(geogcs.ok()) << ensemble_geographic;
     const std::string datum_name = testing::row_text(row, 2);
     const std::string on_ensemble = with_geogcs(*wkt1, with_datum(*geogcs, datum_name, ensemble));
-    checked.check("WKT1 on the ensemble", code, coded, on_ensemble);
+    checked.check("WKT1 on the ensemble", code, coded, on_ensemble, {code}, true);
     // A .prj that names the ensemble's datum without identifiers and stamps the CRS alone.
     const std::string own = ",AUTHORITY[\"EPSG\",\"" + code + "\"]]";
     std::string named_only = testing::without_identifiers(on_ensemble);
     named_only.replace(named_only.size() - 1, 1, own);
-    checked.check("WKT1 naming the ensemble, CRS stamped", code, coded, named_only);
-    // ESRI's .prj of it: no code anywhere.
-    if (std::optional<crs::Crs> read = read_as_python(on_ensemble)) {
-      if (std::optional<std::string> prj = testing::esri_prj(*read)) {
-        checked.check("ESRI .prj on the ensemble", code, coded, *prj);
+    checked.check("WKT1 naming the ensemble, CRS stamped", code, coded, named_only, {code}, true);
+    // ESRI's .prj of it, which states no code: the CRS where the dataset's CRSs of its definition on the
+    // ensemble and its members are all on its member; the ensemble's own CRS where there is one; else a
+    // guess among the members, which is no code.
+    const std::optional<crs::Crs> read = read_as_python(on_ensemble);
+    const std::optional<std::string> prj = read.has_value() ? testing::esri_prj(*read) : std::nullopt;
+    if (!prj.has_value()) continue;
+    std::set<std::string> peer_datums, on_own_datum;
+    std::string on_ensemble_itself;
+    for (const OnEnsemble& other : all) {
+      if (!crs::same_definitions(other.crs, coded)) continue;
+      peer_datums.insert(other.datum);
+      // The dataset states some CRSs twice on one datum (Italy's zones 6875 and 7794): either is the text.
+      if (other.datum == member) on_own_datum.insert(other.code);
+      if (other.datum == ensemble && (on_ensemble_itself.empty() || other.code < on_ensemble_itself)) {
+        on_ensemble_itself = other.code;
       }
     }
+    if (peer_datums == std::set<std::string>{member}) {
+      ++alone;
+      checked.check("ESRI .prj on the ensemble", code, coded, *prj, on_own_datum, true);
+    } else if (!on_ensemble_itself.empty()) {
+      ++ensembles_own;
+      // Identification finds one of the ensemble's CRSs of the definition; any of them is a CRS on the
+      // ensemble.
+      const std::optional<crs::Crs> esri = read_as_python(*prj);
+      const std::string found_code = esri.has_value() ? code_found(*esri) : "";
+      const std::optional<std::string> found_datum = embedded().datum_code(found_code);
+      if (found_datum != ensemble) checked.faults.add("ESRI .prj: not the ensemble's own CRS", code, found_code);
+      if (esri.has_value() && crs::equal_on_same_datums(*esri, coded, embedded())) {
+        checked.faults.add("ESRI .prj: == a member's CRS where the ensemble has its own", code);
+      }
+    } else {
+      ++several;
+      checked.check("ESRI .prj on the ensemble, several members fit", code, coded, *prj, {""}, false);
+    }
   }
-  std::cout << crss << " projected CRSs on ensemble members; ";
+  std::cout << crss << " projected CRSs on ensemble members; " << alone << " alone of their definition, "
+            << ensembles_own << " of the definition of an ensemble's own CRS, " << several
+            << " of one several members share; ";
   for (const auto& [form, n] : checked.forms) std::cout << n << " in " << form << "; ";
   std::cout << "\n";
   EXPECT_GT(crss, 150u);
-  EXPECT_GT(checked.forms["ESRI .prj on the ensemble"], 100u);
+  EXPECT_GT(alone, 20u);
+  EXPECT_GT(several, 5u);
   checked.faults.report();
 }
 
