@@ -45,12 +45,6 @@ def harn_from_wgs84(lon, lat):
     return geodetic(bursa_wolf_reverse(geocentric(lon, lat, WGS84), **HARN_TO_WGS84), GRS80)
 
 
-def test_the_record_computed_here_is_the_one_nad83_harn_takes():
-    assert from_wgs84(CRS(4152), MINNESOTA) == pytest.approx(harn_from_wgs84(*MINNESOTA), abs=1e-9)
-    # NAD83's null shift: the point stays, 0.6 m from NAD83(HARN)'s.
-    assert from_wgs84(CRS(4269), MINNESOTA) == pytest.approx(MINNESOTA, abs=1e-8)
-
-
 # A datum whose name no dataset datum has, identified by its code: (text, the code it is, the code it is not).
 IDENTIFIED = {
     "WKT1, NAD83(HARN)'s identifier": (geogcs("My datum", 6152), 4152, 4269),
@@ -68,6 +62,7 @@ def test_a_datums_identifier_names_the_datum(case):
     assert crs.to_epsg() == code
     assert crs == CRS(code) and crs != CRS(other)
     got = from_wgs84(crs, MINNESOTA)
+    # NAD83(HARN)'s record computed here; NAD83's null shift leaves the point where it is.
     want = harn_from_wgs84(*MINNESOTA) if code == 4152 else MINNESOTA
     assert got == pytest.approx(want, abs=1e-9)
     # 0.6 m from the other datum's point.
@@ -152,14 +147,11 @@ def test_a_crs_written_on_etrs89_keeps_its_code(case):
     if "AUTHORITY" in text:
         assert repr(crs) == f'CRS("EPSG:{code}")' and crs.area_of_use == CRS(code).area_of_use
     assert from_wgs84(crs, (14.0, 47.5)) == pytest.approx(from_wgs84(CRS(code), (14.0, 47.5)), abs=1e-6)
-
-
-def test_austria_lambert_on_etrs89_places_points_as_the_conic_does():
-    # ETRS89 and its Austrian realization take WGS 84's coordinates: the conic of the text, computed here.
-    want = lcc_forward(47.5, 14.0, GRS80, lat_origin=47.5, lon_origin=13 + 1 / 3, easting=400000.0,
-                       northing=400000.0, parallels=(49.0, 46.0))
-    for text in (ON_ETRS89["GDAL's WKT1 of 3416"][0], ESRI_AUSTRIA_LAMBERT):
-        assert from_wgs84(CRS(text), (14.0, 47.5)) == pytest.approx(want, abs=1e-3)
+    if code == 3416:
+        # ETRS89 and its Austrian realization take WGS 84's coordinates: the conic of the text, computed here.
+        want = lcc_forward(47.5, 14.0, GRS80, lat_origin=47.5, lon_origin=13 + 1 / 3, easting=400000.0,
+                           northing=400000.0, parallels=(49.0, 46.0))
+        assert from_wgs84(crs, (14.0, 47.5)) == pytest.approx(want, abs=1e-3)
 
 
 def test_a_definition_several_realizations_share_names_none_of_them():
