@@ -146,9 +146,8 @@ class DatabaseLookup {
     return std::nullopt;
   }
   // The members of the dataset's geodetic datum ensemble of this code (ETRS89, 6258: ETRS89-AUT [2002] and
-  // the other realizations), or the ensembles that list the datum of this code among their members. None by
-  // default.
-  virtual std::vector<std::string> ensemble_relatives(const std::string& /*datum_code*/) { return {}; }
+  // the other realizations); none for a datum that is no ensemble. None by default.
+  virtual std::vector<std::string> ensemble_members(const std::string& /*datum_code*/) { return {}; }
   // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
   // None by default.
   virtual std::optional<std::string> conversion_method_code(const std::string& /*code*/) { return std::nullopt; }

@@ -17,7 +17,9 @@ namespace meridra::crs {
 // CRS on it places points elsewhere.
 bool ensemble_kin(const std::string& a, const std::string& b, DatabaseLookup& lookup);
 
-// The datums that are ensemble kin of the datum of this code, as ensemble_kin has them.
-std::set<std::string> ensemble_kin_of(const std::string& code, DatabaseLookup& lookup);
+// The members of the ensemble of this code on its figure: the datums a text that names the ensemble and
+// states no code may be on, where the one CRS of its definition is on one of them (none for a datum that
+// is no ensemble). A text that names a member is not on the ensemble: the member has records of its own.
+std::set<std::string> members_of_figure(const std::string& ensemble, DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

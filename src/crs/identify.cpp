@@ -75,10 +75,11 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
   return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
 }
 
-// The ensemble kin of the datums (crs/ensemble_kin.hpp) that are none of them.
+// The members, on their figure, of those of the datums that are ensembles (crs/ensemble_kin.hpp), but for
+// the datums themselves.
 std::set<std::string> datums_kin(const std::set<std::string>& datums, DatabaseLookup& lookup) {
   std::set<std::string> out;
-  for (const std::string& d : datums) out.merge(ensemble_kin_of(d, lookup));
+  for (const std::string& d : datums) out.merge(members_of_figure(d, lookup));
   for (const std::string& d : datums) out.erase(d);
   return out;
 }
@@ -86,7 +87,7 @@ std::set<std::string> datums_kin(const std::set<std::string>& datums, DatabaseLo
 // A candidate's place in the order of preference. Its yes-or-no criteria are bits of one number, the first
 // criterion the highest, so that the sort compares them at once; then the wider area of use, the shorter
 // and the lower code. `index` is the candidate's place in the list found and decides nothing.
-constexpr unsigned kOtherName = 16, kOtherDatum = 8, kDeprecated = 4, kKinDatum = 2, kOtherAxis = 1;
+constexpr unsigned kKinDatum = 16, kOtherName = 8, kOtherDatum = 4, kDeprecated = 2, kOtherAxis = 1;
 struct Rank {
   unsigned flags;
   double minus_area;
@@ -96,13 +97,12 @@ struct Rank {
   auto operator<=>(const Rank&) const = default;
 };
 
-// The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
-// on a datum the text names (or on its ensemble kin), a current one, one on the datum named itself rather
-// than on its kin, the one whose dataset axis order is the CRS's (of a UTM zone in
-// easting, northing order and the same zone in northing, easting order), the one of the widest area of use,
-// the one of the lowest code. Each is built and compared whole, so a candidate of the key that differs in
-// another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
-// that cannot reach it are never built.
+// The first database CRS, in the order of preference, that is the same CRS: one on the datum the text names
+// before one on its ensemble kin; then the one of the same name, one on a datum the text names, a current
+// one, the one whose dataset axis order is the CRS's (of a UTM zone in easting, northing order and the same
+// zone in northing, easting order), the one of the widest area of use, the one of the lowest code. Each is
+// built and compared whole, so a candidate of the key that differs in another parameter is passed over.
+// None when that CRS's confidence is below `at_least`: the candidates that cannot reach it are never built.
 std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   IdentificationForm form(crs, false);
   const FoundUnderKey found(form, lookup);
@@ -129,8 +129,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
   }
   const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
-  // The ensemble kin of the datums named (crs/ensemble_kin.hpp): a CRS on a national realization of the
-  // ETRS89 the text names is the text's where no CRS on ETRS89 itself is.
+  // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
+  // the text names is the text's where no CRS on ETRS89 itself is.
   const std::set<std::string> kin = datums_kin(named, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
@@ -167,10 +167,13 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have
     // it, not the NAD83 the CRS's name stands for.
     if (!named.empty() && (rank.flags & kOtherDatum) != 0) continue;
-    const bool named_alike_c = (rank.flags & kOtherName) == 0;
-    // The most a candidate can score. It never rises along the order (the same name ranks first, then a
-    // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
-    // scores too little.
+    // A name counts on the datum named alone: ESRI's "GCS_MOLDREF99" on "D_ETRS_1989" is ETRS89's 4258,
+    // whose datum the text names, not Moldova's realization of it.
+    const bool on_kin = (rank.flags & kKinDatum) != 0;
+    const bool named_alike_c = (rank.flags & kOtherName) == 0 && !on_kin;
+    // The most a candidate can score. It never rises along the order of the CRSs on the datum named (the
+    // same name ranks first, then a named datum), so one below `at_least` ends them: whichever is the same
+    // CRS scores too little. Those on its kin come after them.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
     const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
@@ -180,11 +183,14 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                               : guess                                       ? kSeveralDatums
                               : keyword.has_value() || named_datum          ? kOneDatum
                                                                             : kSeveralDatums;
-    if (most < at_least) return std::nullopt;
+    if (most < at_least) {
+      if (on_kin || kin.empty()) return std::nullopt;
+      continue;
+    }
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
-    const bool several_kin = (rank.flags & kKinDatum) != 0 && !key_on_one_datum && other_kin_fits(c);
+    const bool several_kin = on_kin && !key_on_one_datum && other_kin_fits(c);
     const bool one_datum =
         (named_datum && !several_kin) || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
     const std::int32_t confidence = named_alike_c       ? kSameName

@@ -149,9 +149,8 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
   std::set<std::string> ensembles;  // datum codes
-  // Of each geodetic datum ensemble its members, and of each member the ensembles that list it (datum
-  // codes), read when first asked.
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> ensemble_relatives;
+  // Of each geodetic datum ensemble its members (datum codes), read when first asked.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> ensemble_members;
   // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
   std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
@@ -694,21 +693,19 @@ std::optional<FigureKey> IdentificationIndex::datum_figure(const CrsDatabase& db
   return found->second;
 }
 
-std::vector<std::string> IdentificationIndex::ensemble_relatives(const CrsDatabase& db, const std::string& datum_code) {
+std::vector<std::string> IdentificationIndex::ensemble_members(const CrsDatabase& db, const std::string& datum_code) {
   std::lock_guard lock(mutex_);
   Parts& p = *parts_;
-  if (!p.ensemble_relatives.has_value()) {
-    std::unordered_map<std::string, std::vector<std::string>> relatives;
+  if (!p.ensemble_members.has_value()) {
+    std::unordered_map<std::string, std::vector<std::string>> members;
     for (const SqlRow& r : whole_list(db, kEnsembleMembers)) {
-      const std::optional<std::string> ensemble = column_text(r, 0), member = column_text(r, 1);
-      if (!ensemble || !member) continue;
-      relatives[*ensemble].push_back(*member);
-      relatives[*member].push_back(*ensemble);
+      std::optional<std::string> ensemble = column_text(r, 0), member = column_text(r, 1);
+      if (ensemble && member) members[std::move(*ensemble)].push_back(std::move(*member));
     }
-    p.ensemble_relatives = std::move(relatives);
+    p.ensemble_members = std::move(members);
   }
-  auto found = p.ensemble_relatives->find(datum_code);
-  return found == p.ensemble_relatives->end() ? std::vector<std::string>{} : found->second;
+  auto found = p.ensemble_members->find(datum_code);
+  return found == p.ensemble_members->end() ? std::vector<std::string>{} : found->second;
 }
 
 }  // namespace meridra::db

@@ -64,9 +64,8 @@ class IdentificationIndex {
   // The figure of the geodetic datum (or datum ensemble) of this code; none where the image has no such
   // datum, or not its ellipsoid.
   std::optional<crs::FigureKey> datum_figure(const CrsDatabase& db, const std::string& datum_code);
-  // The members of the geodetic datum ensemble of this code, or the ensembles that list the datum of this
-  // code among their members.
-  std::vector<std::string> ensemble_relatives(const CrsDatabase& db, const std::string& datum_code);
+  // The members of the geodetic datum ensemble of this code; none for a datum that is no ensemble.
+  std::vector<std::string> ensemble_members(const CrsDatabase& db, const std::string& datum_code);
 
  private:
   struct Parts;

@@ -324,8 +324,8 @@ std::optional<std::string> CrsDatabase::geographic_crs_of_datum(const std::strin
   return found.ok() ? std::move(found).value() : std::nullopt;
 }
 
-std::vector<std::string> CrsDatabase::ensemble_relatives(const std::string& datum_code) {
-  return IdentificationIndex::of(*this)->ensemble_relatives(*this, datum_code);
+std::vector<std::string> CrsDatabase::ensemble_members(const std::string& datum_code) {
+  return IdentificationIndex::of(*this)->ensemble_members(*this, datum_code);
 }
 
 std::optional<std::string> CrsDatabase::conversion_method_code(const std::string& code) {

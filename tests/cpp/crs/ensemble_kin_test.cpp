@@ -26,9 +26,8 @@ GeodeticDatum datum_on(double a, double rf) {
 // An ensemble "10" of the GRS 1980 figure listing "11" (GRS 1980) and "12" (International 1924).
 class Ensembles : public EmptyDatabaseLookup {
  public:
-  std::vector<std::string> ensemble_relatives(const std::string& code) override {
+  std::vector<std::string> ensemble_members(const std::string& code) override {
     if (code == "10") return {"11", "12"};
-    if (code == "11" || code == "12") return {"10"};
     return {};
   }
   std::optional<FigureKey> geodetic_datum_figure(const std::string& code) override {
@@ -50,8 +49,8 @@ TEST(EnsembleKin, OnlyAnEnsembleAndItsMembersOfItsFigure) {
   EXPECT_FALSE(ensemble_kin("10", "10", lookup));
   EXPECT_FALSE(ensemble_kin("11", "12", lookup));
   EXPECT_FALSE(ensemble_kin("11", "99", lookup));
-  EXPECT_EQ(ensemble_kin_of("10", lookup), (std::set<std::string>{"11"}));
-  EXPECT_EQ(ensemble_kin_of("12", lookup), (std::set<std::string>{}));
+  EXPECT_EQ(members_of_figure("10", lookup), (std::set<std::string>{"11"}));
+  EXPECT_EQ(members_of_figure("11", lookup), (std::set<std::string>{}));
 }
 
 TEST(EnsembleKin, AStampCountsForKinOfTheDatumItsIdentifierNames) {
