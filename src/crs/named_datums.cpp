@@ -21,10 +21,9 @@ std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, Databas
 }
 
 std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, DatabaseLookup& lookup) {
-  if (datum.ensemble.has_value()) {
-    if (std::optional<std::string> code = epsg_code_of(datum.ensemble->identifier)) return code;
-  }
-  std::optional<std::string> code = epsg_code_of(datum.identifier);
+  std::optional<std::string> code;
+  if (datum.ensemble.has_value()) code = epsg_code_of(datum.ensemble->identifier);
+  if (!code.has_value()) code = epsg_code_of(datum.identifier);
   if (!code.has_value()) return std::nullopt;
   const std::optional<FigureKey> figure = lookup.geodetic_datum_figure(*code);
   if (!figure.has_value() || !figures_agree(*figure, figure_key(datum))) return std::nullopt;

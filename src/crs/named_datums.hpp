@@ -17,8 +17,9 @@ namespace meridra::crs {
 std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
 // The dataset datum the datum's own EPSG identifier names (WKT1's AUTHORITY in DATUM, WKT2's ID in DATUM or
-// ENSEMBLE): an ensemble's identifier; a datum's where the dataset holds a datum of that code on the datum's
-// figure (an identifier of a datum of another figure, which the text cannot be on, names none).
+// ENSEMBLE, an ensemble's first), where the dataset holds a datum of that code on the datum's figure: an
+// identifier of a datum of another figure, which the text cannot be on, names none (WGS 84's 6326 kept on
+// a sphere).
 std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
 // The datums of the dataset a text says the datum is: the one its EPSG identifier names

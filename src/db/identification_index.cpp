@@ -84,6 +84,23 @@ SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
   return rows.ok() ? std::move(rows).value() : SqlRows{};
 }
 
+// A name with a version after its year ("Parametry Zemli 1990.02") written without the point, as ESRI
+// leaves points out ("Parametry_Zemli_199002"), added to the names: the key reads the point as "_", as GDAL
+// writes it ("Parametry_Zemli_1990_02"), and both spellings name the datum.
+void add_joined_versions(std::vector<std::string>& names) {
+  const std::size_t count = names.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    std::string joined;
+    const std::string& name = names[n];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto digit = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(name[at])) != 0; };
+      const bool between_digits = i > 0 && i + 1 < name.size() && digit(i - 1) && digit(i + 1);
+      if (name[i] != '.' || !between_digits) joined += name[i];
+    }
+    if (joined.size() != name.size()) names.push_back(std::move(joined));
+  }
+}
+
 // The datum code of every geodetic CRS, by the CRS's code.
 std::unordered_map<std::string, std::string> datums_of_geodetic_crss(const CrsDatabase& db) {
   std::unordered_map<std::string, std::string> out;
@@ -265,9 +282,10 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     auto datum = datum_of_crs.find(std::to_string(row.code));
     if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
   }
-  for (const auto& [code, texts] : all) {
+  for (auto& [code, texts] : all) {
     auto figure = figures.find(code);
     if (figure == figures.end()) continue;
+    add_joined_versions(texts);
     names.add(code, texts, ensembles.count(code) != 0);
     named_datums.push_back(NamedDatum{figure->second, false, std::nullopt});
   }

@@ -1,9 +1,9 @@
 // Datum names with a point between digits ("Parametry Zemli 1990.02", PZ-90.02's; "CR-SIRGAS epoch
 // 2014.59"), as programs write them: GDAL's WKT1 writes every character other than a letter or digit as "_"
-// ("Parametry_Zemli_1990_02"). Each such spelling of every name and alias of the dataset's datums keys to its
-// own datum and to no other, and the index answers it with that datum: the key had dropped the point and
-// split at "_", so "1990.02" was "199002" and "1990_02" "9002", and PZ-90.02's and PZ-90.11's WKT1 named no
-// datum.
+// ("Parametry_Zemli_1990_02"), ESRI leaves points out ("Parametry_Zemli_199002"). Each such spelling of
+// every name and alias of the dataset's datums keys to its own datum and to no other, and the index answers
+// it with that datum: the key had dropped the point and split at "_", so "1990.02" was "199002" and
+// "1990_02" "9002", and PZ-90.02's and PZ-90.11's WKT1 named no datum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,12 +70,23 @@ TEST(DatumVersions, UnderscoredNamesKeyToTheirOwnDatum) {
       const std::string key = crs::datum_name_key(written);
       EXPECT_EQ(key, crs::datum_name_key(name)) << name << " written " << written;
       EXPECT_EQ(by_key[key], std::set<std::string>{code}) << written << " names other datums too";
-      // The index answers the key with the datum where the datum has a current geographic CRS.
+      // The index answers the key with the datum where the datum has a current geographic CRS, and the
+      // name as ESRI writes it, the point left out ("Parametry_Zemli_199002"), too.
       const std::vector<crs::DatumCandidate> found = embedded().datums_named(key);
       if (found.empty()) continue;
       ++answered;
       ASSERT_EQ(found.size(), 1u) << written;
       EXPECT_EQ(found.front().datum_code, code) << written;
+      std::string joined = name;
+      for (std::size_t at = joined.find('.'); at != std::string::npos; at = joined.find('.', at + 1)) {
+        if (at > 0 && at + 1 < joined.size() && std::isdigit(static_cast<unsigned char>(joined[at - 1])) &&
+            std::isdigit(static_cast<unsigned char>(joined[at + 1]))) {
+          joined.erase(at, 1);
+        }
+      }
+      const std::vector<crs::DatumCandidate> esri = embedded().datums_named(crs::datum_name_key(underscored(joined)));
+      ASSERT_EQ(esri.size(), 1u) << underscored(joined);
+      EXPECT_EQ(esri.front().datum_code, code) << underscored(joined);
     }
   }
   EXPECT_GE(swept, 12u);
