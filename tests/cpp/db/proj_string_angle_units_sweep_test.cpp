@@ -170,7 +170,9 @@ TEST(ProjStringAngleUnits, AProjectedCrsOnSuchABaseReadsBackPlacingPointsAsItsFo
     const std::optional<transformer::Facade> other = facade_between(degrees_on_the_base_of(*back), *back);
     ASSERT_TRUE(own.has_value() && other.has_value()) << code;
     const bool lambert = method == "9801";
-    const double lat0 = lambert ? parameter(code, 8801) / kDegree : 47, lon0 = lambert ? parameter(code, 8802) / kDegree : 0;
+    // Around the Lambert zone's origin; around 47 N on the prime meridian for the others.
+    const double lat0 = lambert ? parameter(code, 8801) / kDegree : 47;
+    const double lon0 = lambert ? parameter(code, 8802) / kDegree : 0;
     for (const auto& [dlat, dlon] : {std::pair{0.0, 0.0}, std::pair{0.7, -1.3}, std::pair{-0.4, 2.1}}) {
       const double lat = lat0 + dlat, lon = lon0 + dlon;
       const auto a = own->transform_2d(lon, lat);
