@@ -192,42 +192,49 @@ void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
   for (const Crs& component : compound->components) flatten_compound(component, out);
 }
 
-// A geographic CRS string counts latitude north, longitude east and heights up, and a geocentric one X,
-// Y, Z in metres: a CRS that counts otherwise (a latitude counted south, X, Y, Z in kilometres) has no text
-// that reads back as it, and one written without it would change the sign or size of every value. The
-// error says which; none for a CRS the text states whole.
-std::optional<engine::OpError> unstated_axes(const Crs& crs) {
+// A geographic CRS string counts latitude north, longitude east and heights up, in degrees, and a
+// geocentric one X, Y, Z in metres: a CRS that counts otherwise (a latitude counted south, angles in grads,
+// X, Y, Z in kilometres) has no text that reads back as it, and one written without it would change the
+// sign or size of every value (NTF (Paris)'s 52 grads north would read as 52 degrees, 578 km north). The
+// error says which and what states it; none for a CRS the text states whole. A projected CRS's values are
+// its map's, and its parameters are written in degrees whatever unit its base counts in: it has a text.
+std::optional<engine::OpError> unstated_axes(const Crs& crs, bool any_angle_unit) {
   const GeodeticCrs* g = crs.as_geodetic();
   if (g == nullptr) return std::nullopt;
   for (const Axis& axis : g->coordinate_system.axes) {
     std::string what;
+    std::string stated_by = "its WKT states it";
     if (axis.direction == AxisDirection::South || axis.direction == AxisDirection::West ||
         axis.direction == AxisDirection::Down) {
       what = "an axis counted " + std::string(axis_direction_text(axis.direction));
     } else if (crs.kind() == CrsKind::Geocentric && !is_metre(axis.unit)) {
       what = "X, Y and Z in " + common::quoted(axis.unit.name);
+    } else if (!any_angle_unit && axis.unit.kind == UnitKind::Angular && !is_degree(axis.unit)) {
+      what = "its angles in " + common::quoted(axis.unit.name);
+      stated_by = "its WKT states it, as does the EPSG code of a CRS of the dataset";
     } else {
       continue;
     }
     return engine::OpError(engine::OpErrorKind::Other,
                            "the CRS " + common::quoted(crs.name()) + " has " + what +
-                               ", which a PROJ string does not state: read back, every value would be another; "
-                               "its WKT states it");
+                               ", which a PROJ string does not state: read back, every value would be another; " +
+                               stated_by);
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-engine::OpResult<std::string> to_proj_string(const Crs& crs) {
-  if (std::optional<engine::OpError> unstated = unstated_axes(crs)) return common::Err{std::move(*unstated)};
+// The text of the CRS; with `any_angle_unit`, that of a geographic CRS in grads or radians too, as if in degrees.
+engine::OpResult<std::string> write_proj_string(const Crs& crs, bool any_angle_unit) {
+  if (std::optional<engine::OpError> unstated = unstated_axes(crs, any_angle_unit)) {
+    return common::Err{std::move(*unstated)};
+  }
   std::vector<std::string> parts;
   switch (crs.kind()) {
     case CrsKind::Bound: {
       // Its source with the shift as "+towgs84=". A shift to any other target has no PROJ-string form, and
       // dropping it would silently move the coordinates.
       MERIDRA_TRY(Crs source, fold_bound_crs(crs));
-      return to_proj_string(source);
+      return write_proj_string(source, any_angle_unit);
     }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
@@ -281,7 +288,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       // A horizontal part with a height of its own (a geographic 3D CRS) would write its unit too: two
       // "+vunits", of which the reader takes the first.
       if (parts_of[0]->unbound().axis_count() > 2) return common::Err{two_heights_error()};
-      MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
+      MERIDRA_TRY(std::string horizontal, write_proj_string(*parts_of[0], any_angle_unit));
       const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
       for (std::size_t i = 2; i < parts_of.size(); ++i) {
         if (vertical_units_part(*parts_of[i]) != vertical) return common::Err{two_heights_error()};
@@ -295,5 +302,11 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
   }
   return join(parts);
 }
+
+}  // namespace
+
+engine::OpResult<std::string> to_proj_string(const Crs& crs) { return write_proj_string(crs, false); }
+
+engine::OpResult<std::string> proj_string_of_the_maths(const Crs& crs) { return write_proj_string(crs, true); }
 
 }  // namespace meridra::crs

@@ -12,10 +12,15 @@
 
 namespace meridra::crs {
 
-// Kind Other for the kinds a PROJ string cannot hold. A bound CRS to WGS 84 is written as its source with
-// the bound shift as "+towgs84="; a shift to another target, or on a source without a geodetic datum, is
-// kind Other.
+// Kind Other for the kinds a PROJ string cannot hold, and for a geodetic CRS whose axes it does not state
+// (a latitude counted south, angles in grads, geocentric kilometres). A bound CRS to WGS 84 is written as
+// its source with the bound shift as "+towgs84="; a shift to another target, or on a source without a
+// geodetic datum, is kind Other.
 engine::OpResult<std::string> to_proj_string(const Crs& crs);
+// The same text, also for a geographic CRS whose angles are in another unit than the degree (written as if
+// in degrees): what the operation factory compares two CRSs' figure, meridian and map by, never a text to
+// read back.
+engine::OpResult<std::string> proj_string_of_the_maths(const Crs& crs);
 
 // The datum's figure: "+datum=K", "+ellps=K", "+a=A +b=A" for a sphere, or "+a=A" with the shape value
 // the figure was defined by as stated ("+rf=RF", "+b=B", "+f=F"), "+rf=RF" when none was stated; a datum

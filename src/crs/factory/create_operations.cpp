@@ -73,8 +73,9 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
   // A compound CRS's text says nothing of its vertical datum (two heights on one horizontal CRS write the
   // same text): compound pairs are left to the compound branch, which compares their parts.
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) return std::nullopt;
-  auto ps = to_proj_string(source);
-  auto pt = to_proj_string(target);
+  // Their units apart: the operation converts between the units of its two ends.
+  auto ps = proj_string_of_the_maths(source);
+  auto pt = proj_string_of_the_maths(target);
   if (!ps.ok() || !pt.ok() || without_metre_heights(*ps) != without_metre_heights(*pt)) return std::nullopt;
   if (lookup != nullptr && s.has_value() && t.has_value()) {
     auto ds = lookup->datum_code(*s);

@@ -6,8 +6,8 @@
 // the same figure and meridian (latitude, longitude and a height), so that the comparison is the CRS's own
 // maths, not its datum's place among the dataset's operations; a PROJ string, which cannot name a datum, is
 // checked so too. What a text cannot carry is a loss only where the text has no place for it, each checked
-// for what it is (a PROJ string has no vertical CRS, no angle unit but the degree, no datum name); every
-// other difference fails.
+// for what it is (a PROJ string has no vertical CRS, no geographic CRS in another angle unit than the degree,
+// no datum name); every other difference fails.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,11 +191,15 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
   const bool proj = std::string(form.name) == "PROJ";
   auto text = form.write(crs);
   if (!text.ok()) {
-    // A PROJ string holds no vertical CRS, nor a depth (read back, a height).
+    // A PROJ string holds no vertical CRS, nor a depth (read back, a height), nor a geographic CRS whose
+    // angles are not degrees (read back, degrees).
     const bool depth = crs.kind() == crs::CrsKind::Compound && crs.axis_at(crs.axis_count() - 1)->direction ==
                                                                     crs::AxisDirection::Down;
     if (proj && (crs.kind() == crs::CrsKind::Vertical || depth)) {
       tally.lose(kind, form.name, crs.kind() == crs::CrsKind::Vertical ? "no text" : "no text for a depth");
+    } else if (proj && (crs.kind() == crs::CrsKind::Compound ? crs.as_compound()->components[0] : crs).kind() ==
+                           crs::CrsKind::Geographic && !in_degrees(crs)) {
+      tally.lose(kind, form.name, "no text for angles in grads");
     } else {
       tally.fail(kind, form.name, "not written", c.code, text.error().fmt());
     }
