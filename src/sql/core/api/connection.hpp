@@ -196,6 +196,7 @@ class Connection final : public core::vdbe::ConnectionState,
   // against (its schema snapshot is the program's own); a few dozen at most.
   struct LiteralProgram {
     std::uint32_t schema_cookie = 0;
+    std::uint64_t schema_undos = 0;  // ConnectionState::schema_undos when it was translated
     std::shared_ptr<const core::vdbe::Program> program;
   };
   std::unordered_map<std::string, LiteralProgram> literal_programs_;

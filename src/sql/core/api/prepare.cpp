@@ -101,7 +101,7 @@ std::unique_ptr<Statement> Connection::prepare_literal_form(std::string_view sql
   std::shared_ptr<const core::vdbe::Program> program;
   if (auto kept = literal_programs_.find(form->parameterized);
       kept != literal_programs_.end() && kept->second.schema_cookie == basis->schema_cookie &&
-      kept->second.program->schema == basis->schema) {
+      kept->second.schema_undos == schema_undos && kept->second.program->schema == basis->schema) {
     program = kept->second.program;
   } else {
     auto first = read_first_command(form->parameterized);
@@ -116,7 +116,8 @@ std::unique_ptr<Statement> Connection::prepare_literal_form(std::string_view sql
     program = std::make_shared<const core::vdbe::Program>(std::move(translated).value());
     if (keep) {
       if (literal_programs_.size() >= kLiteralPrograms) literal_programs_.clear();
-      literal_programs_.insert_or_assign(form->parameterized, LiteralProgram{basis->schema_cookie, program});
+      literal_programs_.insert_or_assign(form->parameterized,
+                                         LiteralProgram{basis->schema_cookie, schema_undos, program});
     }
   }
   std::unique_ptr<Statement> statement = statement_of(std::move(program));

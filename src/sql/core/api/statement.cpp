@@ -19,6 +19,7 @@ Statement::Statement(std::shared_ptr<const core::vdbe::Program> program, std::sh
       program_(std::move(program)),
       pager_(std::move(pager)),
       mv_store_(std::move(mv_store)) {
+  if (connection) state_.schema_undos_at_prepare = connection->schema_undos + 1;
   state_.connection = std::move(connection);
   if (program_->explain) listing_.emplace();
 }

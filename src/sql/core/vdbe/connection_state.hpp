@@ -98,8 +98,13 @@ class ConnectionState {
   std::vector<OpenRun> open_runs;
   // Of the open statements, those begun outside a transaction: a ROLLBACK keeps the snapshot they read in.
   std::size_t statements_open_outside = 0;
-  // ROLLBACKs of a whole transaction so far: a statement begun inside the transaction ends with it.
+  // ROLLBACKs of a whole transaction so far, and of a part of one that took back a schema change: a
+  // statement begun inside the transaction ends with it.
   std::uint64_t rollbacks = 0;
+  // Rollbacks (whole or to a savepoint) that took back a schema change so far: the schema versions count
+  // up again from an earlier one, and a statement prepared before may meet its version again over other
+  // tables. Such a statement is refused as one of another schema (see note_schema_undone).
+  std::uint64_t schema_undos = 0;
   // The writes of each b-tree of the connection's databases, counted by every statement that writes one
   // (a trigger's included): what rows kept on the side check their trees against.
   TreeChanges tree_changes;

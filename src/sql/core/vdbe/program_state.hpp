@@ -197,6 +197,10 @@ class ProgramState {
   // a ROLLBACK since ends that transaction, and what it read with it (see statement_runs.hpp).
   std::uint64_t rollbacks_at_begin = 0;
   bool began_in_transaction = false;
+  // One more than the connection's count of rollbacks that took back a schema change when the statement
+  // was prepared (ConnectionState::schema_undos); kept across runs. 0: a state that no prepared statement
+  // made, whose program's schema version alone is checked.
+  std::uint64_t schema_undos_at_prepare = 0;
   // The run has handed out a row; and, refused as busy after that, it has ended with the busy error,
   // which every step answers until the next run (see run_program_step).
   bool handed_out_row = false;

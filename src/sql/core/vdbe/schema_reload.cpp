@@ -40,4 +40,22 @@ void reload_schema_after_rollback(ConnectionState& conn, Pager& pager, std::uint
   }
 }
 
+std::vector<std::uint32_t> schema_cookies(ConnectionState& conn, Pager& main) {
+  std::vector<std::uint32_t> cookies{header_schema_cookie(main)};
+  for (std::size_t db = 1; db < conn.database_count(); ++db) {
+    std::uint32_t cookie = 0;
+    if (conn.database_transaction_state(db)) {
+      if (auto pager = conn.database_pager(db); pager.ok() && *pager) cookie = header_schema_cookie(**pager);
+    }
+    cookies.push_back(cookie);
+  }
+  return cookies;
+}
+
+bool note_schema_undone(ConnectionState& conn, Pager& main, const std::vector<std::uint32_t>& before) {
+  if (schema_cookies(conn, main) == before) return false;
+  ++conn.schema_undos;
+  return true;
+}
+
 }  // namespace quorl::core::vdbe

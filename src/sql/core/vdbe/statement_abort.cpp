@@ -12,14 +12,17 @@ namespace {
 
 // The connection's whole transaction goes. A statement nested in another's step leaves it to that one,
 // which hears of the failure; other statements that still read go on in the snapshots the transaction
-// began in.
+// began in. Those begun inside a transaction (BEGIN) end with it, as at ROLLBACK.
 void roll_back_transaction(ConnectionState& conn, Pager& pager, const ProgramState& state) {
   if (state.run_kind == RunKind::Nested) return;
   const bool others = other_statements_open(conn, state);
+  const std::vector<std::uint32_t> cookies = schema_cookies(conn, pager);
+  if (!conn.auto_commit) ++conn.rollbacks;
   pager.rollback_tx(others);
   roll_back_other_databases(conn, others);
   conn.auto_commit = true;
   conn.transaction_state = state_after_end(pager.wal(), others);
+  note_schema_undone(conn, pager, cookies);
 }
 
 bool writes(const Program& program) {

@@ -112,6 +112,17 @@ inline std::string step_text(Statement& s) {
   }
 }
 
+// The rows a statement stepped part of the way gives after `rows` (those read so far), each in step_text's
+// form; an error ends them, as its last.
+inline std::vector<std::string> rest_of(Statement& s, std::vector<std::string> rows = {}) {
+  for (;;) {
+    std::string row = step_text(s);
+    if (row == "done") return rows;
+    rows.push_back(row);
+    if (row.starts_with("error: ") || rows.size() > 100000) return rows;
+  }
+}
+
 // The rows of the first statement of `sql`, prepared on the connection.
 inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::string_view sql) {
   MERIDRA_TRY(std::unique_ptr<Statement> s, c.prepare(sql));

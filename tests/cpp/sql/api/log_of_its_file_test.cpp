@@ -421,6 +421,106 @@ TEST(LogOfItsFile, ACopyAsTheLogBeganGetsEveryCommitAfterAPartCopy) {
   EXPECT_TRUE(testing::tables_hold(a, testing::tables_text(std::vector<int>(kTables, 1)), kTables));
 }
 
+// The stamps of the first and of the last page 1 in the log beside `path` (0 when there is none).
+std::pair<std::uint32_t, std::uint32_t> page1_stamps_in_log(const std::string& path) {
+  const std::vector<std::uint8_t> log = file_bytes(path + "-wal");
+  const core::WalHeader h = core::decode_wal_header(log);
+  const std::size_t frame_bytes = core::kWalFrameHeaderSize + h.page_size;
+  std::pair<std::uint32_t, std::uint32_t> stamps{0, 0};
+  for (std::size_t at = core::kWalHeaderSize; at + frame_bytes <= log.size(); at += frame_bytes) {
+    const core::WalFrameHeader fh = core::decode_wal_frame_header(std::span<const std::uint8_t>(log.data() + at, 24));
+    if (fh.salt_1 != h.salt_1 || fh.salt_2 != h.salt_2) break;
+    if (fh.page_number != 1) continue;
+    const std::uint8_t* b = log.data() + at + core::kWalFrameHeaderSize + 24;
+    const std::uint32_t stamp = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    if (stamps.first == 0) stamps.first = stamp;
+    stamps.second = stamp;
+  }
+  return stamps;
+}
+
+// The first commit of a log generation writes page 1 with the generation's stamp, but page 1 may reach
+// the log before that commit, with the stamp the file had: a savepoint taken after a schema change puts
+// the changed pages in the log, and a commit whose only page is page 1 (nothing changed since the
+// savepoint, or only a header field) appends it after that frame. The log still names its own file: a
+// file of 12 tables, and a writer whose first transaction makes a table that way and then changes every
+// table, one commit each; a checkpoint copies part of the log (a reader holds a snapshot after the sixth,
+// or the writer is killed after it copied three pages) or all of it, and the writer is killed. The file
+// opens with every commit, in place with its index, without the index, and moved with its log.
+TEST(LogOfItsFile, APage1LoggedBeforeTheFirstCommitLeavesTheLogNamingItsFile) {
+  constexpr int kTables = 12;
+  struct First {
+    const char* name;
+    std::vector<const char*> statements;
+  };
+  const First firsts[] = {
+      {"nothing after the savepoint",
+       {"BEGIN", "CREATE TABLE x(v)", "INSERT INTO x VALUES (1)", "SAVEPOINT sp", "RELEASE sp", "COMMIT"}},
+      {"a header field after the savepoint",
+       {"BEGIN", "CREATE TABLE x(v)", "INSERT INTO x VALUES (1)", "SAVEPOINT sp", "PRAGMA user_version = 7",
+        "RELEASE sp", "COMMIT"}},
+  };
+  enum class Then { PartCopied, KilledWhileCopying, IndexRemoved, MovedWithItsLog };
+  const std::pair<Then, const char*> thens[] = {{Then::PartCopied, "part copied"},
+                                                {Then::KilledWhileCopying, "killed while copying"},
+                                                {Then::IndexRemoved, "copied, index removed"},
+                                                {Then::MovedWithItsLog, "copied, moved with its log"}};
+  for (const First& first : firsts) {
+    for (const auto& [then, then_name] : thens) {
+      SCOPED_TRACE(std::string(first.name) + ", " + then_name);
+      testing::TempDir dir;
+      const std::string a = dir.file("a.db");
+      testing::create_tables(a, kTables);
+      const pid_t writer = spawn([&] {
+        auto c = open_connection(a);
+        auto reader = open_connection(a);
+        for (const char* sql : first.statements) {
+          if (const std::string r = query_text(*c, sql); !r.empty() && r.rfind("error", 0) == 0) {
+            return failed(2, std::string(sql) + ": " + r);
+          }
+        }
+        for (int t = 0; t < kTables; ++t) {
+          if (!testing::run_retrying(*c, "UPDATE t" + std::to_string(t) + " SET v = v + 1")) return 3;
+          if (then == Then::PartCopied && t == 5) {
+            if (!query_text(*reader, "BEGIN DEFERRED").empty() || query_text(*reader, "SELECT v FROM t5") != "1") {
+              return 4;
+            }
+          }
+        }
+        if (then == Then::KilledWhileCopying) core::arm_fault_point("checkpoint.copying", core::FaultAction::Kill, 2);
+        const std::string r = query_text(*c, "PRAGMA wal_checkpoint");
+        if (r.rfind("0|", 0) != 0) return failed(5, "checkpoint: " + r);
+        ::kill(::getpid(), SIGKILL);
+        return 6;
+      });
+      ASSERT_EQ(exit_status(writer), 128 + SIGKILL);
+      // The scene: the log's first page 1 has the file's stamp as the generation began, its last the
+      // generation's own, which the checkpoint copied into the file.
+      const auto [first_stamp, last_stamp] = page1_stamps_in_log(a);
+      ASSERT_NE(first_stamp, last_stamp);
+      ASSERT_EQ(testing::read_u32(a, 24), last_stamp);
+      std::string path = a;
+      if (then == Then::IndexRemoved) fs::remove(a + "-wal-index");
+      if (then == Then::MovedWithItsLog) {
+        path = dir.file("moved.db");
+        fs::rename(a, path);
+        fs::rename(a + "-wal", path + "-wal");
+        fs::remove(a + "-wal-index");
+      }
+      const pid_t checker = spawn([&] {
+        auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+        if (!db.ok()) return failed(1, "open: " + db.error().to_string());
+        auto c = testing::connect(db);
+        const std::string found =
+            testing::tables_state(*c, kTables) + " x: " + testing::read_retrying(*c, "SELECT count(*) FROM x");
+        const std::string want = testing::tables_text(std::vector<int>(kTables, 1)) + " x: 1";
+        return found == want ? 0 : failed(2, "found " + found + ", want " + want);
+      });
+      EXPECT_EQ(exit_status(checker), 0);
+    }
+  }
+}
+
 // The file's page 1 cannot be read the moment the log starts again (once its new header is written); the
 // writer commits on in the new generation and is killed. The log names the file state it began on all
 // the same: after a rotation (old.db, and a new file renamed to a.db), the new file is refused, and the

@@ -18,6 +18,7 @@ namespace quorl {
 namespace {
 
 using testing::query_text;
+using testing::rest_of;
 
 constexpr char kLocked[] = "error: Locking error: database table is locked";
 
@@ -84,16 +85,6 @@ const char* const kChanges[] = {
     "CREATE TABLE n(x)",
     "CREATE INDEX b_w ON b(w)",
 };
-
-// The rest of the statement's rows, after those read.
-std::vector<std::string> rest_of(Statement& s, std::vector<std::string> rows = {}) {
-  for (;;) {
-    std::string row = testing::step_text(s);
-    if (row == "done") return rows;
-    rows.push_back(row);
-    if (row.starts_with("error: ") || rows.size() > 100000) return rows;
-  }
-}
 
 // Writes that take pages again: freed ones, and with auto-vacuum the roots given back.
 void write_over_freed_pages(Connection& c) {

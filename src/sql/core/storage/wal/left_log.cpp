@@ -14,11 +14,13 @@ EngineResult<LeftLogFit> fit_of_left_log(const WalShared& s, const std::optional
   if (s.commit_frame == 0 || !s.database) return LeftLogFit::Applies;
   const std::uint64_t salts = s.commit_state().salts;
   std::vector<std::uint8_t> header(kStampOffset + 4, 0);
-  // The stamp of the log's first page 1: the generation's own (every generation's first commit writes
-  // page 1), or, in a log of an earlier build, the stamp its file had.
+  // The stamp of the log's last page 1: the generation's own (every generation's first commit writes
+  // page 1 with it, and no later commit changes it), or, in a log of an earlier build, the stamp its file
+  // had. Not the first page 1: one that went to the log before the first commit (taken there by a
+  // savepoint after a schema change, or out of a full cache) holds the stamp the file had.
   std::optional<std::uint32_t> logged;
   if (auto it = s.frame_cache.find(1); it != s.frame_cache.end() && !it->second.empty()) {
-    MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(it->second.front(), page_size) + kWalFrameHeaderSize,
+    MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(it->second.back(), page_size) + kWalFrameHeaderSize,
                                              header));
     if (n < header.size()) return Err{EngineError::corrupt("the log ends inside a committed frame")};
     logged = stamp_of_page1(header);

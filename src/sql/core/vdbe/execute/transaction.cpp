@@ -63,11 +63,14 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
                              const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Transaction>();
   Pager& pg = main_pager(pager);
+  ConnectionState& conn = connection(p, s);
   auto schema_changed = [&] {
+    // A rollback that took back a schema change since the statement was prepared may have brought its
+    // version back over other tables.
+    if (s.schema_undos_at_prepare != 0 && s.schema_undos_at_prepare != conn.schema_undos + 1) return true;
     std::lock_guard<std::mutex> lock(pg.header().lock);
     return pg.header().schema_cookie != in.schema_cookie;
   };
-  ConnectionState& conn = connection(p, s);
   if (in.write && conn.read_only) return Err{EngineError(EngineError::Kind::ReadOnly)};
   if (store) {
     if (schema_changed()) return Err{EngineError(EngineError::Kind::SchemaChanged)};
@@ -162,6 +165,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
       return from_step(commit_txn(p, pager, s, store));
     }
     const std::uint32_t cookie = header_schema_cookie(main_pager(pager));
+    const std::vector<std::uint32_t> cookies = schema_cookies(conn, main_pager(pager));
     // A statement begun before the transaction is not the transaction's to end: it reads on in the snapshot
     // it began in, which the transaction began in too and the rollback returns to. One begun inside ends.
     // So does every one when the transaction wrote: the pages a statement holds may be ones it changed, and
@@ -180,6 +184,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
     conn.auto_commit = true;
     conn.transaction_state = state_after_end(main_pager(pager).wal(), keep_reading);
     reload_schema_after_rollback(conn, main_pager(pager), cookie);
+    note_schema_undone(conn, main_pager(pager), cookies);
     return InsnFunctionStepResult::Done;
   }
   if (conn.auto_commit) {
@@ -230,9 +235,14 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
     }
     case SavepointAction::RollbackTo: {
       const std::uint32_t cookie = header_schema_cookie(pg);
+      const std::vector<std::uint32_t> cookies = schema_cookies(conn, pg);
       MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
       reload_schema_after_rollback(conn, pg, cookie);
-      MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::RollbackTo, in.name));
+      const EngineStatus others = savepoint_other_databases(conn, SavepointAction::RollbackTo, in.name);
+      // The trees made since the savepoint are gone, and those its drops moved are back where they were:
+      // a statement that began reading one since reads on in pages of no tree, or of another.
+      if (note_schema_undone(conn, pg, cookies)) ++conn.rollbacks;
+      MERIDRA_CHECK(others);
       return advance(s);
     }
   }
