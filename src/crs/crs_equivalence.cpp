@@ -51,11 +51,26 @@ bool heights_agree(const CoordinateSystem& a, const CoordinateSystem& b) {
   return true;
 }
 
-// The CRS as its map is compared: a UTM zone as the Transverse Mercator it stands for (a copy, kept in
-// `zone`), any other CRS as it is.
+// The CRS as its map is compared: a UTM zone as the Transverse Mercator it stands for, any other CRS as it
+// is. The zone's stand-in (kept in `zone`) holds only what maps_agree reads (the conversion, the figure and
+// the coordinate system): a copy of the whole CRS would copy its base's names and ensemble members at every
+// comparison.
 const ProjectedCrs& compared_map(const ProjectedCrs& crs, std::optional<ProjectedCrs>& zone) {
   if (crs.conversion.method != "utm") return crs;
-  return zone.emplace(as_transverse_mercator(crs));
+  std::optional<std::vector<ProjParam>> view = transverse_mercator_view(crs.conversion);
+  ProjectedCrs& map = zone.emplace();
+  map.base.datum.ellipsoid = crs.base.datum.ellipsoid;
+  map.coordinate_system = crs.coordinate_system;
+  map.conversion.name = crs.conversion.name;
+  map.conversion.parameters = crs.conversion.parameters;
+  if (!view.has_value()) {  // a zone that reads as no number stays as it is written
+    map.conversion.method = crs.conversion.method;
+    map.conversion.proj_params = crs.conversion.proj_params;
+  } else {
+    map.conversion.method = "tmerc";
+    map.conversion.proj_params = std::move(*view);
+  }
+  return map;
 }
 
 // A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
