@@ -225,6 +225,18 @@ def run(path, *args, script=__file__):
     return json.loads(out.stdout)
 
 
+def runs_of_trees(args, script):
+    """The trees of the options (the one before a change and the one after by default), and for each what
+    `script --measure` printed in each of its processes, the trees taking turns round by round."""
+    trees = dict(t.split("=", 1) for t in (args.tree or ["before=build/base", "after=build/dev"]))
+    runs = {tree: [] for tree in trees}
+    for _ in range(args.rounds):
+        for tree, path in trees.items():
+            runs[tree].append(run(path, "--measure", "--inner", str(args.inner), "--calls", str(args.calls),
+                                  script=script))
+    return trees, runs
+
+
 def tree_arguments(inner):
     """The options of a benchmark that measures build trees side by side, each in processes of its own."""
     parser = argparse.ArgumentParser()

@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from text_against_code_bench import fresh_forms, run, tree_arguments, without_identifiers  # noqa: E402
+from text_against_code_bench import fresh_forms, runs_of_trees, tree_arguments, without_identifiers  # noqa: E402
 
 CODE = 25832
 CASES = ("code", "fresh", "read before", "object", "reading", "one member", "datum")
@@ -91,12 +91,7 @@ def main():
     if args.measure:
         print(json.dumps(measure(args.inner, args.calls)))
         return
-    trees = dict(t.split("=", 1) for t in (args.tree or ["before=build/base", "after=build/dev"]))
-    runs = {tree: [] for tree in trees}
-    for _ in range(args.rounds):
-        for tree, path in trees.items():
-            runs[tree].append(run(path, "--measure", "--inner", str(args.inner), "--calls", str(args.calls),
-                                   script=__file__))
+    trees, runs = runs_of_trees(args, __file__)
     print(f"EPSG:{CODE} WKT2 without identifiers, per build from EPSG:4326 (median; ratio to the code's build)")
     for case in CASES:
         line = f"{case:12}"

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "common/ascii_case.hpp"
@@ -31,6 +32,22 @@ long decimal_magnitude(std::string_view text) {
   return -static_cast<long>(lead == std::string_view::npos ? fp.size() : lead) + exp10;
 }
 
+// Up to this many digits a whole number is below 2^53: the sum of its digits is exact, and is the double
+// the decimal reads as.
+constexpr std::size_t kExactWholeDigits = 15;
+
+// A text of digits only, short enough to be read exactly by summing them (most numbers of CRS texts are
+// such: zones, false origins, zero), without the general reading.
+std::optional<double> short_whole_number(std::string_view text) noexcept {
+  if (text.size() > kExactWholeDigits) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return static_cast<double>(n);
+}
+
 std::optional<double> parse_decimal(std::string_view text, bool overflow_is_infinity) noexcept {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -38,6 +55,7 @@ std::optional<double> parse_decimal(std::string_view text, bool overflow_is_infi
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
+  if (const std::optional<double> whole = short_whole_number(text)) return negative ? -*whole : *whole;
   if (equals_ignore_ascii_case(text, "inf") || equals_ignore_ascii_case(text, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }

@@ -148,7 +148,16 @@ char32_t to_lower(char32_t cp) noexcept {
 std::string to_upper_utf8(std::string_view text) { return map_simple(text, &to_upper); }
 std::string to_lower_utf8(std::string_view text) { return map_simple(text, &to_lower); }
 
+namespace {
+
+// A visible ASCII character: a whole character of its own and no white space.
+bool is_visible_ascii(char c) noexcept { return c > ' ' && c < '\x7F'; }
+
+}  // namespace
+
 std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
+  // Most texts trimmed are numbers and names already trimmed: both ends are characters kept.
+  if (text.empty() || (is_visible_ascii(text.front()) && is_visible_ascii(text.back()))) return text;
   std::size_t start = 0;
   while (start < text.size()) {
     DecodedChar d = decode_utf8(text, start);

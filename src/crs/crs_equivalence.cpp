@@ -51,11 +51,15 @@ bool heights_agree(const CoordinateSystem& a, const CoordinateSystem& b) {
   return true;
 }
 
-// The CRS as its map is compared: a UTM zone as the Transverse Mercator it stands for (a copy, kept in
-// `zone`), any other CRS as it is.
-const ProjectedCrs& compared_map(const ProjectedCrs& crs, std::optional<ProjectedCrs>& zone) {
-  if (crs.conversion.method != "utm") return crs;
-  return zone.emplace(as_transverse_mercator(crs));
+// The CRS's map as it is compared: a UTM zone as the Transverse Mercator it stands for (its PROJ view kept
+// in `zone`), any other CRS as it is. The rest is read from the CRS in place: a copy would copy its base's
+// names, its axes and its parameters at every comparison.
+MapView compared_map(const ProjectedCrs& crs, std::optional<std::vector<ProjParam>>& zone) {
+  const Conversion& conversion = crs.conversion;
+  if (conversion.method == "utm") zone = transverse_mercator_view(conversion);
+  // A zone that reads as no number stays as it is written.
+  if (!zone.has_value()) return MapView{crs, conversion.method, conversion.proj_params};
+  return MapView{crs, "tmerc", *zone};
 }
 
 // A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
@@ -67,7 +71,7 @@ bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y, const Ru
   if (rules.axes == Axes::Compared && !heights_agree(x.coordinate_system, y.coordinate_system)) return false;
   const bool on_one_map_figure = datums_agree(x.base.datum, map_figure(x), y.base.datum, map_figure(y), rules);
   if (!on_one_map_figure && !datums_agree(x.base.datum, y.base.datum, rules)) return false;
-  std::optional<ProjectedCrs> x_zone, y_zone;
+  std::optional<std::vector<ProjParam>> x_zone, y_zone;
   return maps_agree(compared_map(x, x_zone), compared_map(y, y_zone), on_one_map_figure);
 }
 

@@ -229,10 +229,15 @@ const ParameterRow* find_parameter(std::string_view proj_key) {
   return nullptr;
 }
 
-std::optional<std::uint32_t> find_code(std::span<const CodeRow> rows, std::string_view name) {
-  for (const CodeRow& row : rows) {
-    if (common::equals_ignore_ascii_case(row.name, name)) return row.code;
-  }
+// A table of codes filed by name once (never destroyed: a text may be written while the interpreter exits):
+// every parameter and method written to a WKT asks for its code.
+const common::FoldedNameIndex<CodeRow>* codes_by_name(std::span<const CodeRow> rows) {
+  return new common::FoldedNameIndex<CodeRow>(rows, [](const CodeRow& row) { return row.name; });
+}
+
+// The code of the first row of the name in any case.
+std::optional<std::uint32_t> find_code(const common::FoldedNameIndex<CodeRow>& rows, std::string_view name) {
+  if (const CodeRow* row = rows.find(name)) return row->code;
   return std::nullopt;
 }
 
@@ -263,7 +268,8 @@ std::optional<std::string_view> proj_to_epsg_method(std::string_view proj_name) 
 }
 
 std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
-  if (auto code = find_code(METHOD_CODES, epsg_name)) return code;
+  static const auto* const method_codes = codes_by_name(METHOD_CODES);
+  if (auto code = find_code(*method_codes, epsg_name)) return code;
   // Every projection method of the EPSG dataset.
   const EpsgMethod* method = epsg_method_by_name(epsg_name);
   if (method != nullptr && method->code != 0) return method->code;
@@ -308,7 +314,8 @@ std::optional<EpsgParameter> proj_to_epsg_parameter(std::string_view proj_key) {
 }
 
 std::optional<std::uint32_t> epsg_parameter_code(std::string_view epsg_name) {
-  return find_code(PARAMETER_CODES, epsg_name);
+  static const auto* const parameter_codes = codes_by_name(PARAMETER_CODES);
+  return find_code(*parameter_codes, epsg_name);
 }
 
 }  // namespace meridra::crs

@@ -255,18 +255,19 @@ bool used_parameters_agree(const ProjectedCrs& a, const ProjectedCrs& b, Paramet
 }  // namespace
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
-  if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
+  if (!units_agree(projected_linear_factor(a), projected_linear_factor(b))) return false;
   if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
   return used_parameters_agree(a, b, tolerance);
 }
 
 namespace {
 
-// The EPSG method a conversion is of: its own name, else that of its PROJ keyword, spelt as a key of names
-// (a WKT1 text names the method with underscores).
-std::string epsg_method_key(const Conversion& conversion) {
-  if (!conversion.name.empty()) return parameter_name_key(conversion.name);
-  return parameter_name_key(proj_to_epsg_method(conversion.method).value_or(conversion.method));
+// The EPSG method a map is of: its conversion's own name, else that of its PROJ keyword, spelt as a key of
+// names (a WKT1 text names the method with underscores).
+std::string epsg_method_key(const MapView& map) {
+  const std::string& name = map.crs.conversion.name;
+  if (!name.empty()) return parameter_name_key(name);
+  return parameter_name_key(proj_to_epsg_method(map.method).value_or(map.method));
 }
 
 // What a projection's set-up step does not hold, from the readings of all parameters: the directions of the
@@ -286,20 +287,42 @@ bool frames_agree(const Readings& a, const Readings& b) {
   return !apart(a, b) && !apart(b, a);
 }
 
+Readings readings_of(const MapView& map, const std::vector<std::string>* in_use = nullptr) {
+  return readings_of(map.method, map.crs.conversion.parameters, map.proj_params, in_use);
+}
+
+// The conversion the map stands for: the CRS's own where the view is its own, else a copy of it with the
+// view's method and PROJ view, kept in `copy`.
+const Conversion& conversion_of(const MapView& map, std::optional<Conversion>& copy) {
+  const Conversion& own = map.crs.conversion;
+  if (map.method == own.method && &map.proj_params == &own.proj_params) return own;
+  Conversion& made = copy.emplace(own);
+  made.method = std::string(map.method);
+  made.proj_params = map.proj_params;
+  return made;
+}
+
 }  // namespace
 
 bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure) {
-  if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
-  const bool one_method = a.conversion.method == b.conversion.method;
-  if (!one_method && epsg_method_key(a.conversion) != epsg_method_key(b.conversion)) return false;
-  const Readings ra = readings_of(a.conversion), rb = readings_of(b.conversion);
+  return maps_agree(MapView{a, a.conversion.method, a.conversion.proj_params},
+                    MapView{b, b.conversion.method, b.conversion.proj_params}, on_one_map_figure);
+}
+
+bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
+  // The view keeps the CRS's "+units=" and "+to_meter=" entries: the unit is the CRS's.
+  if (!units_agree(projected_linear_factor(a.crs), projected_linear_factor(b.crs))) return false;
+  const bool one_method = a.method == b.method;
+  if (!one_method && epsg_method_key(a) != epsg_method_key(b)) return false;
+  const Readings ra = readings_of(a), rb = readings_of(b);
   const bool by_parameters = one_method && on_one_map_figure;
   if (by_parameters && covered_both_ways(ra, rb, ParameterTolerance::Exact)) return true;
-  const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
-  const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
+  std::optional<Conversion> copy_a, copy_b;
+  const auto used_a = read_conversion(conversion_of(a, copy_a), a.crs.base.datum.ellipsoid);
+  const auto used_b = read_conversion(conversion_of(b, copy_b), b.crs.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
-  if (by_parameters && covered_both_ways(readings_of(a.conversion, &used_a->keys),
-                                         readings_of(b.conversion, &used_b->keys), ParameterTolerance::Exact)) {
+  if (by_parameters &&
+      covered_both_ways(readings_of(a, &used_a->keys), readings_of(b, &used_b->keys), ParameterTolerance::Exact)) {
     return true;
   }
   return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
@@ -321,13 +344,13 @@ ParameterReadings::Entry* ParameterReadings::find(std::string_view key) noexcept
 }
 
 ConversionReadings conversion_readings(const ProjectedCrs& crs) {
-  return ConversionReadings{projected_linear_unit(crs).factor, readings_of(crs.conversion)};
+  return ConversionReadings{projected_linear_factor(crs), readings_of(crs.conversion)};
 }
 
 ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view method,
                                        const std::vector<ProjParam>& proj_params) {
   // The unit reads the first "units" and "to_meter" entries, which `proj_params` holds as the CRS does.
-  return ConversionReadings{projected_linear_unit(crs).factor,
+  return ConversionReadings{projected_linear_factor(crs),
                             readings_of(method, crs.conversion.parameters, proj_params)};
 }
 

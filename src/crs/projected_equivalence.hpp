@@ -44,6 +44,15 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 // requires: UTM zones written as their transverse Mercators (as_transverse_mercator).
 bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure);
 
+// A projected CRS's map seen as another method and PROJ view (a UTM zone as its transverse Mercator), all
+// else read from the CRS in place: maps_agree of the CRS with that method and view, without a copy of it.
+struct MapView {
+  const ProjectedCrs& crs;
+  std::string_view method;
+  const std::vector<ProjParam>& proj_params;
+};
+bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure);
+
 // How closely numbers have to agree: as above, or also within the rounding of the EPSG dataset's values,
 // with `b` the dataset's CRS. The dataset writes a false easting or northing to the millimetre or the
 // thousandth of a foot (6561666.667 US survey feet, where a text may state the 2000 km it stands for as

@@ -53,6 +53,21 @@ UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
   return proj_view_linear_unit(crs.conversion.proj_params).value_or(unit_metre());
 }
 
+double projected_linear_factor(const ProjectedCrs& crs) {
+  const auto& axes = crs.coordinate_system.axes;
+  if (!axes.empty() && axes.front().unit.kind == UnitKind::Linear && !is_metre(axes.front().unit)) {
+    return axes.front().unit.factor;
+  }
+  // A PROJ view without "+units=" and "+to_meter=" states no unit: the metre.
+  for (const ProjParam& p : crs.conversion.proj_params) {
+    const std::string_view key = p.key;
+    if (key == std::string_view("units") || key == std::string_view("to_meter")) {
+      return projected_linear_unit(crs).factor;
+    }
+  }
+  return unit_metre().factor;
+}
+
 }  // namespace meridra::crs
 
 

@@ -14,6 +14,10 @@ namespace meridra::crs {
 // Its axes' unit when that is not the metre, else the PROJ view's unit, else the metre.
 UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs);
 
+// The size in metres of projected_linear_unit(crs), without naming the unit: every comparison of two maps
+// asks it of both.
+double projected_linear_factor(const ProjectedCrs& crs);
+
 // The unit of a projection's PROJ parameters as its step reads them: the first "+to_meter=" with a value
 // (a size in metres, or a quotient "n/d"; a size of the unit table under that unit's name), else the first
 // "+units=" by the unit table; none when neither is given or the one that counts does not read.

@@ -30,6 +30,18 @@ engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDa
   return datum_of_geodetic_crs(db, *base);
 }
 
+engine::OpResult<bool> query_crs_is_current(const CrsDatabase& db, std::string_view code) {
+  if (!is_name_token(code)) return true;
+  bool failed = false;
+  for (std::string_view table : {"geodetic_crs", "projected_crs"}) {
+    engine::OpResult<SqlRows> rows = db.query_kept(authority_code_rows_sql("deprecated", table, "EPSG", code));
+    if (!rows.ok()) failed = true;
+    if (rows.ok() && !rows->empty()) return column_number(rows->front(), 0).value_or(0) == 0;
+  }
+  if (failed) return op_error(OpErrorKind::Other);
+  return true;
+}
+
 engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const CrsDatabase& db,
                                                                          std::string_view code) {
   MERIDRA_TRY(std::optional<std::string> datum, query_datum_code_of_crs(db, code));

@@ -16,6 +16,9 @@ namespace meridra::db {
 // The datum of a geodetic CRS, or of the base of a projected CRS (one level); deprecated CRSs too. Kind
 // IllegalArgValue for a code that is not a name token; every other failure is none.
 engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDatabase& db, std::string_view code);
+// Whether the geodetic or projected CRS of this code is current (not deprecated): true for a code of no such
+// CRS. Kind Other where a look-up failed and found no row (the answer is then true, as for an unknown code).
+engine::OpResult<bool> query_crs_is_current(const CrsDatabase& db, std::string_view code);
 engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const CrsDatabase& db, std::string_view code);
 // The non-deprecated geodetic CRS of a datum of this type ("geographic 2D", a program constant) of lowest
 // code; none when the datum has none. Kind IllegalArgValue for a code that is not a name token.

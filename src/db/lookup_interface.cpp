@@ -26,6 +26,15 @@ struct KeptExtents {
   std::unordered_map<std::string, std::optional<crs::DbBbox>> by_code;
 };
 
+// The answers of crs_is_current and datum_code for one image, by CRS code: the equality of CRSs asks both of
+// the same few codes at every comparison, where making the statement's text costs more than comparing the
+// definitions. Only answers the database gave are kept; a failed look-up is asked again.
+struct KeptCodeAnswers {
+  std::mutex mutex;
+  std::unordered_map<std::string, bool> current;
+  std::unordered_map<std::string, std::optional<std::string>> datum;
+};
+
 // The superseded operations of one image with their generations.
 struct KeptSuperseded {
   std::once_flag made;
@@ -109,12 +118,15 @@ std::vector<std::string> CrsDatabase::datum_twins(const std::string& crs_code) {
 }
 
 bool CrsDatabase::crs_is_current(const std::string& crs_code) {
-  if (!is_name_token(crs_code)) return true;
-  for (std::string_view table : {"geodetic_crs", "projected_crs"}) {
-    engine::OpResult<SqlRows> rows = query_kept(authority_code_rows_sql("deprecated", table, "EPSG", crs_code));
-    if (rows.ok() && !rows->empty()) return column_number(rows->front(), 0).value_or(0) == 0;
+  const std::shared_ptr<KeptCodeAnswers> kept = per_image<KeptCodeAnswers>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->current.find(crs_code); found != kept->current.end()) return found->second;
   }
-  return true;
+  const engine::OpResult<bool> current = query_crs_is_current(*this, crs_code);
+  if (!current.ok()) return true;
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->current.emplace(crs_code, *current).first->second;
 }
 
 std::vector<crs::DbLongitudeRotation> CrsDatabase::longitude_rotations(const std::string& crs_code) {
@@ -138,8 +150,15 @@ std::optional<crs::DbOtherTransformation> CrsDatabase::other_transformation_by_c
 }
 
 std::optional<std::string> CrsDatabase::datum_code(const std::string& crs_code) {
+  const std::shared_ptr<KeptCodeAnswers> kept = per_image<KeptCodeAnswers>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->datum.find(crs_code); found != kept->datum.end()) return found->second;
+  }
   engine::OpResult<std::optional<std::string>> found = query_datum_code_of_crs(*this, crs_code);
-  return found.ok() ? std::move(found).value() : std::nullopt;
+  if (!found.ok()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->datum.emplace(crs_code, std::move(found).value()).first->second;
 }
 
 std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_code) {

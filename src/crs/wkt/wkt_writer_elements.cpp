@@ -174,13 +174,29 @@ std::string write_plain_parameter(std::string_view name, double value, std::size
 }
 
 std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth) {
-  std::vector<std::string> children;
   const std::string_view unit = unit_kind == "angle"   ? kWktDegreeUnit
                                 : unit_kind == "scale" ? kWktUnityUnit
                                                        : kWktMetreUnit;
-  children.push_back(wkt_indent(depth + 1) + std::string(unit));
-  if (auto code = epsg_parameter_code(name)) children.push_back(id_child(depth + 1, *code));
-  return wkt_node(depth, "PARAMETER", wkt_quoted(name) + "," + wkt_number_text(value), children);
+  // The node wkt_node writes of the unit and the ID, written in one string: every conversion writes a few,
+  // at every to_wkt.
+  const std::string child_indent = wkt_indent(depth + 1);
+  std::string out = wkt_indent(depth);
+  out += "PARAMETER[";
+  out += wkt_quoted(name);
+  out += ',';
+  out += wkt_number_text(value);
+  out += ",\n";
+  out += child_indent;
+  out += unit;
+  if (const std::optional<std::uint32_t> code = epsg_parameter_code(name)) {
+    out += ",\n";
+    out += child_indent;
+    out += "ID[\"EPSG\",";
+    out += std::to_string(*code);
+    out += ']';
+  }
+  out += ']';
+  return out;
 }
 
 std::optional<EpsgParameter> exact_proj_to_epsg_parameter(std::string_view key) {

@@ -1,6 +1,10 @@
 #include "common/numbers.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -24,6 +28,31 @@ TEST(ParseDouble, AcceptsDecimalFormsSignsAndSpecials) {
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan));
   EXPECT_TRUE(std::signbit(*parse_double("-1e-400")));
+}
+
+// Whole numbers of every length around the largest exact one, with zeros before them and either sign: each
+// reads as the C library's strtod reads it, zero keeping its sign.
+TEST(ParseDouble, WholeNumbersOfEveryLengthReadAsStrtodReadsThem) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::size_t digits = 1; digits <= 20; ++digits) {
+    for (int i = 0; i < 200; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      std::string text;
+      for (std::size_t d = 0; d < digits; ++d) text.push_back(static_cast<char>('0' + (state >> (d % 60)) % 10));
+      if (i == 0) text = std::string(digits, '9');
+      if (i == 1) text = std::string(digits, '0');
+      for (const std::string& signed_text : {text, "+" + text, "-" + text}) {
+        const std::optional<double> v = parse_double(signed_text);
+        ASSERT_TRUE(v.has_value()) << signed_text;
+        const double truth = std::strtod(signed_text.c_str(), nullptr);
+        EXPECT_EQ(*v, truth) << signed_text;
+        EXPECT_EQ(std::signbit(*v), std::signbit(truth)) << signed_text;
+      }
+    }
+  }
+  for (const char* t : {"12 ", "1-2", "1+", "0x1", "-+1", "+-0", "\xD9\xA3"}) {
+    EXPECT_FALSE(parse_double(t).has_value()) << t;
+  }
 }
 
 TEST(ParseDouble, RefusesPartialOrMalformedText) {
