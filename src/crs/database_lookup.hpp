@@ -137,6 +137,17 @@ class DatabaseLookup {
   // The datums of the database that have a current geographic 2D CRS and whose name, an alias or ESRI's name
   // (crs/esri_geographic_names.hpp) has this key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
+  // The figure of the dataset's geodetic datum (or datum ensemble) of this code; none where the dataset has
+  // no such datum. None by default.
+  virtual std::optional<FigureKey> geodetic_datum_figure(const std::string& /*datum_code*/) { return std::nullopt; }
+  // The current geographic 2D CRS of the lowest code on the dataset's geodetic datum of this code, through
+  // which the search reaches the datum's records. None by default.
+  virtual std::optional<std::string> geographic_crs_of_datum(const std::string& /*datum_code*/) {
+    return std::nullopt;
+  }
+  // The members of the dataset's geodetic datum ensemble of this code (ETRS89, 6258: ETRS89-AUT [2002] and
+  // the other realizations); none for a datum that is no ensemble. None by default.
+  virtual std::vector<std::string> ensemble_members(const std::string& /*datum_code*/) { return {}; }
   // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
   // None by default.
   virtual std::optional<std::string> conversion_method_code(const std::string& /*code*/) { return std::nullopt; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crs/datum_name_key.hpp"
+#include "crs/ensemble_kin.hpp"
 #include "crs/geodetic_datums.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
@@ -63,6 +64,32 @@ bool transformed_by_own_shift(const GeodeticDatum& datum) {
 // that fits it: the CRS is then transformed as that code.
 constexpr std::int32_t kOneDatum = 80;
 
+// The datum of the dataset's CRS of this code, as the CRS that the lookup keeps for identification states
+// it (its identifier or its ensemble's), else as the lookup reads it.
+std::optional<std::string> datum_of_code(const std::string& code, DatabaseLookup& lookup) {
+  const std::shared_ptr<const IdentificationCandidate> coded = lookup.identification_candidate(code);
+  const GeodeticCrs* base = coded != nullptr ? coded->crs.unbound().geodetic_base() : nullptr;
+  if (base != nullptr) {
+    const GeodeticDatum& d = base->datum;
+    if (auto id = epsg_code_of(d.ensemble.has_value() ? d.ensemble->identifier : d.identifier)) return id;
+  }
+  return lookup.datum_code(code);
+}
+
+// The datum of a projected CRS's own code where it is ensemble kin of `found`, the datum its base states,
+// and the CRS is its code's (stamp_holds): GDAL's ETRS89 / Austria Lambert, stamped 3416 on a base stamped
+// 4258 on ETRS89, is on 3416's ETRS89-AUT [2002].
+std::optional<std::string> own_code_kin(const GeodeticPart& part, const std::string& found, DatabaseLookup& lookup) {
+  if (part.searched == nullptr || part.searched->kind() != CrsKind::Projected) return std::nullopt;
+  const std::optional<std::string> own = epsg_code_of(part.searched->identifier());
+  if (!own.has_value() || own == epsg_code_of(*part.id)) return std::nullopt;
+  std::optional<std::string> coded = datum_of_code(*own, lookup);
+  if (!coded.has_value() || !ensemble_kin(found, *coded, lookup) || !stamp_holds(*part.searched, lookup)) {
+    return std::nullopt;
+  }
+  return coded;
+}
+
 // The dataset datum of a part: as dataset_datum_code finds it, else, for a datum that has no name and states
 // no shift (a PROJ string's: the British National Grid's "+proj=tmerc ... +ellps=airy"), that of the
 // database CRS identification finds the CRS to be, whose records it then takes.
@@ -73,7 +100,10 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
   if (std::optional<std::string> code = epsg_code_of(*part.id); code.has_value() && !lookup.crs_is_current(*code)) {
     return "CRS " + *code;
   }
-  if (std::optional<std::string> code = dataset_datum_code(*part.geodetic, *part.id, lookup)) return code;
+  if (std::optional<std::string> code = dataset_datum_code(*part.geodetic, *part.id, lookup)) {
+    if (std::optional<std::string> kin = own_code_kin(part, *code, lookup)) return kin;
+    return code;
+  }
   const GeodeticDatum& d = part.geodetic->datum;
   const std::string key = datum_name_key(d.name);
   const bool unnamed = key.empty() || key == "unknown";
@@ -83,11 +113,27 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
   return lookup.datum_code(found->code);
 }
 
+// Whether a part without a code of its own, on a datum `stated` of which `other` is ensemble kin, is by its
+// definition a CRS of the dataset on `other`: a text of ETRS89 / Austria Lambert on the ETRS89 that programs
+// wrote it on (ESRI's ETRS_1989_Austria_Lambert) is the CRS the dataset moved onto ETRS89-AUT [2002], as
+// identification finds it where the definition leaves one realization.
+bool identified_on_kin(const GeodeticPart& part, const std::string& stated, const std::string& other,
+                       DatabaseLookup& lookup) {
+  if (part.searched == nullptr || epsg_code_of(*part.id).has_value() || !ensemble_kin(stated, other, lookup)) {
+    return false;
+  }
+  const std::optional<IdentifyCandidate> found = identify_by_definition(*part.searched, lookup, kOneDatum);
+  return found.has_value() && datum_of_code(found->code, lookup) == other;
+}
+
 bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lookup) {
   // Crs::is_equivalent has found the two shifts alike.
   if (transformed_by_own_shift(x.geodetic->datum) && transformed_by_own_shift(y.geodetic->datum)) return true;
   const std::optional<std::string> a = datum_of_part(x, lookup);
   const std::optional<std::string> b = datum_of_part(y, lookup);
+  if (a.has_value() && b.has_value() && *a != *b) {
+    return identified_on_kin(x, *a, *b, lookup) || identified_on_kin(y, *b, *a, lookup);
+  }
   if (a.has_value() || b.has_value()) return a == b;
   return datum_name_key(x.geodetic->datum.name) == datum_name_key(y.geodetic->datum.name);
 }
@@ -97,16 +143,19 @@ bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lo
 std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
                                               DatabaseLookup& lookup) {
   const GeodeticDatum& datum = geodetic.datum;
-  if (auto code = epsg_code_of(datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier)) {
-    return code;
-  }
-  if (datum.ensemble.has_value()) {
-    if (auto code = epsg_code_of(datum.identifier)) return code;
-  }
+  const std::optional<std::string> own = identified_datum_code(datum, lookup);
   if (auto crs_code = epsg_code_of(crs_id)) {
-    // A code whose datum is another than the one the CRS names is not the CRS's.
-    if (auto code = stamped_code_datum(datum, *crs_code, lookup)) return code;
+    if (!own.has_value()) {
+      // A code whose datum is another than the one the CRS names is not the CRS's.
+      if (auto code = stamped_code_datum(datum, *crs_code, lookup)) return code;
+    } else if (std::optional<std::string> code = datum_of_code(*crs_code, lookup);
+               code.has_value() && *code != *own && ensemble_kin(*own, *code, lookup)) {
+      // The CRS of the code is on a member of the ensemble the datum's identifier names (or the other way
+      // round), and is the CRS stamped: its datum is the member's.
+      return code;
+    }
   }
+  if (own.has_value()) return own;
   if (datum.datum_keyword.has_value()) {
     if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
   }

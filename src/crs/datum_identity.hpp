@@ -14,12 +14,14 @@
 namespace meridra::crs {
 
 // The EPSG code of the dataset's datum that a geodetic CRS (the whole CRS, for its code) is on: the
-// datum's or its ensemble's EPSG identifier; else the datum of the CRS's EPSG code, where the datum's
-// keyword or name names none of the dataset or that one (a text on NAD83(HARN) stamped EPSG:4269 is on
-// NAD83(HARN)); else the one a built-in datum keyword stands for ("+datum=potsdam"); else the one datum of
-// the dataset that a name of it (ESRI's among them, crs/esri_geographic_names.hpp) has the key of the
-// datum's name (datum_name_key) on the datum's figure. None otherwise: a name no datum of that figure has,
-// or several have alike.
+// datum's or its ensemble's own EPSG identifier (identified_datum_code), or the datum of the CRS's EPSG code
+// where that datum is the identified one's ensemble kin (crs/ensemble_kin.hpp: ETRS89, 6258, stamped with
+// ETRS89 / Austria Lambert's 3416 is on 3416's ETRS89-AUT [2002]); without an identifier, the datum of the
+// CRS's EPSG code, where the datum's keyword or name names none of the dataset, that one or its ensemble
+// kin (a text on NAD83(HARN) stamped EPSG:4269 is on NAD83(HARN)); else the one a built-in datum keyword
+// stands for ("+datum=potsdam"); else the one datum of the dataset that a name of it (ESRI's among them,
+// crs/esri_geographic_names.hpp) has the key of the datum's name (datum_name_key) on the datum's figure.
+// None otherwise: a name no datum of that figure has, or several have alike.
 std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
                                               DatabaseLookup& lookup);
 

@@ -53,8 +53,12 @@ std::string datum_name_key(std::string_view name) {
     end = word == "datum" || word == "ensemble" ? start : drop_short_year(out, start, end);
     start = end;
   };
-  for (char c : name) {
-    if (word_break(c)) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    // A point between digits parts a version from its year ("Parametry Zemli 1990.02"), as the "_" that
+    // programs write in its place does ("Parametry_Zemli_1990_02"): both keys end in "9002".
+    const bool version_point = c == '.' && i > 0 && i + 1 < name.size() && digit(name[i - 1]) && digit(name[i + 1]);
+    if (word_break(c) || version_point) {
       end_word();
     } else if (!dropped(c)) {
       out[end++] = common::ascii_lower(c);

@@ -11,6 +11,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/ensemble_kin.hpp"
 #include "crs/esri_geographic_names.hpp"
 #include "crs/height_stamp.hpp"
 #include "crs/identification_match.hpp"
@@ -75,10 +76,19 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
   return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
 }
 
+// The members, on their figure, of those of the datums that are ensembles (crs/ensemble_kin.hpp), but for
+// the datums themselves.
+std::set<std::string> datums_kin(const std::set<std::string>& datums, DatabaseLookup& lookup) {
+  std::set<std::string> out;
+  for (const std::string& d : datums) out.merge(members_of_figure(d, lookup));
+  for (const std::string& d : datums) out.erase(d);
+  return out;
+}
+
 // A candidate's place in the order of preference. Its yes-or-no criteria are bits of one number, the first
 // criterion the highest, so that the sort compares them at once; then the wider area of use, the shorter
 // and the lower code. `index` is the candidate's place in the list found and decides nothing.
-constexpr unsigned kOtherName = 8, kOtherDatum = 4, kDeprecated = 2, kOtherAxis = 1;
+constexpr unsigned kKinDatum = 16, kOtherName = 8, kOtherDatum = 4, kDeprecated = 2, kOtherAxis = 1;
 struct Rank {
   unsigned flags;
   double minus_area;
@@ -88,12 +98,12 @@ struct Rank {
   auto operator<=>(const Rank&) const = default;
 };
 
-// The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
-// on a datum the text names, a current one, the one whose dataset axis order is the CRS's (of a UTM zone in
-// easting, northing order and the same zone in northing, easting order), the one of the widest area of use,
-// the one of the lowest code. Each is built and compared whole, so a candidate of the key that differs in
-// another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
-// that cannot reach it are never built.
+// The first database CRS, in the order of preference, that is the same CRS: one on the datum the text names
+// before one on its ensemble kin; then the one of the same name, one on a datum the text names, a current
+// one, the one whose dataset axis order is the CRS's (of a UTM zone in easting, northing order and the same
+// zone in northing, easting order), the one of the widest area of use, the one of the lowest code. Each is
+// built and compared whole, so a candidate of the key that differs in another parameter is passed over.
+// None when that CRS's confidence is below `at_least`: the candidates that cannot reach it are never built.
 std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   IdentificationForm form(crs, false);
   const FoundUnderKey found(form, lookup);
@@ -107,21 +117,31 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string axis = first_axis(crs);
-  // The datums the text names on the CRS's figure: the one a built-in keyword stands for ("+datum=NAD83"),
-  // else those the datum's name or an alias of theirs has the key of ("Deutsches Hauptdreiecksnetz", ESRI's
-  // "D_Deutsches_Hauptdreiecksnetz"), which the match hands on.
-  const std::optional<std::set<std::string>> by_keyword = keyword_datums(crs);
+  // The datums the text names on the CRS's figure: the one its EPSG identifier names, else the one a
+  // built-in keyword stands for ("+datum=NAD83"), else those the datum's name or an alias of theirs has the
+  // key of ("Deutsches Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"); the match hands on the
+  // first and the last.
+  std::optional<std::set<std::string>> by_keyword;
   std::optional<std::set<std::string>> named_on_figure;
-  if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+  if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
+    named_on_figure = std::set<std::string>{std::move(*identified)};
+  } else {
+    by_keyword = keyword_datums(crs);
+    if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+  }
   const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
+  // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
+  // the text names is the text's where no CRS on ETRS89 itself is.
+  const std::set<std::string> kin = datums_kin(named, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
   std::vector<Rank> ranks;
   ranks.reserve(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | (named.contains(c.datum_code) ? 0u : kOtherDatum) |
-                           (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
+    const unsigned datum = named.contains(c.datum_code) ? 0u : kin.contains(c.datum_code) ? kKinDatum : kOtherDatum;
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum | (c.deprecated ? kDeprecated : 0u) |
+                           (c.first_axis != axis ? kOtherAxis : 0u);
     ranks.push_back(Rank{flags, -c.area, c.code.size(), c.code, i});
   }
   std::sort(ranks.begin(), ranks.end());
@@ -129,6 +149,18 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
     key_on_one_datum = found[i].datum_code == found[0].datum_code;
   }
+  // Whether a current CRS of the key on another datum of the kin than the candidate's is the same CRS too: a
+  // CRS on the kin of an ensemble named is on the datum named only where no other realization fits, else
+  // the text names none of them. (One on the datum named itself ranks first.)
+  const auto other_kin_fits = [&](const CrsCandidate& c) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const CrsCandidate& other = found[i];
+      if (other.deprecated || other.datum_code == c.datum_code || !kin.contains(other.datum_code)) continue;
+      const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(other.code);
+      if (built != nullptr && same_for_identification(form, built->form)) return true;
+    }
+    return false;
+  };
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const Rank& rank : ranks) {
     const CrsCandidate& c = found[rank.index];
@@ -136,10 +168,13 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have
     // it, not the NAD83 the CRS's name stands for.
     if (!named.empty() && (rank.flags & kOtherDatum) != 0) continue;
-    const bool named_alike_c = (rank.flags & kOtherName) == 0;
-    // The most a candidate can score. It never rises along the order (the same name ranks first, then a
-    // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
-    // scores too little.
+    // A name counts on the datum named alone: ESRI's "GCS_MOLDREF99" on "D_ETRS_1989" is ETRS89's 4258,
+    // whose datum the text names, not Moldova's realization of it.
+    const bool on_kin = (rank.flags & kKinDatum) != 0;
+    const bool named_alike_c = (rank.flags & kOtherName) == 0 && !on_kin;
+    // The most a candidate can score. It never rises along the order of the CRSs on the datum named (the
+    // same name ranks first, then a named datum), so one below `at_least` ends them: whichever is the same
+    // CRS scores too little. Those on its kin come after them.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
     const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
@@ -149,11 +184,16 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                               : guess                                       ? kSeveralDatums
                               : keyword.has_value() || named_datum          ? kOneDatum
                                                                             : kSeveralDatums;
-    if (most < at_least) return std::nullopt;
+    if (most < at_least) {
+      if (on_kin || kin.empty()) return std::nullopt;
+      continue;
+    }
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
-    const bool one_datum = named_datum || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
+    const bool several_kin = on_kin && !key_on_one_datum && other_kin_fits(c);
+    const bool one_datum =
+        (named_datum && !several_kin) || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
     const std::int32_t confidence = named_alike_c       ? kSameName
                                     : one_datum && !guess ? kOneDatum
                                                           : kSeveralDatums;
@@ -194,9 +234,9 @@ bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
 
 namespace {
 
-// Whether the datum has the name, letter for letter, of the datum of the dataset's CRS of `code`, as a CRS
-// made from the dataset and its WKT read back have it: no datum needs to be looked up by name then. The
-// CRS of the code is the one the process keeps for identification.
+// Whether the datum has the name, letter for letter, of the datum of the dataset's CRS of `code`, and no
+// other identifier, as a CRS made from the dataset and its WKT read back have them: no datum needs to be
+// looked up by name then. The CRS of the code is the one the process keeps for identification.
 bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, DatabaseLookup& lookup) {
   const std::shared_ptr<const IdentificationCandidate> coded = lookup.identification_candidate(code);
   const GeodeticCrs* base = coded != nullptr ? coded->crs.unbound().geodetic_base() : nullptr;
@@ -204,7 +244,12 @@ bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, D
   const auto name = [](const GeodeticDatum& d) -> const std::string& {
     return d.ensemble.has_value() ? d.ensemble->name : d.name;
   };
-  return !name(datum).empty() && name(datum) == name(base->datum);
+  // A datum identifier of its own says which datum the name is.
+  const auto id = [](const GeodeticDatum& d) -> const std::optional<Identifier>& {
+    return d.ensemble.has_value() ? d.ensemble->identifier : d.identifier;
+  };
+  return !name(datum).empty() && name(datum) == name(base->datum) &&
+         (!id(datum).has_value() || id(datum) == id(base->datum));
 }
 
 }  // namespace

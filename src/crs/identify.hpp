@@ -62,7 +62,8 @@ struct DefinitionMatch {
   // The datum of that CRS as the database's candidates give it; empty where they give none (a vertical or
   // compound CRS).
   std::string datum_code;
-  // The datums the CRS's datum name names on its figure (datums_named_on_figure), where the search read them.
+  // The datums the CRS's datum names on its figure, where the search read them: the one its identifier
+  // names (identified_datum_code), else those its name names (datums_named_on_figure).
   std::optional<std::set<std::string>> named_on_figure;
 };
 std::optional<DefinitionMatch> database_crs_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,

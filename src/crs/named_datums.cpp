@@ -1,8 +1,10 @@
 #include "crs/named_datums.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "crs/datum_name_key.hpp"
+#include "crs/ensemble_kin.hpp"
 #include "crs/identification_match.hpp"
 
 namespace meridra::crs {
@@ -18,11 +20,18 @@ std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, Databas
   return out;
 }
 
+std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  std::optional<std::string> code;
+  if (datum.ensemble.has_value()) code = epsg_code_of(datum.ensemble->identifier);
+  if (!code.has_value()) code = epsg_code_of(datum.identifier);
+  if (!code.has_value()) return std::nullopt;
+  const std::optional<FigureKey> figure = lookup.geodetic_datum_figure(*code);
+  if (!figure.has_value() || !figures_agree(*figure, figure_key(datum))) return std::nullopt;
+  return code;
+}
+
 std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup) {
-  if (datum.ensemble.has_value()) {
-    if (std::optional<std::string> code = epsg_code_of(datum.ensemble->identifier)) return {std::move(*code)};
-  }
-  if (std::optional<std::string> code = epsg_code_of(datum.identifier)) return {std::move(*code)};
+  if (std::optional<std::string> code = identified_datum_code(datum, lookup)) return {std::move(*code)};
   if (datum.datum_keyword.has_value()) {
     if (const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword)) {
       return {std::string(*code)};
@@ -35,7 +44,9 @@ bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::s
                           DatabaseLookup& lookup) {
   if (!code_datum.has_value()) return true;
   const std::set<std::string> stated = datums_stated(datum, lookup);
-  return stated.empty() || stated.contains(*code_datum);
+  if (stated.empty() || stated.contains(*code_datum)) return true;
+  return std::any_of(stated.begin(), stated.end(),
+                     [&](const std::string& s) { return ensemble_kin(s, *code_datum, lookup); });
 }
 
 }  // namespace meridra::crs

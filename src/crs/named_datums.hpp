@@ -16,15 +16,23 @@ namespace meridra::crs {
 // "Deutsches Hauptdreiecksnetz"). None for an empty or "unknown" name.
 std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
-// The datums of the dataset a text says the datum is: the one its EPSG identifier (its ensemble's, for an
-// ensemble) names, else the one a built-in keyword stands for ("+datum=NAD83"), else those its name names on
+// The dataset datum the datum's own EPSG identifier names (WKT1's AUTHORITY in DATUM, WKT2's ID in DATUM or
+// ENSEMBLE, an ensemble's first), where the dataset holds a datum of that code on the datum's figure: an
+// identifier of a datum of another figure, which the text cannot be on, names none (WGS 84's 6326 kept on
+// a sphere).
+std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, DatabaseLookup& lookup);
+
+// The datums of the dataset a text says the datum is: the one its EPSG identifier names
+// (identified_datum_code), else the one a built-in keyword stands for ("+datum=NAD83"), else those its name names on
 // its figure (datums_named_on_figure). None where the text says nothing the dataset knows.
 std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
 // Whether a CRS stamped with the EPSG code `code` (its datum `code_datum`, as the dataset has it) may be that
-// code's CRS by its datum: the datum it states is the code's, or it states none the dataset knows. A text
-// on the datum NAD83(HARN) is not EPSG:4269, whatever AUTHORITY it carries: its points are NAD83(HARN)'s,
-// a metre from NAD83's. True where the dataset has no datum for the code.
+// code's CRS by its datum: the datum it states is the code's, or the ensemble of which the code's datum is a
+// member, or a member of the code's ensemble, on its figure (ensemble_kin: ETRS89 stamped with ETRS89 /
+// Austria Lambert's 3416, whose datum is ETRS89-AUT [2002]), or it states none the dataset knows. A text on
+// the datum NAD83(HARN) is not EPSG:4269, whatever AUTHORITY it carries: its points are NAD83(HARN)'s, a
+// metre from NAD83's. True where the dataset has no datum for the code.
 bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::string>& code_datum,
                           DatabaseLookup& lookup);
 

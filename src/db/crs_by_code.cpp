@@ -56,6 +56,7 @@ void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, st
   engine::OpResult<GeodeticDatumRecord> record = query_geodetic_datum(db, "EPSG", datum_code);
   if (!record.ok()) return;
   datum.name = record->name;
+  datum.identifier = crs::Identifier{"EPSG", std::string(datum_code)};
   // A meridian the PROJ text states as a number (Madrid and Paris RGS, which the engine's table gives
   // otherwise or not at all) takes the dataset's name in place of that number. One it names by the engine's
   // keyword ("paris") keeps it: the keyword is what the operations read.

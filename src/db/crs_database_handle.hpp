@@ -126,6 +126,9 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> compound_crss_of(const std::string& horizontal_code,
                                                   const std::string& vertical_code) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
+  std::optional<crs::FigureKey> geodetic_datum_figure(const std::string& datum_code) override;
+  std::vector<std::string> ensemble_members(const std::string& datum_code) override;
+  std::optional<std::string> geographic_crs_of_datum(const std::string& datum_code) override;
   std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.
   engine::OpResult<crs::Crs> epsg_crs(std::uint32_t code) override;

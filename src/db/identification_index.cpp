@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/ascii_case.hpp"
 #include "crs/esri_geographic_names.hpp"
@@ -35,6 +36,7 @@ constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom
 constexpr const char* kDatums =
     "SELECT code, ellipsoid_code, prime_meridian_code, name, ensemble_accuracy FROM geodetic_datum";
 constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_alias";
+constexpr const char* kEnsembleMembers = "SELECT ensemble_code, member_code FROM geodetic_datum_ensemble_member";
 constexpr const char* kVerticalDatums = "SELECT code, name, ensemble_accuracy FROM vertical_datum";
 constexpr const char* kVerticalDatumAliases = "SELECT code, alias FROM vertical_datum_alias";
 constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
@@ -80,6 +82,23 @@ bool same_longitude(double x, double y) {
 SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
   engine::OpResult<SqlRows> rows = db.read_list(sql);
   return rows.ok() ? std::move(rows).value() : SqlRows{};
+}
+
+// A name with a version after its year ("Parametry Zemli 1990.02") written without the point, as ESRI
+// leaves points out ("Parametry_Zemli_199002"), added to the names: the key reads the point as "_", as GDAL
+// writes it ("Parametry_Zemli_1990_02"), and both spellings name the datum.
+void add_joined_versions(std::vector<std::string>& names) {
+  const std::size_t count = names.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    std::string joined;
+    const std::string& name = names[n];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto digit = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(name[at])) != 0; };
+      const bool between_digits = i > 0 && i + 1 < name.size() && digit(i - 1) && digit(i + 1);
+      if (name[i] != '.' || !between_digits) joined += name[i];
+    }
+    if (joined.size() != name.size()) names.push_back(std::move(joined));
+  }
 }
 
 // The datum code of every geodetic CRS, by the CRS's code.
@@ -147,6 +166,8 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
   std::set<std::string> ensembles;  // datum codes
+  // Of each geodetic datum ensemble its members (datum codes), read when first asked.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> ensemble_members;
   // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
   std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
@@ -261,9 +282,10 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     auto datum = datum_of_crs.find(std::to_string(row.code));
     if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
   }
-  for (const auto& [code, texts] : all) {
+  for (auto& [code, texts] : all) {
     auto figure = figures.find(code);
     if (figure == figures.end()) continue;
+    add_joined_versions(texts);
     names.add(code, texts, ensembles.count(code) != 0);
     named_datums.push_back(NamedDatum{figure->second, false, std::nullopt});
   }
@@ -552,7 +574,7 @@ std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& 
 std::vector<std::string> IdentificationIndex::statements() {
   return {kUnits,       kEllipsoids,     kMeridians,      kDatums,          kDatumAliases,  kVerticalDatums,
           kVerticalDatumAliases, kGeodetic, kGeocentric, kGeographic, kProjected, kPseudoMercators,
-          kVerticalNames, kCompoundNames, conversions_sql()};
+          kVerticalNames, kCompoundNames, kEnsembleMembers, conversions_sql()};
 }
 
 std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db,
@@ -678,6 +700,30 @@ std::vector<std::string> IdentificationIndex::vertical_datums_named(const CrsDat
   std::vector<std::string> out;
   for (std::uint32_t datum : names.named(key)) out.push_back(names.code(datum));
   return out;
+}
+
+std::optional<FigureKey> IdentificationIndex::datum_figure(const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_figures(db);
+  auto found = p.figures.find(datum_code);
+  if (found == p.figures.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> IdentificationIndex::ensemble_members(const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  if (!p.ensemble_members.has_value()) {
+    std::unordered_map<std::string, std::vector<std::string>> members;
+    for (const SqlRow& r : whole_list(db, kEnsembleMembers)) {
+      std::optional<std::string> ensemble = column_text(r, 0), member = column_text(r, 1);
+      if (ensemble && member) members[std::move(*ensemble)].push_back(std::move(*member));
+    }
+    p.ensemble_members = std::move(members);
+  }
+  auto found = p.ensemble_members->find(datum_code);
+  return found == p.ensemble_members->end() ? std::vector<std::string>{} : found->second;
 }
 
 }  // namespace meridra::db

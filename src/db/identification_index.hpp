@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class IdentificationIndex {
   std::vector<crs::DatumCandidate> datums_named(const CrsDatabase& db, const std::string& key);
   // The vertical datums this key names, likewise.
   std::vector<std::string> vertical_datums_named(const CrsDatabase& db, const std::string& key);
+  // The figure of the geodetic datum (or datum ensemble) of this code; none where the image has no such
+  // datum, or not its ellipsoid.
+  std::optional<crs::FigureKey> datum_figure(const CrsDatabase& db, const std::string& datum_code);
+  // The members of the geodetic datum ensemble of this code; none for a datum that is no ensemble.
+  std::vector<std::string> ensemble_members(const CrsDatabase& db, const std::string& datum_code);
 
  private:
   struct Parts;

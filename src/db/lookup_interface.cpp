@@ -314,6 +314,20 @@ std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& na
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
 
+std::optional<crs::FigureKey> CrsDatabase::geodetic_datum_figure(const std::string& datum_code) {
+  return IdentificationIndex::of(*this)->datum_figure(*this, datum_code);
+}
+
+std::optional<std::string> CrsDatabase::geographic_crs_of_datum(const std::string& datum_code) {
+  engine::OpResult<std::optional<std::string>> found =
+      query_lowest_current_crs_of_datum(*this, datum_code, "geographic 2D");
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
+std::vector<std::string> CrsDatabase::ensemble_members(const std::string& datum_code) {
+  return IdentificationIndex::of(*this)->ensemble_members(*this, datum_code);
+}
+
 std::optional<std::string> CrsDatabase::conversion_method_code(const std::string& code) {
   engine::OpResult<std::optional<std::string>> found = query_conversion_method_code(*this, "EPSG", code);
   return found.ok() ? std::move(found).value() : std::nullopt;

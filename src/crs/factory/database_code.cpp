@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crs/datum_name_key.hpp"
+#include "crs/ensemble_kin.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/step_text.hpp"
 #include "crs/geodetic_datums.hpp"
@@ -29,6 +30,11 @@ struct NameMatch {
 };
 
 NameMatch datum_by_name(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  // A datum's own identifier names it before its name does.
+  if (const std::optional<std::string> identified = identified_datum_code(datum, lookup)) {
+    const std::optional<std::string> geographic = lookup.geographic_crs_of_datum(*identified);
+    if (geographic.has_value()) return NameMatch{ByName::One, *geographic};
+  }
   const std::string key = datum_name_key(datum.name);
   if (key.empty() || key == "unknown") return {};
   const FigureKey figure = figure_key(datum);
@@ -166,8 +172,11 @@ bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup
   const std::set<std::string> named =
       found.named_on_figure.has_value() ? *found.named_on_figure : datums_named_on_figure(base->datum, lookup);
   if (named.size() != 1) return true;
-  if (!found.datum_code.empty()) return *named.begin() == found.datum_code;
-  return lookup.datum_code(found.candidate.code) == *named.begin();
+  const std::optional<std::string> datum =
+      !found.datum_code.empty() ? found.datum_code : lookup.datum_code(found.candidate.code);
+  // A CRS the dataset moved onto a realization of the ensemble named (ETRS89 / Austria Lambert) is the
+  // text's, as identification found it.
+  return datum.has_value() && (*datum == *named.begin() || ensemble_kin(*named.begin(), *datum, lookup));
 }
 
 // Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.

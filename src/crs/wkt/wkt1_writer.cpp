@@ -200,6 +200,9 @@ std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
     }
     c.push_back(wkt_node(d + 1, "TOWGS84", header, {}));
   }
+  // The datum's own identifier (its ensemble's, which WKT1 writes as a datum), as GDAL writes it.
+  const std::optional<Identifier>& id = datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier;
+  if (id.has_value()) c.push_back(write_authority(*id, d + 1));
   const std::string name = datum_is_wgs84(datum) ? "WGS_1984" : datum.name.empty() ? "unknown" : datum.name;
   return wkt_node(d, "DATUM", wkt_quoted(name), c);
 }

@@ -258,6 +258,7 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_f
   if (datum_node == nullptr) return wkt_missing("GEOGCS", "DATUM");
   GeodeticDatum datum;
   datum.name = wkt_name_or(datum_node->children, "unknown");
+  datum.identifier = wkt_identifier(datum_node->children);
   const WktNode* ellipsoid_node = wkt_find_child(datum_node->children, {"ELLIPSOID", "SPHEROID"});
   if (ellipsoid_node == nullptr) return wkt_missing("DATUM " + common::quoted(datum.name), "SPHEROID");
   MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
@@ -280,6 +281,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   const WktNode* ellipsoid_node = nullptr;
   if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
     datum.name = wkt_name_or(node->children, "unknown");
+    datum.identifier = wkt_identifier(node->children);
     ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
     if (ellipsoid_node == nullptr) {
       return wkt_missing(std::string(node->keyword) + " " + common::quoted(datum.name), "ELLIPSOID");

@@ -84,7 +84,7 @@ std::string inverse_flattening_text(const engine::Ellipsoid& e) {
   return std::isfinite(rf) ? wkt_number_text(rf) : "0";
 }
 
-std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {
+std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier) {
   std::vector<std::string> children;
   for (const EnsembleMembers::Entry& m : ensemble.members)
     children.push_back(wkt_node(depth + 1, "MEMBER", wkt_quoted(m.name), {}));
@@ -98,17 +98,20 @@ std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {
   const std::string accuracy =
       std::isfinite(acc) && acc == std::trunc(acc) ? common::format_fixed(acc, 1) : common::format_shortest(acc);
   children.push_back(wkt_node(depth + 1, "ENSEMBLEACCURACY", accuracy, {}));
+  if (with_identifier && ensemble.identifier.has_value()) children.push_back(write_id(*ensemble.identifier, depth + 1));
   return wkt_node(depth, "ENSEMBLE", wkt_quoted(ensemble.name), children);
 }
 
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
-  if (datum.ensemble.has_value()) return write_ensemble(*datum.ensemble, depth);
+  if (datum.ensemble.has_value()) return write_ensemble(*datum.ensemble, depth, true);
   const engine::Ellipsoid& e = datum.ellipsoid;
   const std::string ellipsoid =
       wkt_node(depth + 1, "ELLIPSOID",
                wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e),
                {wkt_indent(depth + 2) + std::string(kWktMetreUnit)});
-  return wkt_node(depth, "DATUM", wkt_quoted(datum_wkt_name(datum)), {ellipsoid});
+  std::vector<std::string> children = {ellipsoid};
+  if (datum.identifier.has_value()) children.push_back(write_id(*datum.identifier, depth + 1));
+  return wkt_node(depth, "DATUM", wkt_quoted(datum_wkt_name(datum)), children);
 }
 
 std::string datum_wkt_name(const GeodeticDatum& datum) {

@@ -40,8 +40,9 @@ std::string datum_wkt_name(const GeodeticDatum& datum);
 // "+pm=paris" and a database CRS built from its PROJ text hold) is the dataset's name of that meridian
 // ("Paris"); any other name as it is, "unknown" without one.
 std::string prime_meridian_wkt_name(const PrimeMeridian& pm);
+// A geodetic datum, or its ensemble, with its own identifier where it has one.
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
-std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth);
+std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier = false);
 // The datum's own prime meridian, its longitude in degrees ("Greenwich",0 at Greenwich).
 std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth);
 // An angle in radians as the number of units of `factor` radians that the reader turns back into exactly

@@ -33,6 +33,10 @@ TEST(DatumNameKey, SpellingsOfOneDatumMeet) {
       {"British Isles height", "British Isles height ensemble"},
       {"World Geodetic System 1984", "World Geodetic System 1984 ensemble"},
       {"Datum 73", "D_Datum_73"},
+      // A version after a year, as WKT1 writers spell it: the point between digits becomes "_".
+      {"Parametry_Zemli_1990_02", "Parametry Zemli 1990.02"},
+      {"Parametry_Zemli_1990_11", "Parametry Zemli 1990.11"},
+      {"D_PZ_90_11", "PZ-90.11"},
   };
   for (const SpellingCase& c : cases) EXPECT_EQ(datum_name_key(c.one), datum_name_key(c.other)) << c.one;
 }
@@ -51,6 +55,8 @@ TEST(DatumNameKey, KeysAreTheWordsJoined) {
       {"datumensemble (Datum) ENSEMBLE", "datumensemble"},
       {"ensemble datum", ""},
       {"  NAD83 ", "nad83"},
+      {"Parametry Zemli 1990.02", "parametryzemli9002"},
+      {"1990.5 St. Kitts.", "905stkitts"},
   };
   for (const SpellingCase& c : cases) EXPECT_EQ(datum_name_key(c.one), c.other) << c.one;
 }
@@ -67,6 +73,8 @@ TEST(DatumNameKey, NamesOfDifferentDatumsDiffer) {
       {"GDA94", "GDA2020"},
       {"AD_D_1950", "D_1950"},
       {"Réseau Géodésique Français 1993", "Reseau Geodesique Francais 1993"},
+      {"Parametry_Zemli_1990_02", "Parametry Zemli 1990"},
+      {"Parametry_Zemli_1990_02", "Parametry Zemli 1990.11"},
   };
   for (const SpellingCase& c : cases) EXPECT_NE(datum_name_key(c.one), datum_name_key(c.other)) << c.one;
   // ESRI's "D_" is a prefix only: alone it is the name.
