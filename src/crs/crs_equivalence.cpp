@@ -168,6 +168,13 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
 }  // namespace
 
 bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b) {
+  // A datum's own EPSG identifier names it whatever its name says; where only one states one, the names tell.
+  const auto epsg_id = [](const VerticalDatum& d) {
+    return epsg_code_of(d.ensemble.has_value() && d.ensemble->identifier.has_value() ? d.ensemble->identifier
+                                                                                     : d.identifier);
+  };
+  const std::optional<std::string> x = epsg_id(a.datum), y = epsg_id(b.datum);
+  if (x.has_value() && y.has_value()) return *x == *y;
   return datum_name_key(vertical_datum_name(a.datum)) == datum_name_key(vertical_datum_name(b.datum));
 }
 

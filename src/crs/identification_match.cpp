@@ -7,7 +7,6 @@
 #include "common/numbers.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
-#include "crs/datum_name_key.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "engine/core/param_value.hpp"
@@ -215,12 +214,10 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
       return same_axes_and_units(known.as_geodetic()->coordinate_system, candidate.as_geodetic()->coordinate_system) &&
              same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
     case CrsKind::Vertical: {
-      // The datum by its name in any spelling, the axis by its direction and unit.
+      // The datum by its identifier or its name in any spelling, the axis by its direction and unit.
       const VerticalCrs& x = *known.as_vertical();
       const VerticalCrs& y = *candidate.as_vertical();
-      const std::string& xd = x.datum.ensemble.has_value() ? x.datum.ensemble->name : x.datum.name;
-      const std::string& yd = y.datum.ensemble.has_value() ? y.datum.ensemble->name : y.datum.name;
-      return datum_name_key(xd) == datum_name_key(yd) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
+      return same_vertical_datum(x, y) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
     }
     case CrsKind::Compound: {
       const std::vector<Crs>& x = known.as_compound()->components;

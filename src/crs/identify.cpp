@@ -13,6 +13,7 @@
 #include "crs/coordinate_system.hpp"
 #include "crs/ensemble_kin.hpp"
 #include "crs/esri_geographic_names.hpp"
+#include "crs/height_stamp.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/named_datums.hpp"
 
@@ -256,6 +257,14 @@ bool named_as_codes_datum(const GeodeticDatum& datum, const std::string& code, D
 bool stamped_datum_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
   const std::optional<std::string> code = epsg_code_of(crs.identifier());
   const Crs& unbound = crs.unbound();
+  if (code.has_value()) {
+    if (const VerticalCrs* vertical = unbound.as_vertical()) return vertical_stamp_holds(*vertical, *code, lookup);
+    if (const CompoundCrs* compound = unbound.as_compound()) {
+      return compound_stamp_holds(*compound, *code, lookup, [&](const GeodeticDatum& datum, const std::string& c) {
+        return stamped_code_datum(datum, c, lookup).has_value();
+      });
+    }
+  }
   const GeodeticCrs* base = unbound.kind() == CrsKind::Compound ? nullptr : unbound.geodetic_base();
   if (!code.has_value() || base == nullptr || named_as_codes_datum(base->datum, *code, lookup)) return true;
   return stamped_datum_agrees(base->datum, lookup.datum_code(*code), lookup);

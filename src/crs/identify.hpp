@@ -39,8 +39,9 @@ bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup);
 // Whether a geographic, geocentric or projected CRS stamped with an EPSG code states a datum (by its EPSG
 // identifier, a keyword, or a name the dataset has on its figure, ESRI's among them) that is the code's:
 // AUTHORITY["EPSG","4269"] on DATUM["NAD83_High_Accuracy_Reference_Network"] (or ESRI's
-// D_North_American_1983_HARN) is not EPSG:4269, whose datum is NAD83, 1 m away. True for a CRS that states no
-// datum the dataset knows, for other kinds and without an EPSG identifier.
+// D_North_American_1983_HARN) is not EPSG:4269, whose datum is NAD83, 1 m away. A vertical CRS's stamp holds
+// by its vertical datum, unit and direction, a compound CRS's by its parts (crs/height_stamp.hpp). True for a
+// CRS that states no datum the dataset knows, for other kinds and without an EPSG identifier.
 bool stamped_datum_holds(const Crs& crs, crs::DatabaseLookup& lookup);
 // The dataset datum of the CRS of `code` stamped on a CRS on `datum`, where that datum may be the code's by
 // the same rule; none where the datum states another, and where the code has no datum.

@@ -62,10 +62,12 @@ OpResult<Crs> wkt_vertcrs_to_crs(const WktChildren& children) {
   if (const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"})) {
     MERIDRA_TRY(DatumEnsemble read, wkt_datum_ensemble(ensemble->children));
     crs.datum.name = read.name;
+    if (!read.identifier.has_value()) read.identifier = wkt_identifier(ensemble->children);
     crs.datum.ensemble = std::move(read);
   } else {
     const WktNode* datum = wkt_find_child(children, {"VDATUM", "VERTICALDATUM", "VRF"});
     crs.datum.name = datum == nullptr ? crs.name : wkt_name_or(datum->children, crs.name);
+    if (datum != nullptr) crs.datum.identifier = wkt_identifier(datum->children);
   }
   crs.coordinate_system = wkt_vertical_axes(children);
   crs.identifier = wkt_identifier(children);

@@ -115,6 +115,7 @@ OpResult<Crs> wkt1_vertical_crs(const WktChildren& children) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* datum = wkt_find_child(children, {"VERT_DATUM", "VERTICALDATUM", "VDATUM"});
   crs.datum.name = datum == nullptr ? crs.name : wkt_name_or(datum->children, crs.name);
+  if (datum != nullptr) crs.datum.identifier = wkt_identifier(datum->children);
   crs.coordinate_system = wkt_vertical_axes(children);
   MERIDRA_TRY(const bool down, esri_vertical_counts_down(children));
   if (down) crs.coordinate_system = depth_axis_list(crs.coordinate_system.axes.front().unit);

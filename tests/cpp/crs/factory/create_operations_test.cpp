@@ -179,6 +179,8 @@ TEST(CreateOperations, HeightsBorrowTheGeographic3dOperationsAndNameMissingGrids
   VerticalCrs v;
   v.name = "EGM96 height";
   Crs egm96 = with_epsg(Crs(v), "5773");
+  // The stamp counts: the lookup holds the CRS of its code.
+  lookup.crss.emplace("5773", egm96);
   std::vector<std::string> missing;
   auto list = create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing);
   EXPECT_TRUE(list.empty());
