@@ -232,8 +232,9 @@ class Crs {
   Payload payload_;
 };
 
-// The two vertical CRSs' heights are of one datum (or ensemble), by its name in any of its spellings
-// (datum_name_key), whatever their units and directions.
+// The two vertical CRSs' heights are of one datum (or ensemble), whatever their units and directions: by
+// the datums' EPSG identifiers where both state one, else by the name in any of its spellings
+// (datum_name_key).
 bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b);
 
 // A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
