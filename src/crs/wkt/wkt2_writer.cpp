@@ -260,8 +260,11 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
     }
     case CrsKind::Vertical: {
       const VerticalCrs& v = *crs.as_vertical();
+      // The datum's own identifier inside it, as a geodetic datum's, whether or not the CRS's is written.
       if (v.datum.ensemble.has_value()) {
-        c.push_back(write_ensemble(*v.datum.ensemble, d + 1));
+        c.push_back(write_ensemble(*v.datum.ensemble, d + 1, true));
+      } else if (v.datum.identifier.has_value()) {
+        c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {write_id(*v.datum.identifier, d + 2)}));
       } else {
         c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {}));
       }
