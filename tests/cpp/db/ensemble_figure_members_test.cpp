@@ -4,10 +4,13 @@
 // records read here.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "crs/database_lookup.hpp"
+#include "db/identification_index.hpp"
 #include "db_fixture.hpp"
 
 namespace meridra::db::testing {
@@ -37,13 +40,38 @@ TEST(EnsembleFigureMembers, KeptAnswersAreThoseWorkedOutAtEachCall) {
   EXPECT_GE(with_members, 2u);
   // ETRS89 (on GRS 1980, EPSG:7019, and Greenwich): its members of that ellipsoid and meridian.
   std::set<std::string> on_grs80;
-  for (const SqlRow& r : embedded_rows("SELECT m.member_code FROM geodetic_datum_ensemble_member m JOIN geodetic_datum d"
-                                       " ON d.code = m.member_code WHERE m.ensemble_code = 6258"
-                                       " AND d.ellipsoid_code = 7019 AND d.prime_meridian_code = 8901")) {
+  const std::string members_on_grs80 =
+      "SELECT m.member_code FROM geodetic_datum_ensemble_member m JOIN geodetic_datum d ON d.code = m.member_code"
+      " WHERE m.ensemble_code = 6258 AND d.ellipsoid_code = 7019 AND d.prime_meridian_code = 8901";
+  for (const SqlRow& r : embedded_rows(members_on_grs80)) {
     on_grs80.insert(row_text(r, 0));
   }
   EXPECT_GE(on_grs80.size(), 5u);
   EXPECT_EQ(*db.ensemble_members_of_figure("6258"), on_grs80);
+}
+
+// One index filled from several threads at once, each asking for the ensembles in another order: each
+// answer is the one worked out at each call.
+TEST(EnsembleFigureMembers, AnIndexSharedBetweenThreadsGivesThePlainAnswers) {
+  std::vector<std::string> ensembles;
+  for (const SqlRow& r : embedded_rows("SELECT DISTINCT ensemble_code FROM geodetic_datum_ensemble_member")) {
+    ensembles.push_back(row_text(r, 0));
+  }
+  ASSERT_FALSE(ensembles.empty());
+  std::map<std::string, std::set<std::string>> plain;
+  for (const std::string& code : ensembles) {
+    plain[code] = *embedded().crs::DatabaseLookup::ensemble_members_of_figure(code);
+  }
+  IdentificationIndex index;
+  const std::vector<int> wrong = misses_in_threads(4, [&](std::size_t t, CrsDatabase& db) {
+    int missed = 0;
+    for (std::size_t i = 0; i < ensembles.size(); ++i) {
+      const std::string& code = ensembles[(i + 5 * t) % ensembles.size()];
+      if (*index.ensemble_members_of_figure(db, code) != plain[code]) ++missed;
+    }
+    return missed;
+  });
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace
