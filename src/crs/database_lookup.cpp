@@ -28,6 +28,18 @@ std::shared_ptr<const IdentificationCandidate> DatabaseLookup::identification_ca
   return std::make_shared<const IdentificationCandidate>(std::move(*found));
 }
 
+std::shared_ptr<const std::set<std::string>> DatabaseLookup::ensemble_members_of_figure(const std::string& datum_code) {
+  auto out = std::make_shared<std::set<std::string>>();
+  const std::vector<std::string> members = ensemble_members(datum_code);
+  if (members.empty()) return out;
+  const std::optional<FigureKey> figure = geodetic_datum_figure(datum_code);
+  for (const std::string& m : members) {
+    const std::optional<FigureKey> member = geodetic_datum_figure(m);
+    if (figure.has_value() && member.has_value() && figures_agree(*figure, *member)) out->insert(m);
+  }
+  return out;
+}
+
 std::shared_ptr<const SupersededSet> DatabaseLookup::superseded_set() {
   return std::make_shared<const SupersededSet>(superseded_generations(superseded_operations()));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,11 @@ class DatabaseLookup {
   // The members of the dataset's geodetic datum ensemble of this code (ETRS89, 6258: ETRS89-AUT [2002] and
   // the other realizations); none for a datum that is no ensemble. None by default.
   virtual std::vector<std::string> ensemble_members(const std::string& /*datum_code*/) { return {}; }
+  // Those of the members that are on the ensemble's figure (crs/ensemble_kin.hpp), which identification
+  // asks of the datum of every text: by default worked out at each call from the two above (the ensemble's
+  // figure and each member's agree, FigureKey's figures_agree); a database works each out once for its
+  // image.
+  virtual std::shared_ptr<const std::set<std::string>> ensemble_members_of_figure(const std::string& datum_code);
   // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
   // None by default.
   virtual std::optional<std::string> conversion_method_code(const std::string& /*code*/) { return std::nullopt; }

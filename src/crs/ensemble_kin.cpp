@@ -28,14 +28,7 @@ bool ensemble_kin(const std::string& a, const std::string& b, DatabaseLookup& lo
 }
 
 std::set<std::string> members_of_figure(const std::string& ensemble, DatabaseLookup& lookup) {
-  std::set<std::string> out;
-  const std::vector<std::string> members = lookup.ensemble_members(ensemble);
-  if (members.empty()) return out;
-  const std::optional<FigureKey> figure = lookup.geodetic_datum_figure(ensemble);
-  for (const std::string& m : members) {
-    if (same_figure(figure, m, lookup)) out.insert(m);
-  }
-  return out;
+  return *lookup.ensemble_members_of_figure(ensemble);
 }
 
 }  // namespace meridra::crs

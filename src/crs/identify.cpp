@@ -77,11 +77,19 @@ std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
 }
 
 // The members, on their figure, of those of the datums that are ensembles (crs/ensemble_kin.hpp), but for
-// the datums themselves.
-std::set<std::string> datums_kin(const std::set<std::string>& datums, DatabaseLookup& lookup) {
-  std::set<std::string> out;
-  for (const std::string& d : datums) out.merge(members_of_figure(d, lookup));
-  for (const std::string& d : datums) out.erase(d);
+// the datums themselves. Of one datum (a text names one as a rule), the lookup's set as it keeps it.
+std::shared_ptr<const std::set<std::string>> datums_kin(const std::set<std::string>& datums,
+                                                        DatabaseLookup& lookup) {
+  if (datums.size() == 1) {
+    std::shared_ptr<const std::set<std::string>> members = lookup.ensemble_members_of_figure(*datums.begin());
+    if (!members->contains(*datums.begin())) return members;
+  }
+  auto out = std::make_shared<std::set<std::string>>();
+  for (const std::string& d : datums) {
+    const std::shared_ptr<const std::set<std::string>> members = lookup.ensemble_members_of_figure(d);
+    out->insert(members->begin(), members->end());
+  }
+  for (const std::string& d : datums) out->erase(d);
   return out;
 }
 
@@ -132,7 +140,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
   // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
   // the text names is the text's where no CRS on ETRS89 itself is.
-  const std::set<std::string> kin = datums_kin(named, lookup);
+  const std::shared_ptr<const std::set<std::string>> kin_kept = datums_kin(named, lookup);
+  const std::set<std::string>& kin = *kin_kept;
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
   std::vector<Rank> ranks;

@@ -128,6 +128,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
   std::optional<crs::FigureKey> geodetic_datum_figure(const std::string& datum_code) override;
   std::vector<std::string> ensemble_members(const std::string& datum_code) override;
+  std::shared_ptr<const std::set<std::string>> ensemble_members_of_figure(const std::string& datum_code) override;
   std::optional<std::string> geographic_crs_of_datum(const std::string& datum_code) override;
   std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.

@@ -168,6 +168,8 @@ struct IdentificationIndex::Parts {
   std::set<std::string> ensembles;  // datum codes
   // Of each geodetic datum ensemble its members (datum codes), read when first asked.
   std::optional<std::unordered_map<std::string, std::vector<std::string>>> ensemble_members;
+  // Of each ensemble asked about, those of its members on its figure.
+  std::unordered_map<std::string, std::shared_ptr<const std::set<std::string>>> members_of_figure;
   // The datum code of every geodetic CRS, by the CRS's code: read once for the names and the projected CRSs.
   std::optional<std::unordered_map<std::string, std::string>> geodetic_datums;
 
@@ -202,6 +204,7 @@ struct IdentificationIndex::Parts {
   std::unordered_set<std::string> geographic_details_read;
 
   void read_figures(const CrsDatabase& db);
+  const std::vector<std::string>& members_of(const CrsDatabase& db, const std::string& datum_code);
   const std::unordered_map<std::string, std::string>& datums_of_geodetic(const CrsDatabase& db);
   void read_names(const CrsDatabase& db);
   const DatumNames& read_vertical_names(const CrsDatabase& db);
@@ -711,19 +714,46 @@ std::optional<FigureKey> IdentificationIndex::datum_figure(const CrsDatabase& db
   return found->second;
 }
 
-std::vector<std::string> IdentificationIndex::ensemble_members(const CrsDatabase& db, const std::string& datum_code) {
-  std::lock_guard lock(mutex_);
-  Parts& p = *parts_;
-  if (!p.ensemble_members.has_value()) {
+const std::vector<std::string>& IdentificationIndex::Parts::members_of(const CrsDatabase& db,
+                                                                       const std::string& datum_code) {
+  static const std::vector<std::string> kNone;
+  if (!ensemble_members.has_value()) {
     std::unordered_map<std::string, std::vector<std::string>> members;
     for (const SqlRow& r : whole_list(db, kEnsembleMembers)) {
       std::optional<std::string> ensemble = column_text(r, 0), member = column_text(r, 1);
       if (ensemble && member) members[std::move(*ensemble)].push_back(std::move(*member));
     }
-    p.ensemble_members = std::move(members);
+    ensemble_members = std::move(members);
   }
-  auto found = p.ensemble_members->find(datum_code);
-  return found == p.ensemble_members->end() ? std::vector<std::string>{} : found->second;
+  auto found = ensemble_members->find(datum_code);
+  return found == ensemble_members->end() ? kNone : found->second;
+}
+
+std::vector<std::string> IdentificationIndex::ensemble_members(const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  return parts_->members_of(db, datum_code);
+}
+
+std::shared_ptr<const std::set<std::string>> IdentificationIndex::ensemble_members_of_figure(
+    const CrsDatabase& db, const std::string& datum_code) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  auto kept = p.members_of_figure.find(datum_code);
+  if (kept != p.members_of_figure.end()) return kept->second;
+  auto out = std::make_shared<std::set<std::string>>();
+  const std::vector<std::string>& members = p.members_of(db, datum_code);
+  if (!members.empty()) {
+    p.read_figures(db);
+    const auto figure = p.figures.find(datum_code);
+    for (const std::string& m : members) {
+      const auto member = p.figures.find(m);
+      if (figure != p.figures.end() && member != p.figures.end() &&
+          crs::figures_agree(figure->second, member->second)) {
+        out->insert(m);
+      }
+    }
+  }
+  return p.members_of_figure.emplace(datum_code, std::move(out)).first->second;
 }
 
 }  // namespace meridra::db

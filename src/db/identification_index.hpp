@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class IdentificationIndex {
   std::optional<crs::FigureKey> datum_figure(const CrsDatabase& db, const std::string& datum_code);
   // The members of the geodetic datum ensemble of this code; none for a datum that is no ensemble.
   std::vector<std::string> ensemble_members(const CrsDatabase& db, const std::string& datum_code);
+  // Those of the members on the ensemble's figure (crs::members_of_figure), worked out once per ensemble
+  // and shared.
+  std::shared_ptr<const std::set<std::string>> ensemble_members_of_figure(const CrsDatabase& db,
+                                                                          const std::string& datum_code);
 
  private:
   struct Parts;

@@ -347,6 +347,10 @@ std::vector<std::string> CrsDatabase::ensemble_members(const std::string& datum_
   return IdentificationIndex::of(*this)->ensemble_members(*this, datum_code);
 }
 
+std::shared_ptr<const std::set<std::string>> CrsDatabase::ensemble_members_of_figure(const std::string& datum_code) {
+  return IdentificationIndex::of(*this)->ensemble_members_of_figure(*this, datum_code);
+}
+
 std::optional<std::string> CrsDatabase::conversion_method_code(const std::string& code) {
   engine::OpResult<std::optional<std::string>> found = query_conversion_method_code(*this, "EPSG", code);
   return found.ok() ? std::move(found).value() : std::nullopt;

@@ -18,6 +18,7 @@
 #include "python/binding/args.hpp"
 #include "python/binding/passed_on.hpp"
 #include "python/binding/py_ref.hpp"
+#include "python/binding/str_text.hpp"
 #include "python/crs_object.hpp"
 #include "python/epsg_code_pair.hpp"
 #include "python/errors.hpp"
@@ -111,11 +112,10 @@ CrsResult crs_from_user_input(PyObject* obj) {
   if (!is_code.ok()) return common::Err{passed_on()};
   if (*is_code) return crs_from_epsg_code(code);
   if (PyUnicode_Check(obj)) {
-    Py_ssize_t n = 0;
-    const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
-    if (p != nullptr) return parse_crs_string(std::string_view(p, static_cast<std::size_t>(n)));
+    const StrText str(obj);
+    if (str.failed()) return common::Err{passed_on()};
+    if (const std::optional<std::string_view> text = str.text()) return parse_crs_string(*text);
     // A lone surrogate has no UTF-8 form.
-    if (!clear_failure_of({PyExc_UnicodeEncodeError})) return common::Err{passed_on()};
     return not_a_crs("");
   }
   if (PyIndex_Check(obj)) return not_a_crs("");  // an integer out of range

@@ -10,6 +10,7 @@
 #include "python/binding/guard.hpp"
 #include "python/binding/passed_on.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/str_text.hpp"
 #include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/crs_input.hpp"
@@ -44,12 +45,11 @@ struct CrsArgument {
 
 common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
   if (PyUnicode_Check(obj)) {
-    Py_ssize_t n = 0;
-    const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
-    // A lone surrogate: refused below as no CRS.
-    if (p == nullptr && !clear_failure_of({PyExc_UnicodeEncodeError})) return common::Err{passed_on()};
-    if (p != nullptr) {
-      const KeptTextKey key = kept_text_key(std::string_view(p, static_cast<std::size_t>(n)));
+    const StrText str(obj);
+    if (str.failed()) return common::Err{passed_on()};
+    // None for a lone surrogate: refused below as no CRS.
+    if (const std::optional<std::string_view> text = str.text()) {
+      const KeptTextKey key = kept_text_key(*text);
       if (std::optional<KeptTextCrs> kept = kept_text_crs(key)) {
         return CrsArgument{std::move(kept->crs), std::nullopt, std::move(kept->codes)};
       }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/crs_database_handle.hpp"
@@ -16,6 +17,22 @@
 #include "sql/core/api/database.hpp"
 
 namespace meridra::db::testing {
+
+// The misses `count` threads counted at once, each on a handle of its own on the embedded image:
+// `misses_of(t, handle)` of thread t, -1 where its handle did not open.
+template <typename MissesOf>
+std::vector<int> misses_in_threads(std::size_t count, MissesOf misses_of) {
+  std::vector<int> misses(count, -1);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < count; ++t) {
+    threads.emplace_back([&, t] {
+      auto handle = CrsDatabase::open_image(embedded_crs_database());
+      if (handle.ok()) misses[t] = misses_of(t, **handle);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return misses;
+}
 
 inline CrsDatabase& embedded() {
   static std::unique_ptr<CrsDatabase> database = [] {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <regex>
-#include <thread>
 
 #include "crs/datum.hpp"
 #include "crs/datum_name_key.hpp"
@@ -29,6 +28,7 @@ namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::misses_in_threads;
 
 std::optional<crs::IdentifyCandidate> top(const crs::Crs& crs, crs::DatabaseLookup& lookup = embedded()) {
   const std::vector<crs::IdentifyCandidate> found = crs::identify_crs(crs, lookup);
@@ -111,28 +111,20 @@ TEST(Identification, AnswersDoNotDependOnWhatWasAskedFirst) {
   }
 
   IdentificationIndex index;
-  std::vector<int> misses(4, -1);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < misses.size(); ++t) {
-    threads.emplace_back([&, t] {
-      auto handle = CrsDatabase::open_image(embedded_crs_database());
-      if (!handle.ok()) return;
-      misses[t] = 0;
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        const auto& [crs, c] = all[(i + 3 * t) % all.size()];
-        const crs::ProjectedCrs* projected = crs.as_projected();
-        if (projected == nullptr) continue;
-        const std::vector<crs::SharedCrsCandidate> found =
-            index.projected_like(**handle, crs::projected_key(*projected).value());
-        const std::string code = c.code;
-        const auto same_code = [&](const crs::SharedCrsCandidate& f) { return f->code == code; };
-        if (std::none_of(found.begin(), found.end(), same_code)) {
-          ++misses[t];
-        }
-      }
-    });
-  }
-  for (std::thread& t : threads) t.join();
+  const std::vector<int> misses = misses_in_threads(4, [&](std::size_t t, CrsDatabase& db) {
+    int missed = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto& [crs, c] = all[(i + 3 * t) % all.size()];
+      const crs::ProjectedCrs* projected = crs.as_projected();
+      if (projected == nullptr) continue;
+      const std::vector<crs::SharedCrsCandidate> found =
+          index.projected_like(db, crs::projected_key(*projected).value());
+      const std::string code = c.code;
+      const auto same_code = [&](const crs::SharedCrsCandidate& f) { return f->code == code; };
+      if (std::none_of(found.begin(), found.end(), same_code)) ++missed;
+    }
+    return missed;
+  });
   EXPECT_EQ(misses, std::vector<int>(misses.size(), 0));
 }
 

@@ -2,6 +2,7 @@
 // note and the boundary guard.
 #include <pthread.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "python/binding/guard.hpp"
 #include "python/binding/panic.hpp"
 #include "python/binding/py_ref.hpp"
+#include "python/binding/str_text.hpp"
 
 namespace meridra::python {
 namespace {
@@ -156,6 +158,54 @@ TEST_F(Binding, GuardLetsAThreadsForcedUnwindThrough) {
   EXPECT_TRUE(outcome.destructor_ran);
   EXPECT_FALSE(outcome.returned);
   EXPECT_FALSE(PyErr_Occurred());
+}
+
+// A str's UTF-8 as the reader takes it: the bytes written here, which Python decodes into the str (one kind
+// of str per width of its widest character), around the boundaries of one, two, three and four bytes and
+// at every place of the sixteen the encoder takes at once.
+TEST_F(Binding, StrTextGivesTheUtf8OfTheStr) {
+  const std::string cases[] = {
+      "",
+      "PROJCRS",
+      "\xc2\xb0",                          // U+00B0, a degree sign: a str of one byte a character
+      "Between 12\xc2\xb0" "E and 18\xc2\xb0" "E",
+      "\x7f\xc2\x80\xc3\xbf",              // U+007F, U+0080, U+00FF
+      "\xdf\xbf\xe0\xa0\x80",              // U+07FF, U+0800
+      "Tokyo \xe6\x9d\xb1\xe4\xba\xac",    // two characters of three bytes
+      "\xef\xbf\xbf\xf0\x90\x80\x80",      // U+FFFF, U+10000
+      "a\xf4\x8f\xbf\xbf" "bcdefgh",      // U+10FFFF
+      "\xf0\x9f\x98\x80 and ASCII after",  // four bytes
+  };
+  for (const std::string& base : cases) {
+    // Each case at each place of the sixteen the encoder takes at once, after ASCII.
+    for (std::size_t pad = 0; pad < 18; ++pad) {
+      const std::string bytes = std::string(pad, 'x') + base + std::string(pad, 'y');
+      PyRef str = PyRef::steal(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict"));
+      ASSERT_TRUE(str) << bytes;
+      const StrText text(str.get());
+      EXPECT_FALSE(text.failed());
+      ASSERT_TRUE(text.text().has_value()) << bytes;
+      EXPECT_EQ(*text.text(), bytes);
+    }
+  }
+  // A long text with one character past ASCII, at each place near its end.
+  for (std::size_t at = 990; at < 1000; ++at) {
+    std::string bytes(1000, 'w');
+    bytes.replace(at, 1, "\xc3\xbc");
+    PyRef str = PyRef::steal(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict"));
+    const StrText text(str.get());
+    ASSERT_TRUE(text.text().has_value());
+    EXPECT_EQ(*text.text(), bytes);
+  }
+  // A lone surrogate, in a str of two bytes a character and of four: no UTF-8 form, and no error set.
+  for (const char* with : {"ab\xed\xa0\x80", "\xf0\x9f\x98\x80\xed\xbf\xbf"}) {
+    PyRef str = PyRef::steal(PyUnicode_DecodeUTF8(with, static_cast<Py_ssize_t>(std::strlen(with)), "surrogatepass"));
+    ASSERT_TRUE(str);
+    const StrText text(str.get());
+    EXPECT_FALSE(text.failed());
+    EXPECT_FALSE(text.text().has_value());
+    EXPECT_FALSE(PyErr_Occurred());
+  }
 }
 
 }  // namespace

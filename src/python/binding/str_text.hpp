@@ -1,0 +1,45 @@
+// The UTF-8 text of a Python str, handed to a reader that takes a view of bytes. An ASCII str is viewed
+// where it is (Python keeps its bytes as they are). Another is encoded here, into a buffer the StrText
+// owns: Python's own encoder (PyUnicode_AsUTF8AndSize) goes a character at a time and keeps its result on
+// the str for the str's life, which a text read once (a WKT with a degree sign in its area of use, a
+// name with an accent) pays for in full and never uses again. The bytes are those of Python's encoder,
+// byte for byte. Requires the interpreter lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "python/binding/py.hpp"
+
+namespace meridra::python {
+
+// Writes the UTF-8 form of the code points at `out`, which has room for four bytes a code point, and
+// gives its length; none where one is a surrogate (U+D800..U+DFFF: a lone one in a str has no UTF-8 form)
+// or past U+10FFFF.
+std::optional<std::size_t> write_utf8_of_code_points(std::span<const std::uint32_t> code_points, char* out);
+
+class StrText {
+ public:
+  // `str` must be a str, and outlive the StrText. A str without a UTF-8 form (a lone surrogate) gives no
+  // text and leaves no exception set; a failure of the interpreter (MemoryError) gives none and leaves its
+  // exception set (failed()).
+  explicit StrText(PyObject* str);
+  StrText(const StrText&) = delete;
+  StrText& operator=(const StrText&) = delete;
+
+  // Valid while the StrText and its str are.
+  std::optional<std::string_view> text() const { return text_; }
+  // Whether the interpreter failed (an exception is set).
+  bool failed() const { return failed_; }
+
+ private:
+  std::optional<std::string_view> text_;
+  std::unique_ptr<char[]> encoded_;
+  bool failed_ = false;
+};
+
+}  // namespace meridra::python
