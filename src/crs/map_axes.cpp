@@ -104,12 +104,13 @@ CoordinateSystem reverse_map_axes(Conversion& conversion, const CoordinateSystem
 bool map_axes_read_reversed(const Conversion& conversion, const CoordinateSystem& axes) {
   if (!is_map_pair(axes)) return false;
   // The conversion as a text gives it to the reader: the method by its name, with the method's own
-  // orientation and no other.
+  // orientation and no other. A method without one is read easting first, whatever the stated pair, so
+  // the values come the other way exactly when the stated pair leads with its north-south axis.
+  std::optional<std::string> own = method_own_axis(conversion.name);
+  if (!own.has_value()) return is_north_south(axes.axes[0].direction);
   Conversion written = conversion;
   std::erase_if(written.proj_params, [](const ProjParam& p) { return p.key == "axis"; });
-  if (std::optional<std::string> own = method_own_axis(conversion.name)) {
-    written.proj_params.push_back(ProjParam{"axis", std::move(own)});
-  }
+  written.proj_params.push_back(ProjParam{"axis", std::move(own)});
   const std::vector<AxisDirection> stated = {axes.axes[0].direction, axes.axes[1].direction};
   const CoordinateSystem read = settle_map_axes(written, stated, axes.axes[0].unit);
   return read.axes.size() == 2 && read.axes[0].direction == axes.axes[1].direction &&

@@ -280,7 +280,13 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
       const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
       const UnitOfMeasure unit =
           stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
-      std::vector<std::string> c = {wkt_node(d + 1, "VERT_DATUM", wkt_quoted(v.datum.name) + ",2005", {}),
+      // The datum's own identifier (an ensemble's where the datum is one) inside it, as a geodetic datum's.
+      const std::optional<Identifier>& datum_id =
+          v.datum.ensemble.has_value() && v.datum.ensemble->identifier.has_value() ? v.datum.ensemble->identifier
+                                                                                   : v.datum.identifier;
+      std::vector<std::string> datum_children;
+      if (datum_id.has_value()) datum_children.push_back(write_authority(*datum_id, d + 2));
+      std::vector<std::string> c = {wkt_node(d + 1, "VERT_DATUM", wkt_quoted(v.datum.name) + ",2005", datum_children),
                                     unit1(unit, d + 1),
                                     wkt_node(d + 1, "AXIS",
                                              depth_axis ? "\"Depth\",DOWN" : "\"Gravity-related height\",UP", {})};

@@ -43,15 +43,36 @@ std::string_view temporal_cs_word(TemporalCsKind kind) {
   return "TemporalDateTime";
 }
 
+// AXIS[name,direction,ORDER[n],unit] in one string: every geographic and projected CRS writes a few.
+std::string ordered_axis(std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
+                         const UnitOfMeasure& unit) {
+  const std::string unit_text = write_unit(unit, d + 1);
+  std::string out;
+  out.reserve(d * 8 + name.size() + unit_text.size() + 48);
+  out.append(d * 4, ' ');
+  out += "AXIS[";
+  out += wkt_quoted(name);
+  out += ',';
+  out += axis_direction_text(direction);
+  out += ",\n";
+  out.append((d + 1) * 4, ' ');
+  out += "ORDER[";
+  out += std::to_string(n);
+  out += "],\n";
+  out += unit_text;
+  out += ']';
+  return out;
+}
+
 // The axes of a geographic CRS as stored (order and units); the model's own axes when the stored set
 // does not have the dimension the CS element states.
 void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, std::vector<std::string>& out) {
-  const CoordinateSystem fallback = three_d ? geographic_3d_axes() : geographic_2d_axes();
-  const CoordinateSystem& use = cs.axes.size() == fallback.axes.size() ? cs : fallback;
+  const bool stored = cs.axes.size() == (three_d ? 3u : 2u);
+  const CoordinateSystem fallback = stored ? CoordinateSystem{} : three_d ? geographic_3d_axes() : geographic_2d_axes();
+  const CoordinateSystem& use = stored ? cs : fallback;
   for (std::size_t i = 0; i < use.axes.size(); ++i) {
     const Axis& a = use.axes[i];
-    out.push_back(axis(d, axis_header(geographic_axis_name(a.direction), a.direction),
-                       {order(d + 1, i + 1), write_unit(a.unit, d + 1)}));
+    out.push_back(ordered_axis(d, geographic_axis_name(a.direction), a.direction, i + 1, a.unit));
   }
 }
 
@@ -68,13 +89,11 @@ void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::
   const CoordinateSystem& use = cs.axes.size() == 2 || has_height_axis(cs) ? cs : easting_northing_metre_axes();
   for (std::size_t i = 0; i < 2; ++i) {
     const Axis& a = use.axes[i];
-    out.push_back(axis(d, axis_header("(" + a.abbreviation + ")", a.direction),
-                       {order(d + 1, i + 1), write_unit(unit, d + 1)}));
+    out.push_back(ordered_axis(d, "(" + a.abbreviation + ")", a.direction, i + 1, unit));
   }
   if (has_height_axis(use)) {
     const Axis& h = use.axes[2];
-    out.push_back(
-        axis(d, axis_header("ellipsoidal height (h)", h.direction), {order(d + 1, 3), write_unit(h.unit, d + 1)}));
+    out.push_back(ordered_axis(d, "ellipsoidal height (h)", h.direction, 3, h.unit));
   }
 }
 
@@ -106,6 +125,14 @@ std::string reversed_projected(const ProjectedCrs& p, std::size_t d, bool dialec
   return wkt_node(d, "DERIVEDPROJCRS", wkt_quoted(p.name), c);
 }
 
+// own_geodetic_datum, to read.
+const GeodeticDatum* stated_geodetic_datum(const Crs& crs) {
+  if (const GeodeticCrs* g = crs.as_geodetic()) return &g->datum;
+  if (const ProjectedCrs* p = crs.as_projected()) return &p->base.datum;
+  if (const DerivedProjectedCrs* d = crs.as_derived_projected()) return &d->base.base.datum;
+  return nullptr;
+}
+
 OpResult<Crs> wgs84_geographic() {
   GeodeticDatum datum;
   MERIDRA_TRY(datum.ellipsoid, engine::Ellipsoid::named("WGS84"));
@@ -121,14 +148,16 @@ OpResult<Crs> wgs84_geographic() {
 }  // namespace
 
 OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
-  Crs source = crs;
-  GeodeticDatum* datum = own_geodetic_datum(source);
   // A null shift says the datum coincides with WGS 84, which is not what a datum without a shift says (its
   // relation to WGS 84 unknown): it is written too, except on the built-in datums whose keyword implies it.
-  if (datum == nullptr || !datum->towgs84.has_value() ||
-      (!towgs84_moves(*datum) && datum->datum_keyword.has_value())) {
+  // The CRS is copied only when it is written as a bound CRS.
+  const GeodeticDatum* stated = stated_geodetic_datum(crs);
+  if (stated == nullptr || !stated->towgs84.has_value() ||
+      (!towgs84_moves(*stated) && stated->datum_keyword.has_value())) {
     return std::optional<BoundCrs>();
   }
+  Crs source = crs;
+  GeodeticDatum* datum = own_geodetic_datum(source);
   Towgs84 shift = *datum->towgs84;
   datum->towgs84.reset();
   MERIDRA_TRY(Crs target, wgs84_geographic());
@@ -231,8 +260,11 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
     }
     case CrsKind::Vertical: {
       const VerticalCrs& v = *crs.as_vertical();
+      // The datum's own identifier inside it, as a geodetic datum's, whether or not the CRS's is written.
       if (v.datum.ensemble.has_value()) {
-        c.push_back(write_ensemble(*v.datum.ensemble, d + 1));
+        c.push_back(write_ensemble(*v.datum.ensemble, d + 1, true));
+      } else if (v.datum.identifier.has_value()) {
+        c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {write_id(*v.datum.identifier, d + 2)}));
       } else {
         c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {}));
       }

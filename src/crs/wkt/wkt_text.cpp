@@ -1,6 +1,7 @@
 #include "crs/wkt/wkt_text.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/numbers.hpp"
@@ -15,17 +16,35 @@ std::string wkt_number_text(double value) {
   return common::format_shortest(value);
 }
 
+namespace {
+
+// The text with every double quote doubled, appended in runs between the quotes.
+void append_escaped(std::string& out, std::string_view text) {
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
+    out.append(text.substr(0, quote + 1));
+    out += '"';
+    text.remove_prefix(quote + 1);
+  }
+  out.append(text);
+}
+
+}  // namespace
+
 std::string wkt_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '"') out.push_back('"');
-  }
+  append_escaped(out, text);
   return out;
 }
 
-std::string wkt_quoted(std::string_view text) { return "\"" + wkt_escape(text) + "\""; }
+std::string wkt_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  append_escaped(out, text);
+  out += '"';
+  return out;
+}
 
 std::string wkt_code_number_text(double value) {
   if (std::isfinite(value) && value == std::trunc(value)) {

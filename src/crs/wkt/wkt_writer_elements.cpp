@@ -41,7 +41,12 @@ std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); 
 
 std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
                      const std::vector<std::string>& children) {
-  std::string out = wkt_indent(depth);
+  // Sized once: the children of a node are most of its text, and a node is written at every level.
+  std::size_t size = depth * 4 + keyword.size() + header.size() + 2;
+  for (const std::string& child : children) size += child.size() + 2;
+  std::string out;
+  out.reserve(size);
+  out.append(depth * 4, ' ');
   out += keyword;
   out += '[';
   out += header;
@@ -55,18 +60,45 @@ std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_vi
 
 std::string write_id(const Identifier& identifier, std::size_t depth) {
   const bool bare = common::parse_int64(identifier.code).has_value();
-  return wkt_indent(depth) + "ID[" + wkt_quoted(identifier.authority) + "," +
-         (bare ? identifier.code : wkt_quoted(identifier.code)) + "]";
+  std::string out;
+  out.reserve(depth * 4 + identifier.authority.size() + identifier.code.size() + 10);
+  out.append(depth * 4, ' ');
+  out += "ID[";
+  out += wkt_quoted(identifier.authority);
+  out += ',';
+  out += bare ? identifier.code : wkt_quoted(identifier.code);
+  out += ']';
+  return out;
 }
 
 std::string write_usage(const Usage& usage, std::size_t depth) {
-  const std::string box = wkt_number_text(usage.south) + "," + wkt_number_text(usage.west) + "," +
-                          wkt_number_text(usage.north) + "," + wkt_number_text(usage.east);
+  const std::string scope = wkt_quoted(usage.scope.value_or("Geodesy"));
+  const std::string area = wkt_quoted(usage.area.value_or("World"));
+  const std::string inner = wkt_indent(depth + 1);
   // USAGE has no header: its first child follows the bracket on the next line.
-  return wkt_indent(depth) + "USAGE[\n" +
-         wkt_node(depth + 1, "SCOPE", wkt_quoted(usage.scope.value_or("Geodesy")), {}) + ",\n" +
-         wkt_node(depth + 1, "AREA", wkt_quoted(usage.area.value_or("World")), {}) + ",\n" +
-         wkt_node(depth + 1, "BBOX", box, {}) + "]";
+  std::string out;
+  out.reserve(depth * 4 + 3 * inner.size() + scope.size() + area.size() + 100);
+  out.append(depth * 4, ' ');
+  out += "USAGE[\n";
+  out += inner;
+  out += "SCOPE[";
+  out += scope;
+  out += "],\n";
+  out += inner;
+  out += "AREA[";
+  out += area;
+  out += "],\n";
+  out += inner;
+  out += "BBOX[";
+  out += wkt_number_text(usage.south);
+  out += ',';
+  out += wkt_number_text(usage.west);
+  out += ',';
+  out += wkt_number_text(usage.north);
+  out += ',';
+  out += wkt_number_text(usage.east);
+  out += "]]";
+  return out;
 }
 
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
@@ -85,21 +117,46 @@ std::string inverse_flattening_text(const engine::Ellipsoid& e) {
 }
 
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier) {
-  std::vector<std::string> children;
-  for (const EnsembleMembers::Entry& m : ensemble.members)
-    children.push_back(wkt_node(depth + 1, "MEMBER", wkt_quoted(m.name), {}));
+  // Written in one string: an ensemble lists many members, each a node of its own.
+  const std::string inner = wkt_indent(depth + 1);
+  std::string out;
+  out.reserve(depth * 4 + 64 + ensemble.name.size() + ensemble.members.size() * (inner.size() + 48));
+  out.append(depth * 4, ' ');
+  out += "ENSEMBLE[";
+  out += wkt_quoted(ensemble.name);
+  for (const EnsembleMembers::Entry& m : ensemble.members) {
+    out += ",\n";
+    out += inner;
+    out += "MEMBER[";
+    out += wkt_quoted(m.name);
+    out += ']';
+  }
   if (ensemble.ellipsoid_name.has_value()) {
-    children.push_back(wkt_node(depth + 1, "ELLIPSOID",
-                                wkt_quoted(*ensemble.ellipsoid_name) + "," + wkt_number_text(ensemble.a) + "," +
-                                    wkt_number_text(ensemble.rf),
-                                {wkt_indent(depth + 2) + std::string(kWktMetreUnit)}));
+    out += ",\n";
+    out += inner;
+    out += "ELLIPSOID[";
+    out += wkt_quoted(*ensemble.ellipsoid_name);
+    out += ',';
+    out += wkt_number_text(ensemble.a);
+    out += ',';
+    out += wkt_number_text(ensemble.rf);
+    out += ",\n";
+    out.append((depth + 2) * 4, ' ');
+    out += kWktMetreUnit;
+    out += ']';
   }
   const double acc = ensemble.accuracy;
-  const std::string accuracy =
-      std::isfinite(acc) && acc == std::trunc(acc) ? common::format_fixed(acc, 1) : common::format_shortest(acc);
-  children.push_back(wkt_node(depth + 1, "ENSEMBLEACCURACY", accuracy, {}));
-  if (with_identifier && ensemble.identifier.has_value()) children.push_back(write_id(*ensemble.identifier, depth + 1));
-  return wkt_node(depth, "ENSEMBLE", wkt_quoted(ensemble.name), children);
+  out += ",\n";
+  out += inner;
+  out += "ENSEMBLEACCURACY[";
+  out += std::isfinite(acc) && acc == std::trunc(acc) ? common::format_fixed(acc, 1) : common::format_shortest(acc);
+  out += ']';
+  if (with_identifier && ensemble.identifier.has_value()) {
+    out += ",\n";
+    out += write_id(*ensemble.identifier, depth + 1);
+  }
+  out += ']';
+  return out;
 }
 
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
@@ -249,18 +306,27 @@ std::optional<double> proj_param_number(const ProjParam& param) {
   return value;
 }
 
-double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
-  auto zone = common::parse_int64(utm_zone_text(proj_params));
+namespace {
+
+double central_meridian_of_zone(std::string_view zone_text) {
+  auto zone = common::parse_int64(zone_text);
   // The zone is at most a few digits in any real text; a huge one still gives a finite double.
   return zone.has_value() ? 6.0 * static_cast<double>(*zone) - 183 : -183.0;
 }
 
+}  // namespace
+
+double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
+  return central_meridian_of_zone(utm_zone_text(proj_params));
+}
+
 std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword) {
   const bool utm = conversion.method == "utm";
-  const bool south = utm_is_south(conversion.proj_params);
+  const bool south = utm && utm_is_south(conversion.proj_params);
+  const std::string zone = utm ? utm_zone_text(conversion.proj_params) : std::string();
   std::string name;
   if (utm) {
-    name = "UTM zone " + utm_zone_text(conversion.proj_params) + (south ? "S" : "N");
+    name = "UTM zone " + zone + (south ? "S" : "N");
   } else {
     name = conversion.name.empty() ? conversion.method : conversion.name;
   }
@@ -274,8 +340,8 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
 
   if (utm) {
     children.push_back(write_parameter("Latitude of natural origin", 0, "angle", depth + 1));
-    children.push_back(write_parameter("Longitude of natural origin", utm_central_meridian(conversion.proj_params),
-                                       "angle", depth + 1));
+    children.push_back(
+        write_parameter("Longitude of natural origin", central_meridian_of_zone(zone), "angle", depth + 1));
     children.push_back(write_parameter("Scale factor at natural origin", 0.9996, "scale", depth + 1));
     children.push_back(write_parameter("False easting", 500000, "length", depth + 1));
     children.push_back(write_parameter("False northing", south ? 10000000 : 0, "length", depth + 1));

@@ -26,6 +26,7 @@
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
 #include "epsg_dataset.hpp"
+#include "module_answers.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::db {
@@ -33,6 +34,8 @@ namespace {
 
 using testing::dataset_rows;
 using testing::embedded;
+using testing::equal;
+using testing::to_epsg;
 
 struct Vertical {
   std::string code;
@@ -101,29 +104,6 @@ std::optional<std::string> restamped(const std::string& text, const std::string&
                                 ? "AUTHORITY[\"EPSG\",\"" + foreign + "\"]"
                                 : "ID[\"EPSG\"," + foreign + "]";
   return text.substr(0, at) + stamp + text.substr(at + size);
-}
-
-// to_epsg as the module gives it: the stamp where it counts, else the best candidate of identification of
-// confidence 70 or more, on the CRS read back from its WKT2.
-std::optional<std::string> to_epsg(const crs::Crs& crs) {
-  if (crs::stamp_holds(crs, embedded())) return crs.identifier()->code;
-  const auto text = crs::write_wkt(crs, 0);
-  const auto copy = text.ok() ? crs::parse_wkt(*text) : engine::OpResult<crs::Crs>(crs);
-  if (!copy.ok()) return std::nullopt;
-  std::optional<std::string> best;
-  std::int32_t confidence = 0;
-  for (const crs::IdentifyCandidate& c : crs::identify_crs(*copy, embedded())) {
-    if (c.confidence >= 70 && c.confidence >= confidence) {
-      best = c.code;
-      confidence = c.confidence;
-    }
-  }
-  return best;
-}
-
-// `==` as the module has it.
-bool equal(const crs::Crs& a, const crs::Crs& b) {
-  return crs::same_definitions(a, b) && crs::on_same_datums(a, b, embedded());
 }
 
 struct Faults {
@@ -252,7 +232,8 @@ TEST(HeightStampsSweep, AVerticalDatumsIdentifierNamesTheDatum) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::optional<crs::Crs> crs = coded(all[i].code);
     const auto text = crs.has_value() ? crs::write_wkt(*crs, 2) : engine::OpResult<std::string>(std::string());
-    const std::regex datum("VERT_DATUM\\[\"[^\"]*\",2005\\]");
+    // The datum element with the datum's own identifier, which a CRS of a code writes.
+    const std::regex datum("VERT_DATUM\\[\"[^\"]*\",2005(,\\s*AUTHORITY\\[\"EPSG\",\"\\d+\"\\])?\\]");
     if (!text.ok() || !std::regex_search(*text, datum)) {
       faults.add("not written", all[i].code);
       continue;

@@ -33,12 +33,14 @@
 #include "db_fixture.hpp"
 #include "epsg_dataset.hpp"
 #include "esri_prj.hpp"
+#include "wkt_node_text.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::dataset_rows;
 using testing::embedded;
+using testing::node_at;
 
 using Parameters = std::map<std::uint32_t, std::string>;  // parameter code -> the dataset's name
 
@@ -70,20 +72,6 @@ std::optional<std::uint32_t> dataset_method(const std::string& name) {
   if (rows.empty()) return std::nullopt;
   const auto code = column_number(rows[0], 0);
   return code ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*code)) : std::nullopt;
-}
-
-// The text of the node that begins at `at` (a keyword and its bracket), brackets inside strings aside.
-std::string node_at(const std::string& text, std::size_t at) {
-  int depth = 0;
-  bool quoted = false;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '[') ++depth;
-    if (c == ']' && --depth == 0) return text.substr(at, i - at + 1);
-  }
-  return text.substr(at);
 }
 
 std::string first_quoted(const std::string& node) {
