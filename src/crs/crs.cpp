@@ -53,6 +53,7 @@ const std::optional<Identifier>& Crs::identifier() const {
 }
 
 std::optional<Identifier>& Crs::identifier_slot() {
+  compared_.reset();
   return std::visit([](auto& p) -> std::optional<Identifier>& { return p.identifier; }, payload_);
 }
 

@@ -1,7 +1,7 @@
 // Crs: a coordinate reference system as a plain value, one of nine kinds (in this order: Geographic,
 // Geocentric, Projected, DerivedProjected, Vertical, Compound, Bound, Temporal, Engineering). It owns
 // every part, sub-CRSs included, and copies deeply. Concurrent reads are safe; setting the identifier or
-// usage needs the caller to keep other threads out.
+// usage, or changing the payload, needs the caller to keep other threads out.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/invariant.hpp"
+#include "common/published_once.hpp"
 #include "crs/conversion.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/datum.hpp"
@@ -23,6 +24,11 @@
 namespace meridra::crs {
 
 class Crs;
+class ComparedForm;
+// Deletes a compared form (crs/compared_form.cpp), which the CRS model does not need to see.
+struct DropComparedForm {
+  void operator()(const ComparedForm* form) const noexcept;
+};
 
 // An owned, never-null child that copies deeply: a bound CRS holds its source and target this way, which
 // lets bound CRSs nest.
@@ -174,7 +180,11 @@ class Crs {
 
   CrsKind kind() const noexcept { return static_cast<CrsKind>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }
-  Payload& payload() noexcept { return payload_; }
+  // The payload to change: the compared form kept so far is dropped.
+  Payload& payload() noexcept {
+    compared_.reset();
+    return payload_;
+  }
 
   // The payload of a kind, or nullptr for another kind.
   const GeodeticCrs* as_geodetic() const noexcept;  // Geographic or Geocentric
@@ -219,6 +229,9 @@ class Crs {
   // Aside: the keyword's word, which WKT has no place for.
   enum class KeywordNullShifts { Compared, Aside };
   static bool is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts);
+  // What comparisons read of this CRS (crs/compared_form.hpp), made at the first one that asks and kept
+  // while the CRS is not changed. Any thread.
+  const ComparedForm& compared_form() const;
 
   void set_identifier(Identifier identifier);
   void clear_identifier() { identifier_slot().reset(); }
@@ -230,6 +243,8 @@ class Crs {
   explicit Crs(Payload payload) : payload_(std::move(payload)) {}
   std::optional<Identifier>& identifier_slot();
   Payload payload_;
+  // A copy or move starts without it; a change drops it.
+  common::PublishedOnce<ComparedForm, DropComparedForm> compared_;
 };
 
 // The two vertical CRSs' heights are of one datum (or ensemble), whatever their units and directions: by

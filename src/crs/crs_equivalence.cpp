@@ -1,12 +1,14 @@
 // Crs::is_equivalent: whether two CRSs place coordinates alike, kind by kind. It reads the projected
 // CRSs' conversions the way the operations do (projected_equivalence), which the CRS model itself does
 // not need to know, so it lives beside the model rather than in it. Every two CRSs are compared, so it
-// copies nothing it can read where it is: plainly different CRSs are told apart at once.
+// copies nothing it can read where it is: plainly different CRSs are told apart at once. What a projected
+// CRS's map reads as is kept with the CRS (compared_form.hpp) once two CRSs get that far.
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "common/ascii_case.hpp"
+#include "crs/compared_form.hpp"
 #include "crs/crs.hpp"
 #include "crs/datum_name_key.hpp"
 #include "crs/epsg_projection.hpp"
@@ -20,9 +22,14 @@ namespace {
 // CRS its shift leads to, say nothing of them.
 enum class Axes { Compared, Ignored };
 
+// Whether what is compared of each CRS is read from the form it keeps (made at its first comparison) or
+// made for this comparison alone.
+enum class Forms { Kept, Made };
+
 struct Rules {
   Axes axes = Axes::Compared;
   Crs::KeywordNullShifts shifts = Crs::KeywordNullShifts::Compared;
+  Forms forms = Forms::Kept;
 };
 
 bool equivalent(const Crs& a, const Crs& b, Rules rules);
@@ -51,28 +58,29 @@ bool heights_agree(const CoordinateSystem& a, const CoordinateSystem& b) {
   return true;
 }
 
-// The CRS's map as it is compared: a UTM zone as the Transverse Mercator it stands for (its PROJ view kept
-// in `zone`), any other CRS as it is. The rest is read from the CRS in place: a copy would copy its base's
-// names, its axes and its parameters at every comparison.
-MapView compared_map(const ProjectedCrs& crs, std::optional<std::vector<ProjParam>>& zone) {
-  const Conversion& conversion = crs.conversion;
-  if (conversion.method == "utm") zone = transverse_mercator_view(conversion);
-  // A zone that reads as no number stays as it is written.
-  if (!zone.has_value()) return MapView{crs, conversion.method, conversion.proj_params};
-  return MapView{crs, "tmerc", *zone};
+// The map of a projected CRS as it is compared (compared_map): kept by `owner` (the CRS it is, or the derived
+// projected CRS it is the base of) where the rules read kept forms, else made in `made`.
+const ComparedMap& map_of(const ProjectedCrs& crs, const Crs& owner, const Rules& rules,
+                          std::optional<ComparedMap>& made) {
+  if (rules.forms == Forms::Kept) {
+    if (const ComparedMap* kept = owner.compared_form().map()) return *kept;
+  }
+  return made.emplace(compared_map(crs));
 }
 
 // A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
 // from its WKT as the zone. The base datums agree on the figures the maps are computed on, or, for maps whose
 // parameters are stated otherwise, on their own figures (the map figure of a Pseudo-Mercator named by its PROJ
 // keyword is not known as such).
-bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y, const Rules& rules) {
+bool projected_equivalent(const ProjectedCrs& x, const Crs& x_owner, const ProjectedCrs& y, const Crs& y_owner,
+                          const Rules& rules) {
   if (x.coordinate_system.kind != y.coordinate_system.kind) return false;
   if (rules.axes == Axes::Compared && !heights_agree(x.coordinate_system, y.coordinate_system)) return false;
   const bool on_one_map_figure = datums_agree(x.base.datum, map_figure(x), y.base.datum, map_figure(y), rules);
   if (!on_one_map_figure && !datums_agree(x.base.datum, y.base.datum, rules)) return false;
-  std::optional<std::vector<ProjParam>> x_zone, y_zone;
-  return maps_agree(compared_map(x, x_zone), compared_map(y, y_zone), on_one_map_figure);
+  std::optional<ComparedMap> x_made, y_made;
+  return maps_agree(map_of(x, x_owner, rules, x_made).view(x), map_of(y, y_owner, rules, y_made).view(y),
+                    on_one_map_figure);
 }
 
 // A deriving conversion's parameters, by name in any spelling, each in SI units within 1e-10 of its size.
@@ -126,7 +134,7 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
              datums_agree(x.datum, y.datum, rules);
     }
     case CrsKind::Projected:
-      return projected_equivalent(*a.as_projected(), *b.as_projected(), rules);
+      return projected_equivalent(*a.as_projected(), a, *b.as_projected(), b, rules);
     case CrsKind::DerivedProjected: {
       const DerivedProjectedCrs& x = *a.as_derived_projected();
       const DerivedProjectedCrs& y = *b.as_derived_projected();
@@ -135,7 +143,7 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
              same_parameters(x.conversion.parameters, y.conversion.parameters) &&
              x.coordinate_system.kind == y.coordinate_system.kind &&
              (!compared || axes_agree(x.coordinate_system, y.coordinate_system)) &&
-             projected_equivalent(x.base, y.base, Rules{Axes::Compared, rules.shifts});
+             projected_equivalent(x.base, a, y.base, b, Rules{Axes::Compared, rules.shifts, rules.forms});
     }
     case CrsKind::Vertical:
       // Spellings of one name name one datum ("North_American_Vertical_Datum_1988" is "North American
@@ -155,7 +163,7 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
       const BoundCrs& x = *a.as_bound();
       const BoundCrs& y = *b.as_bound();
       return shifts_equivalent(x.transformation, y.transformation) && equivalent(*x.source, *y.source, rules) &&
-             equivalent(*x.target, *y.target, Rules{Axes::Ignored, rules.shifts});
+             equivalent(*x.target, *y.target, Rules{Axes::Ignored, rules.shifts, rules.forms});
     }
     case CrsKind::Temporal:
       return temporal_equivalent(*a.as_temporal(), *b.as_temporal(), compared);
@@ -182,6 +190,10 @@ bool Crs::is_equivalent(const Crs& a, const Crs& b) { return equivalent(a, b, Ru
 
 bool Crs::is_equivalent(const Crs& a, const Crs& b, KeywordNullShifts shifts) {
   return equivalent(a, b, Rules{Axes::Compared, shifts});
+}
+
+bool equivalent_as_made(const Crs& a, const Crs& b, Crs::KeywordNullShifts shifts) {
+  return equivalent(a, b, Rules{Axes::Compared, shifts, Forms::Made});
 }
 
 }  // namespace meridra::crs

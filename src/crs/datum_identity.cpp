@@ -1,9 +1,11 @@
 #include "crs/datum_identity.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "crs/compared_form.hpp"
 #include "crs/datum_name_key.hpp"
 #include "crs/ensemble_kin.hpp"
 #include "crs/geodetic_datums.hpp"
@@ -24,7 +26,31 @@ struct GeodeticPart {
   const Crs* searched;
 };
 
-void geodetic_parts(const Crs& crs, std::vector<GeodeticPart>& out, bool searched = true) {
+// The geodetic parts of a CRS, in order. Most CRSs have one or two: a few are kept in place, since `==`
+// lists them at every comparison.
+class GeodeticParts {
+ public:
+  void push_back(const GeodeticPart& part) {
+    if (size_ < kInPlace) {
+      in_place_[size_] = part;
+    } else {
+      more_.push_back(part);
+    }
+    ++size_;
+  }
+  std::size_t size() const noexcept { return size_; }
+  const GeodeticPart& operator[](std::size_t i) const noexcept {
+    return i < kInPlace ? in_place_[i] : more_[i - kInPlace];
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 4;
+  std::array<GeodeticPart, kInPlace> in_place_{};
+  std::size_t size_ = 0;
+  std::vector<GeodeticPart> more_;
+};
+
+void geodetic_parts(const Crs& crs, GeodeticParts& out, bool searched = true) {
   const auto part = [&](const GeodeticCrs& g, const std::optional<Identifier>& outer) {
     return GeodeticPart{&g, g.identifier.has_value() ? &g.identifier : &outer, searched ? &crs : nullptr};
   };
@@ -126,16 +152,31 @@ bool identified_on_kin(const GeodeticPart& part, const std::string& stated, cons
   return found.has_value() && datum_of_code(found->code, lookup) == other;
 }
 
-bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lookup) {
-  // Crs::is_equivalent has found the two shifts alike.
-  if (transformed_by_own_shift(x.geodetic->datum) && transformed_by_own_shift(y.geodetic->datum)) return true;
-  const std::optional<std::string> a = datum_of_part(x, lookup);
-  const std::optional<std::string> b = datum_of_part(y, lookup);
+// The dataset datums of two counterparts, `a` and `b`, where known: the datums are the same where they are.
+bool same_datum(const GeodeticPart& x, const std::optional<std::string>& a, const GeodeticPart& y,
+                const std::optional<std::string>& b, DatabaseLookup& lookup) {
   if (a.has_value() && b.has_value() && *a != *b) {
     return identified_on_kin(x, *a, *b, lookup) || identified_on_kin(y, *b, *a, lookup);
   }
   if (a.has_value() || b.has_value()) return a == b;
   return datum_name_key(x.geodetic->datum.name) == datum_name_key(y.geodetic->datum.name);
+}
+
+bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lookup) {
+  // Crs::is_equivalent has found the two shifts alike.
+  if (transformed_by_own_shift(x.geodetic->datum) && transformed_by_own_shift(y.geodetic->datum)) return true;
+  return same_datum(x, datum_of_part(x, lookup), y, datum_of_part(y, lookup), lookup);
+}
+
+// The dataset datums of the parts, kept with the CRS for the contents.
+const std::vector<std::optional<std::string>>& kept_datums(const Crs& crs, const GeodeticParts& parts,
+                                                           DatabaseLookup& lookup, std::uint64_t contents) {
+  return crs.compared_form().datum_codes(contents, [&] {
+    std::vector<std::optional<std::string>> codes;
+    codes.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) codes.push_back(datum_of_part(parts[i], lookup));
+    return codes;
+  });
 }
 
 }  // namespace
@@ -171,12 +212,32 @@ bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
 }
 
 bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
-  std::vector<GeodeticPart> x, y;
+  GeodeticParts x, y;
   geodetic_parts(a, x);
   geodetic_parts(b, y);
   if (x.size() != y.size()) return false;
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (!same_datum(x[i], y[i], lookup)) return false;
+  }
+  return true;
+}
+
+bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup, std::uint64_t contents) {
+  if (contents == 0) return on_same_datums(a, b, lookup);
+  GeodeticParts x, y;
+  geodetic_parts(a, x);
+  geodetic_parts(b, y);
+  if (x.size() != y.size()) return false;
+  const std::vector<std::optional<std::string>>* a_codes = nullptr;
+  const std::vector<std::optional<std::string>>* b_codes = nullptr;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    // Crs::is_equivalent has found the two shifts alike.
+    if (transformed_by_own_shift(x[i].geodetic->datum) && transformed_by_own_shift(y[i].geodetic->datum)) continue;
+    if (a_codes == nullptr) {
+      a_codes = &kept_datums(a, x, lookup, contents);
+      b_codes = &kept_datums(b, y, lookup, contents);
+    }
+    if (!same_datum(x[i], (*a_codes)[i], y[i], (*b_codes)[i], lookup)) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 // transformation between two "equal" CRSs moved every point. Reads the CRSs and the lookup only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,5 +45,10 @@ bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
 bool same_definitions(const Crs& a, const Crs& b);
 // requires: same_definitions(a, b).
 bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
+// The same for a lookup whose answers never change while `contents` (not 0) names them: the datums found
+// are kept with each CRS for those contents (Crs::compared_form) and read from there at later comparisons.
+// With contents 0 the datums are looked up at each call.
+// requires: same_definitions(a, b); every lookup given with one `contents` answers alike.
+bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup, std::uint64_t contents);
 
 }  // namespace meridra::crs

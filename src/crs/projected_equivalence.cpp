@@ -146,8 +146,9 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
 
 // Every reading of `a` is matched in `b`, or is the value its absence means.
 bool covered_by(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
+  std::size_t at = 0;
   for (const auto& [key, reading] : a) {
-    const auto* match = b.find(key);
+    const auto* match = b.find(key, at++);
     if (match != nullptr) {
       if (!same_reading(key, reading, match->second, tolerance)) return false;
       continue;
@@ -160,7 +161,23 @@ bool covered_by(const Readings& a, const Readings& b, ParameterTolerance toleran
   return true;
 }
 
+// Whether the two list the same keys in one order, as readings of two texts of one map mostly do.
+bool same_keys_in_order(const Readings& a, const Readings& b) {
+  auto x = a.begin(), y = b.begin();
+  for (; x != a.end() && y != b.end(); ++x, ++y) {
+    if (x->first != y->first) return false;
+  }
+  return x == a.end() && y == b.end();
+}
+
 bool covered_both_ways(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
+  // Keys alike: each reading is matched by the one beside it, both ways at once (same_reading is symmetric).
+  if (same_keys_in_order(a, b)) {
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (!same_reading(x->first, x->second, y->second, tolerance)) return false;
+    }
+    return true;
+  }
   return covered_by(a, b, tolerance) && covered_by(b, a, tolerance);
 }
 
@@ -311,10 +328,16 @@ bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_fi
 
 bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
   // The view keeps the CRS's "+units=" and "+to_meter=" entries: the unit is the CRS's.
-  if (!units_agree(projected_linear_factor(a.crs), projected_linear_factor(b.crs))) return false;
+  const auto unit = [](const MapView& map) {
+    return map.readings != nullptr ? map.readings->unit : projected_linear_factor(map.crs);
+  };
+  if (!units_agree(unit(a), unit(b))) return false;
   const bool one_method = a.method == b.method;
   if (!one_method && epsg_method_key(a) != epsg_method_key(b)) return false;
-  const Readings ra = readings_of(a), rb = readings_of(b);
+  // The readings made beforehand, else made here.
+  std::optional<Readings> made_a, made_b;
+  const Readings& ra = a.readings != nullptr ? a.readings->parameters : made_a.emplace(readings_of(a));
+  const Readings& rb = b.readings != nullptr ? b.readings->parameters : made_b.emplace(readings_of(b));
   const bool by_parameters = one_method && on_one_map_figure;
   if (by_parameters && covered_both_ways(ra, rb, ParameterTolerance::Exact)) return true;
   std::optional<Conversion> copy_a, copy_b;
@@ -337,6 +360,11 @@ const ParameterReadings::Entry* ParameterReadings::find(std::string_view key) co
     if (e.first == key) return &e;
   }
   return nullptr;
+}
+
+const ParameterReadings::Entry* ParameterReadings::find(std::string_view key, std::size_t at) const noexcept {
+  if (at < entries_.size() && entries_[at].first == key) return &entries_[at];
+  return find(key);
 }
 
 ParameterReadings::Entry* ParameterReadings::find(std::string_view key) noexcept {
@@ -365,6 +393,20 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings
                                  const ConversionReadings& rb, ParameterTolerance tolerance) {
   if (const std::optional<bool> agree = readings_agree(ra, rb, tolerance)) return *agree;
   return used_parameters_agree(a, b, tolerance);
+}
+
+ComparedMap compared_map(const ProjectedCrs& crs) {
+  const Conversion& conversion = crs.conversion;
+  std::optional<std::vector<ProjParam>> zone = transverse_mercator_view(conversion);
+  // A zone that reads as no number stays as it is written.
+  std::string method = zone.has_value() ? std::string("tmerc") : conversion.method;
+  ConversionReadings readings =
+      conversion_readings(crs, method, zone.has_value() ? *zone : conversion.proj_params);
+  return ComparedMap{std::move(method), std::move(zone), std::move(readings)};
+}
+
+MapView ComparedMap::view(const ProjectedCrs& crs) const {
+  return MapView{crs, method, zone.has_value() ? *zone : crs.conversion.proj_params, &readings};
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {

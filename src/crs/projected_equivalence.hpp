@@ -44,12 +44,16 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 // requires: UTM zones written as their transverse Mercators (as_transverse_mercator).
 bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure);
 
+struct ConversionReadings;
+
 // A projected CRS's map seen as another method and PROJ view (a UTM zone as its transverse Mercator), all
 // else read from the CRS in place: maps_agree of the CRS with that method and view, without a copy of it.
+// `readings`, where given, are conversion_readings(crs, method, proj_params), made beforehand.
 struct MapView {
   const ProjectedCrs& crs;
   std::string_view method;
   const std::vector<ProjParam>& proj_params;
+  const ConversionReadings* readings = nullptr;
 };
 bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure);
 
@@ -78,6 +82,8 @@ class ParameterReadings {
   // The entry of the key; null when it has none.
   Entry* find(std::string_view key) noexcept;
   const Entry* find(std::string_view key) const noexcept;
+  // The same, looked for first at position `at`: readings of two texts of one map list their keys alike.
+  const Entry* find(std::string_view key, std::size_t at) const noexcept;
   std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
@@ -98,6 +104,19 @@ ConversionReadings conversion_readings(const ProjectedCrs& crs);
 // requires: `proj_params` keeps the conversion's "units" and "to_meter" entries in their order.
 ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view method,
                                        const std::vector<ProjParam>& proj_params);
+
+// A projected CRS's map as it is compared: a UTM zone whose zone reads as a number as the Transverse
+// Mercator it stands for (its PROJ view, transverse_mercator_view, kept in `zone`), any other map as it is,
+// with the readings of that view. Made once, it serves every comparison of the CRS.
+struct ComparedMap {
+  std::string method;
+  std::optional<std::vector<ProjParam>> zone;
+  ConversionReadings readings;
+  // The view of `crs` with these readings.
+  // requires: the map is compared_map(crs), and `crs` is not changed since.
+  MapView view(const ProjectedCrs& crs) const;
+};
+ComparedMap compared_map(const ProjectedCrs& crs);
 
 // The answer of conversions_and_units_agree(a, ra, b, rb, tolerance) where the readings alone give it;
 // none where the two have to be compared again on the parameters their projections read.

@@ -53,6 +53,9 @@ class LentDatabase {
   // requires: not moved from.
   crs::DatabaseLookup& operator*() const noexcept { return *lookup_; }
   crs::DatabaseLookup* get() const noexcept { return lookup_.get(); }
+  // The number of the installation whose constant database the handle reads, which no other installation
+  // shares: every handle lent with it answers alike, for good. 0 for a database that may change.
+  std::uint64_t constant_contents() const noexcept { return kept_for_; }
 
  private:
   friend engine::OpResult<LentDatabase> lend_crs_database();

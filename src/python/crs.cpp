@@ -271,7 +271,7 @@ PyObject* crs_repr(PyObject* self) {
 bool equal_crs(const crs::Crs& a, const crs::Crs& b) {
   if (!crs::same_definitions(a, b)) return false;
   engine::OpResult<db::LentDatabase> database = db::lend_crs_database();
-  if (database.ok()) return crs::on_same_datums(a, b, **database);
+  if (database.ok()) return crs::on_same_datums(a, b, **database, database->constant_contents());
   crs::EmptyDatabaseLookup none;
   return crs::on_same_datums(a, b, none);
 }

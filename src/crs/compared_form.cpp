@@ -1,0 +1,26 @@
+#include "crs/compared_form.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+std::optional<ComparedMap> map_of(const Crs& crs) {
+  if (const ProjectedCrs* projected = crs.as_projected()) return compared_map(*projected);
+  if (const DerivedProjectedCrs* derived = crs.as_derived_projected()) return compared_map(derived->base);
+  return std::nullopt;
+}
+
+}  // namespace
+
+ComparedForm::ComparedForm(const Crs& crs) : map_(map_of(crs)) {}
+
+ComparedForm::~ComparedForm() { delete datums_.load(std::memory_order_acquire); }
+
+void DropComparedForm::operator()(const ComparedForm* form) const noexcept { delete form; }
+
+const ComparedForm& Crs::compared_form() const {
+  return compared_.get(
+      [this] { return std::unique_ptr<const ComparedForm, DropComparedForm>(new ComparedForm(*this)); });
+}
+
+}  // namespace meridra::crs
