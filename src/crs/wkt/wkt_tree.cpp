@@ -487,9 +487,12 @@ struct NumberRules {
 // The keywords with rules, found by their length first: the check looks at every node of the text, and
 // most keywords have a length no rule has or one or two rules of it.
 NumberRules number_rules(std::string_view keyword) {
-  // The first letters told apart before the whole keyword is compared (the rules' keywords are upper case).
+  // The keyword as the rule writes it (upper case, as texts write their keywords) is compared as it stands
+  // first, a few word loads; where it differs, the first letters are told apart before the whole keyword is
+  // compared folded.
   auto is = [keyword](std::string_view k) {
-    return common::ascii_upper(keyword.front()) == k.front() && common::equals_ignore_ascii_case(keyword, k);
+    return keyword == k ||
+           (common::ascii_upper(keyword.front()) == k.front() && common::equals_ignore_ascii_case(keyword, k));
   };
   switch (keyword.size()) {
     case 4:
@@ -503,7 +506,10 @@ NumberRules number_rules(std::string_view keyword) {
     case 9:
       if (is("ANGLEUNIT") || is("SCALEUNIT")) return {true, true};
       return {is("ELLIPSOID") || is("PARAMETER"), false};
-    case 10: return {is("LENGTHUNIT"), is("LENGTHUNIT")};
+    case 10: {
+      const bool length_unit = is("LENGTHUNIT");
+      return {length_unit, length_unit};
+    }
     case 13: return {is("PRIMEMERIDIAN"), false};
     case 14: return {false, is("PARAMETRICUNIT")};
     case 16: return {is("ENSEMBLEACCURACY"), false};

@@ -306,6 +306,16 @@ TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {
       {projcs(tm_params(9, 0)) +
            ",VERTCS[\"v\",VDATUM[\"d\"],PARAMETER[\"Vertical_Shift\",abc],UNIT[\"Meter\",1.0]]",
        "Invalid CRS definition: WKT number expected in PARAMETER, found abc"},
+      // Keywords are read in any case, and their rules hold in any case too.
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300,lengthUnit[\"metre\",0]]]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in lengthUnit, found 0"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300,lengthunit[\"metre\",x]]]]",
+       "Invalid CRS definition: WKT number expected in lengthunit, found x"},
+      {projcs(tm_params(9, 0) + ",Parameter[\"false_easting\",inf]"),
+       "Invalid CRS definition: WKT number expected in Parameter, found inf"},
+      {"GEOGCS[\"g\",DATUM[\"d\",spheroid[\"s\",6378137,abc]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0."
+       "0174532925199433]]",
+       "Invalid CRS definition: WKT number expected in spheroid, found abc"},
       // A unit without a size keeps its default, and a tiny size is still a size.
       {projcs(tm_params(9, 0), "UNIT[\"metre\"]"), nullptr},
       {projcs(tm_params(9, 0), "UNIT[\"metre\",1e-300]"), nullptr},
