@@ -162,12 +162,6 @@ bool same_datum(const GeodeticPart& x, const std::optional<std::string>& a, cons
   return datum_name_key(x.geodetic->datum.name) == datum_name_key(y.geodetic->datum.name);
 }
 
-bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lookup) {
-  // Crs::is_equivalent has found the two shifts alike.
-  if (transformed_by_own_shift(x.geodetic->datum) && transformed_by_own_shift(y.geodetic->datum)) return true;
-  return same_datum(x, datum_of_part(x, lookup), y, datum_of_part(y, lookup), lookup);
-}
-
 // The dataset datums of the parts, kept with the CRS for the contents.
 const std::vector<std::optional<std::string>>& kept_datums(const Crs& crs, const GeodeticParts& parts,
                                                            DatabaseLookup& lookup, std::uint64_t contents) {
@@ -211,19 +205,9 @@ bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
   return same_definitions(a, b) && on_same_datums(a, b, lookup);
 }
 
-bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
-  GeodeticParts x, y;
-  geodetic_parts(a, x);
-  geodetic_parts(b, y);
-  if (x.size() != y.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!same_datum(x[i], y[i], lookup)) return false;
-  }
-  return true;
-}
+bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) { return on_same_datums(a, b, lookup, 0); }
 
 bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup, std::uint64_t contents) {
-  if (contents == 0) return on_same_datums(a, b, lookup);
   GeodeticParts x, y;
   geodetic_parts(a, x);
   geodetic_parts(b, y);
@@ -233,6 +217,10 @@ bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup, std::uin
   for (std::size_t i = 0; i < x.size(); ++i) {
     // Crs::is_equivalent has found the two shifts alike.
     if (transformed_by_own_shift(x[i].geodetic->datum) && transformed_by_own_shift(y[i].geodetic->datum)) continue;
+    if (contents == 0) {
+      if (!same_datum(x[i], datum_of_part(x[i], lookup), y[i], datum_of_part(y[i], lookup), lookup)) return false;
+      continue;
+    }
     if (a_codes == nullptr) {
       a_codes = &kept_datums(a, x, lookup, contents);
       b_codes = &kept_datums(b, y, lookup, contents);
