@@ -31,7 +31,8 @@ const std::vector<std::string>& whole_texts() {
       "            ANGLEUNIT[\"degree\",0.0174532925199433],\n            ID[\"EPSG\",8802]]],\n"
       "    CS[Cartesian,2],\n        AXIS[\"(E)\",east,\n            ORDER[1],\n"
       "            LENGTHUNIT[\"metre\",1]],\n        AXIS[\"(N)\",north,\n            ORDER[2],\n"
-      "            LENGTHUNIT[\"metre\",1]],\n    USAGE[\n        SCOPE[\"Engineering survey, topographic mapping.\"],\n"
+      "            LENGTHUNIT[\"metre\",1]],\n    USAGE[\n"
+      "        SCOPE[\"Engineering survey, topographic mapping.\"],\n"
       "        AREA[\"Europe between 6\xC2\xB0"
       "E and 12\xC2\xB0"
       "E\"],\n        BBOX[38.76,6,84.33,12.01]],\n    ID[\"EPSG\",25832]]",
@@ -119,7 +120,9 @@ std::vector<std::string> damaged(const std::string& text, std::size_t step) {
   for (char& c : lower) c = common::ascii_lower(c);
   out.push_back(lower);
   std::string blanks;
-  for (char c : text) blanks += c == ',' ? std::string(" \r\n\t,\n ") : c == '[' ? std::string(" [\t") : std::string(1, c);
+  for (char c : text) {
+    blanks += c == ',' ? std::string(" \r\n\t,\n ") : c == '[' ? std::string(" [\t") : std::string(1, c);
+  }
   out.push_back(blanks);
   out.push_back(text + "]");
   out.push_back("[" + text);
