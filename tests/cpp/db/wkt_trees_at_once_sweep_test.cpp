@@ -1,8 +1,8 @@
 // Every current CRS of the dataset written as WKT2 (with the 2015 keywords too, and without identifiers), as
 // WKT1 and as ESRI's .prj states it, and damaged forms of each text (cut short, a byte dropped, a quote or a
-// bracket put in, keywords in lower case, the blanks of another writer, a second CRS after the first): the
-// tree read straight from the text is the tree its tokens make, or the text is left to the tokens. Every
-// whole text is read at once.
+// bracket put in, a number quoted or made a word, keywords in lower case, the blanks of another writer, a
+// second CRS after the first): the tree read straight from the text is the tree its tokens make, or the
+// text is left to the tokens. Every whole text is read at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,6 +53,18 @@ std::vector<std::string> damaged(const std::string& text) {
     for (const char* put : {"\"", "]", "[", ",", "\xC3\xA9", "1e999", "\f"}) {
       out.push_back(text.substr(0, at) + put + text.substr(at));
     }
+  }
+  // A number quoted, or a bare word in its place: a value the number rules refuse.
+  std::size_t numbers = 0;
+  for (std::size_t at = text.find(','); at != std::string::npos && numbers < 6; at = text.find(',', at + 1)) {
+    const std::size_t from = at + 1;
+    if (from >= text.size() || !((text[from] >= '0' && text[from] <= '9') || text[from] == '-')) continue;
+    const std::size_t to = text.find_first_not_of("0123456789.eE+-", from);
+    if (to == std::string::npos) break;
+    const std::string number = text.substr(from, to - from);
+    out.push_back(text.substr(0, from) + "\"" + number + "\"" + text.substr(to));
+    out.push_back(text.substr(0, from) + "x" + number + text.substr(to));
+    ++numbers;
   }
   std::string lower = text;
   for (char& c : lower) c = common::ascii_lower(c);
