@@ -75,6 +75,8 @@ bool plain_number(const std::string& code) {
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
   if (std::isnan(x) || std::isnan(y)) return true;
+  // Mostly the same number, for which the remainder of a turn is the difference itself, exactly.
+  if (std::fabs(x - y) < kDegrees) return true;
   const double d = std::fabs(std::remainder(x - y, 360.0));
   return d < kDegrees;
 }
