@@ -183,8 +183,8 @@ struct IdentificationIndex::Parts {
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
   std::vector<KeyedEntry> keyed;  // of each of `projected`
-  // The projected CRSs by the figure of their datum: a few dozen figures, which a search compares with
-  // its key's; within one, the CRSs by their false origin.
+  // The projected CRSs by the figure of their datum (a few dozen figures); within one, the CRSs by their
+  // false origin.
   std::vector<FigureGroup> figure_groups;
   // The figure of each group.
   std::vector<FigureKey> group_figures;
