@@ -61,10 +61,13 @@ class FoundUnderKey {
   std::vector<CrsCandidate> listed_;
 };
 
-// The direction of the CRS's first axis, as the database candidates give theirs.
-std::string first_axis(const Crs& crs) {
-  const std::optional<AxisInfo> axis = crs.axis_at(0);
-  return axis.has_value() ? std::string(axis_direction_text(axis->direction)) : "";
+// The direction of the first axis of a geographic, geocentric or projected CRS, as the database candidates
+// give theirs; empty without axes.
+std::string_view first_axis(const Crs& crs) {
+  const ProjectedCrs* projected = crs.as_projected();
+  const CoordinateSystem& cs =
+      projected != nullptr ? projected->coordinate_system : crs.as_geodetic()->coordinate_system;
+  return cs.axes.empty() ? std::string_view() : axis_direction_text(cs.axes.front().direction);
 }
 
 // The database datums the text names on the CRS's figure, where it names them by a built-in keyword
@@ -124,7 +127,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const auto same_name = [&](const CrsCandidate& c) {
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
   };
-  const std::string axis = first_axis(crs);
+  const std::string_view axis = first_axis(crs);
   // The datums the text names on the CRS's figure: the one its EPSG identifier names, else the one a
   // built-in keyword stands for ("+datum=NAD83"), else those the datum's name or an alias of theirs has the
   // key of ("Deutsches Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"); the match hands on the

@@ -75,6 +75,8 @@ bool plain_number(const std::string& code) {
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
   if (std::isnan(x) || std::isnan(y)) return true;
+  // Mostly the same number, for which the remainder of a turn is the difference itself, exactly.
+  if (std::fabs(x - y) < kDegrees) return true;
   const double d = std::fabs(std::remainder(x - y, 360.0));
   return d < kDegrees;
 }
@@ -181,11 +183,15 @@ struct IdentificationIndex::Parts {
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
   std::vector<KeyedEntry> keyed;  // of each of `projected`
-  // The projected CRSs by the figure of their datum: a few dozen figures, which a search compares with
-  // its key's; within one, the CRSs by their false origin.
+  // The projected CRSs by the figure of their datum (a few dozen figures); within one, the CRSs by their
+  // false origin.
   std::vector<FigureGroup> figure_groups;
-  // The figure of each group, side by side: a search compares them all and reads the few groups it meets.
+  // The figure of each group.
   std::vector<FigureKey> group_figures;
+  // The groups by the semi-major axis of their figure, the least first: every figure a search meets (its own,
+  // or one whose sphere is its sphere) is within a millimetre of the key's axis, so a search compares the
+  // few groups of about that axis rather than all. A group whose axis is no number meets no figure.
+  std::vector<std::pair<double, std::size_t>> groups_by_axis;
   bool pseudo_mercators_read = false;
   std::unordered_set<std::string> pseudo_mercators;  // conversion codes
   std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
@@ -363,6 +369,10 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
     projected[i].group = at->second;
     figure_groups[at->second].entries.push_back(i);
   }
+  for (std::size_t g = 0; g < group_figures.size(); ++g) {
+    if (!std::isnan(group_figures[g].a)) groups_by_axis.emplace_back(group_figures[g].a, g);
+  }
+  std::sort(groups_by_axis.begin(), groups_by_axis.end());
 }
 
 void IdentificationIndex::Parts::read_pseudo_mercators(const CrsDatabase& db) {
@@ -591,7 +601,13 @@ std::vector<crs::SharedCrsCandidate> IdentificationIndex::projected_like(const C
   // them, the CRSs of the cells near the key; then those under the key, in the order of the list the
   // image gave.
   std::vector<std::size_t> found;
-  for (std::size_t g = 0; g < p.group_figures.size(); ++g) {
+  // Wider than the figures' millimetre, so that no rounding of the window's ends leaves a group out.
+  constexpr double kAxisWindow = 0.002;
+  const double axis = key.figure.a;
+  auto next = std::lower_bound(p.groups_by_axis.begin(), p.groups_by_axis.end(), axis - kAxisWindow,
+                               [](const std::pair<double, std::size_t>& e, double v) { return e.first < v; });
+  for (; next != p.groups_by_axis.end() && next->first <= axis + kAxisWindow; ++next) {
+    const std::size_t g = next->second;
     const FigureKey& figure = p.group_figures[g];
     const bool whole = crs::figures_agree(figure, key.figure);
     if (!whole && !(sphere && crs::figures_agree(FigureKey{figure.a, 0.0, figure.prime_meridian}, key.figure))) {

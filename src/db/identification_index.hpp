@@ -44,8 +44,8 @@ class IdentificationIndex {
   // The projected CRSs whose key is this one within rounding (1 cm, 1e-6 degree, and the figure's own
   // tolerances), any method.
   // Found through the CRSs filed once by their datum's figure and, within it, by their false origin and
-  // longitude rounded to the tolerances, not by a walk of the CRSs of the figure: a search compares a few
-  // dozen figures and reads a few cells.
+  // longitude rounded to the tolerances, not by a walk of the CRSs of the figure: a search compares the few
+  // figures of about its semi-major axis and reads a few cells.
   // The candidates are the index's own, made once for each CRS: a search copies none.
   std::vector<crs::SharedCrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
   // The codes of the same CRSs by a walk of every projected CRS, in the same order: what the index has to

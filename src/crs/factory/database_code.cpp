@@ -169,8 +169,11 @@ bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lo
 bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
   if (base == nullptr) return true;
-  const std::set<std::string> named =
-      found.named_on_figure.has_value() ? *found.named_on_figure : datums_named_on_figure(base->datum, lookup);
+  // The set the search read, where it read one: not copied.
+  std::optional<std::set<std::string>> looked_up;
+  const std::set<std::string>& named = found.named_on_figure.has_value()
+                                           ? *found.named_on_figure
+                                           : looked_up.emplace(datums_named_on_figure(base->datum, lookup));
   if (named.size() != 1) return true;
   const std::optional<std::string> datum =
       !found.datum_code.empty() ? found.datum_code : lookup.datum_code(found.candidate.code);

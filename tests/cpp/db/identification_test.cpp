@@ -253,7 +253,9 @@ TEST(Identification, DatumsByName) {
 
 // The index finds the same projected CRSs as a walk of every one, in the same order, under the key of every
 // projected CRS of the dataset (the Pseudo-Mercator's under the sphere its map is computed on), and under
-// keys a little off it: the false origin 9 mm and 11 mm away, the longitude 2e-6 degree away.
+// keys a little off it: the false origin 9 mm and 11 mm away, the longitude 2e-6 degree away, the semi-major
+// axis 0.9 mm and 1.1 mm away (the figures a search meets are found by their axis), and the key on the sphere
+// of its semi-major axis (which meets the Pseudo-Mercators of every figure of that axis).
 TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
   const std::shared_ptr<IdentificationIndex> index = IdentificationIndex::of(embedded());
   std::size_t keys = 0, found = 0;
@@ -263,10 +265,13 @@ TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
     if (!crs.ok() || crs->as_projected() == nullptr) continue;
     const std::optional<crs::ProjectedKey> key = crs::projected_key(*crs->as_projected());
     if (!key.has_value()) continue;
-    std::vector<crs::ProjectedKey> near = {*key, *key, *key, *key};
+    std::vector<crs::ProjectedKey> near(7, *key);
     near[1].false_easting += 0.009;
     near[2].false_northing -= 0.011;
     near[3].longitude += 2e-6;
+    near[4].figure.a += 0.0009;
+    near[5].figure.a -= 0.0011;
+    near[6].figure.es = 0;
     for (const crs::ProjectedKey& k : near) {
       std::vector<std::string> indexed;
       for (const crs::SharedCrsCandidate& c : index->projected_like(embedded(), k)) indexed.push_back(c->code);
@@ -275,7 +280,7 @@ TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
       found += indexed.size();
     }
   }
-  EXPECT_GT(keys, 4 * 5500u);
+  EXPECT_GT(keys, 7 * 5500u);
   EXPECT_GT(found, keys / 2);
 }
 
