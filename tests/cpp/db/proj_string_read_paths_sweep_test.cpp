@@ -24,6 +24,7 @@ namespace meridra::db {
 namespace {
 
 using testing::code_found;
+using testing::embedded;
 using testing::embedded_rows;
 using testing::row_text;
 
@@ -94,8 +95,13 @@ std::string with_second_values(const std::string& text) {
 void expect_both_ways_alike(const std::string& text, const crs::Crs* code_crs) {
   const std::vector<std::string> usual = what_a_caller_sees(text, code_crs);
   std::vector<std::string> general = what_a_caller_sees(the_general_way(text), code_crs);
-  // A text that states no method is named in the refusal as it was given.
-  for (std::string& line : general) std::erase(line, '\f');
+  // A refusal that quotes the text quotes it as it was given, the form feeds written "\u{c}".
+  for (std::string& line : general) {
+    for (std::size_t at = line.find("\\u{c}"); at != std::string::npos; at = line.find("\\u{c}", at)) {
+      line.erase(at, 5);
+    }
+    std::erase(line, '\f');
+  }
   EXPECT_EQ(usual, general) << text;
 }
 
