@@ -21,6 +21,7 @@
 #include "crs/wkt/wkt_esri_vertical_pair.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
 #include "crs/wkt/wkt_projected.hpp"
+#include "crs/wkt/wkt_tree_at_once.hpp"
 
 namespace meridra::crs {
 
@@ -192,9 +193,9 @@ class ReadingRoom {
     busy_ = false;
   }
   std::vector<WktToken>& tokens() { return tokens_; }
-  // The arena of the tree built from the tokens read.
-  std::pmr::memory_resource& values() {
-    const std::size_t bytes = wkt_value_room(tokens_.size());
+  // The arena of a tree read from so many tokens (any tree read before from this room must be gone).
+  std::pmr::memory_resource& values(std::size_t tokens) {
+    const std::size_t bytes = wkt_value_room(tokens);
     if (reused_ && bytes <= wkt_value_room(kKeptTokens)) {
       if (kept_room_size_ < bytes) {
         kept_room_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
@@ -253,11 +254,19 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   }
   ReadingRoom room;
   std::vector<WktToken>& tokens = room.tokens();
-  MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
-  if (tokens.empty()) return wkt_structure_error("the text is empty");
-  WktParser parser(tokens, text, room.values());
-  MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
-  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : read_root(root, parser);
+  // A text of one CRS and no fault is read straight into its tree; any other is cut into tokens first, and
+  // read from them or refused naming its fault.
+  std::optional<WktParser> parser;
+  parser.emplace(tokens, text, room.values(wkt_tokens_about(text)));
+  std::optional<WktNode> root = read_wkt_tree_at_once(*parser);
+  if (!root.has_value()) {
+    MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
+    if (tokens.empty()) return wkt_structure_error("the text is empty");
+    parser.emplace(tokens, text, room.values(tokens.size()));
+    MERIDRA_TRY(root, parse_wkt_node(*parser));
+  }
+  OpResult<Crs> crs =
+      parser->position != tokens.size() ? esri_vertical_pair(*root, *parser) : read_root(*root, *parser);
   if (crs.ok()) {
     if (std::optional<std::string> angle = angle_beyond_range(*crs)) {
       return common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};

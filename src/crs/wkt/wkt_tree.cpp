@@ -11,6 +11,7 @@
 #include "common/numbers.hpp"
 #include "common/quoted.hpp"
 #include "common/utf8.hpp"
+#include "crs/wkt/wkt_lexemes.hpp"
 
 namespace meridra::crs {
 
@@ -20,72 +21,7 @@ using engine::OpResult;
 
 namespace {
 
-constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The bytes a keyword or bare word goes on with (letters, digits, underscores), looked up in one step.
-constexpr std::array<bool, 256> kWordBytes = [] {
-  std::array<bool, 256> bytes{};
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    bytes[static_cast<std::size_t>(c)] = is_ascii_letter(ch) || is_digit(ch) || ch == '_';
-  }
-  return bytes;
-}();
-
-// What a byte starts, looked up in one step: the lexer's loop runs once for every token and every run of
-// blanks.
-enum class ByteStarts : std::uint8_t { Other, Blanks, Quoted, Open, Close, Comma, Word, Number };
-
-constexpr std::array<ByteStarts, 256> kByteStarts = [] {
-  std::array<ByteStarts, 256> bytes{};
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    ByteStarts& b = bytes[static_cast<std::size_t>(c)];
-    if (is_blank(ch)) {
-      b = ByteStarts::Blanks;
-    } else if (ch == '"') {
-      b = ByteStarts::Quoted;
-    } else if (ch == '[' || ch == '(') {
-      b = ByteStarts::Open;
-    } else if (ch == ']' || ch == ')') {
-      b = ByteStarts::Close;
-    } else if (ch == ',') {
-      b = ByteStarts::Comma;
-    } else if (is_ascii_letter(ch) || ch == '_') {
-      b = ByteStarts::Word;
-    } else if (is_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
-      b = ByteStarts::Number;
-    }
-  }
-  return bytes;
-}();
-
-// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote, and the token
-// views the bytes between (unchanged, so UTF-8 inside quotes survives as it is).
-bool scan_quoted(std::string_view text, std::size_t& i, WktToken& token) {
-  const std::size_t start = ++i;
-  for (;;) {
-    // The bytes up to the next quote, at once: a name is tens of bytes long.
-    const std::size_t quote = text.find('"', i);
-    if (quote == std::string_view::npos) {
-      i = text.size();
-      return false;
-    }
-    i = quote + 1;
-    if (i < text.size() && text[i] == '"') {
-      token.doubled_quotes = true;
-      ++i;
-      continue;
-    }
-    token.length = static_cast<std::uint32_t>(quote - start);
-    return true;
-  }
-}
-
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
 
 std::uint64_t eight_bytes(std::string_view text, std::size_t at) {
   std::uint64_t w = 0;
@@ -118,79 +54,6 @@ std::size_t characters_in(std::string_view text, std::size_t from, std::size_t t
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
   }
   return count;
-}
-
-// The longest run of digits, points and exponent marks, with a sign only first or right after an
-// exponent mark; the run must then be one well-formed decimal number.
-std::optional<double> scan_number(std::string_view text, std::size_t& i) {
-  const std::size_t start = i;
-  while (i < text.size()) {
-    const char c = text[i];
-    const bool sign_here = (c == '+' || c == '-') &&
-                           (i == start || text[i - 1] == 'e' || text[i - 1] == 'E');
-    if (!(is_digit(c) || c == '.' || c == 'e' || c == 'E' || sign_here)) break;
-    ++i;
-  }
-  std::string_view run = text.substr(start, i - start);
-  // The run holds no letters but exponent marks, so "inf" and "nan" cannot reach the conversion.
-  return common::parse_double(run);
-}
-
-// The length of the ISO 8601 date, and time, that starts at `at` as WKT2 writes one bare (a time origin
-// TIMEORIGIN[1980-01-06], a time extent): a year of four digits and a hyphen, a month and day or a day of
-// the year, then optionally "T", hours, minutes, seconds with a fraction and a zone ("Z", "+01:00"). 0
-// where no such date stands there, or where more letters or digits run on after it.
-std::size_t datetime_length(std::string_view text, std::size_t at) {
-  // Most numbers are none: four digits and a hyphen are looked for first.
-  if (at + 5 >= text.size() || text[at + 4] != '-') return 0;
-  std::size_t i = at;
-  auto digits = [&](std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (i + k >= text.size() || !is_digit(text[i + k])) return false;
-    }
-    i += count;
-    return true;
-  };
-  auto next_is = [&](char c) { return i < text.size() && text[i] == c; };
-  if (!digits(4)) return 0;
-  ++i;  // the hyphen
-  const std::size_t day_of_year = i;
-  if (!(digits(3) && !(i < text.size() && is_digit(text[i])))) {
-    i = day_of_year;
-    if (!digits(2)) return 0;
-    if (next_is('-')) {
-      ++i;
-      if (!digits(2)) return 0;
-    }
-  }
-  if (next_is('T')) {
-    ++i;
-    if (!digits(2)) return 0;
-    for (int part = 0; part < 2 && next_is(':'); ++part) {
-      ++i;
-      if (!digits(2)) return 0;
-    }
-    if (next_is('.')) {
-      ++i;
-      if (!digits(1)) return 0;
-      while (i < text.size() && is_digit(text[i])) ++i;
-    }
-    if (next_is('Z')) {
-      ++i;
-    } else if (next_is('+') || next_is('-')) {
-      ++i;
-      if (!digits(2)) return 0;
-      if (next_is(':')) {
-        ++i;
-        if (!digits(2)) return 0;
-      }
-    }
-  }
-  if (i < text.size()) {
-    const char c = text[i];
-    if (kWordBytes[static_cast<unsigned char>(c)] || c == '.' || c == '-' || c == '+' || c == ':') return 0;
-  }
-  return i - at;
 }
 
 }  // namespace
@@ -247,27 +110,27 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   auto place = [&](std::size_t byte) { return " at character " + std::to_string(wkt_character_at(text, byte)); };
   while (i < text.size()) {
     const std::size_t start = i;
-    switch (kByteStarts[static_cast<unsigned char>(text[i])]) {
-      case ByteStarts::Blanks:
-        // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
-        ++i;
-        while (i + 8 <= text.size() && eight_bytes(text, i) == kEightSpaces) i += 8;
-        while (i < text.size() && is_blank(text[i])) ++i;
+    switch (wkt_byte_starts(text[i])) {
+      case WktByte::Blanks:
+        i = wkt_blanks_end(text, i);
         break;
-      case ByteStarts::Quoted: {
-        WktToken& t = add(WktToken::Kind::Quoted, start);
-        if (!scan_quoted(text, i, t)) {
-          tokens.pop_back();
+      case WktByte::Quoted: {
+        const WktQuotedRun run = wkt_quoted_run(text, i);
+        if (!run.closed) {
           return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
         }
+        WktToken& t = add(WktToken::Kind::Quoted, start);
+        t.doubled_quotes = run.doubled;
+        t.length = static_cast<std::uint32_t>(run.length);
+        i = run.end;
         break;
       }
-      case ByteStarts::Open:
+      case WktByte::Open:
         levels.push_back({tokens.size(), 0});
         add(WktToken::Kind::Open, start);
         ++i;
         break;
-      case ByteStarts::Close:
+      case WktByte::Close:
         if (!levels.empty()) {
           // No more values than the tokens between the brackets can make (a value and a comma each), so that
           // a run of commas asks for no room the values cannot fill.
@@ -280,24 +143,26 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
         add(WktToken::Kind::Close, start);
         ++i;
         break;
-      case ByteStarts::Comma:
+      case WktByte::Comma:
         if (!levels.empty()) ++levels.back().commas;
         add(WktToken::Kind::Comma, start);
         ++i;
         break;
-      case ByteStarts::Word:
-        while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
+      case WktByte::Word:
+        i = wkt_word_end(text, i);
         add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(i - start);
         break;
-      case ByteStarts::Number: {
+      case WktByte::Number: {
         // A bare date is a word of its own, as a bare keyword-like value is.
-        if (const std::size_t date = datetime_length(text, i); date != 0) {
+        if (const std::size_t date = wkt_datetime_length(text, i); date != 0) {
           i += date;
           add(WktToken::Kind::Word, start).length = static_cast<std::uint32_t>(date);
           break;
         }
-        auto value = scan_number(text, i);
+        const WktNumberRun number = wkt_number_at(text, i);
+        i = number.end;
         const std::string_view written = text.substr(start, i - start);
+        const std::optional<double>& value = number.value;
         if (!value.has_value()) {
           return wkt_structure_error(common::quoted(written) + place(start) + " is not a number");
         }
@@ -308,7 +173,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
         add(WktToken::Kind::Number, start).number = *value;
         break;
       }
-      case ByteStarts::Other: {
+      case WktByte::Other: {
         const common::DecodedChar d = common::decode_utf8(text, i);
         return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
       }
@@ -420,7 +285,7 @@ engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChild
   const OpenNode open{node.keyword, p.tokens[p.position].at};
   // Once the node's values are read, whether they keep wkt_check_numbers' rules.
   auto note_numbers = [&p, &node] {
-    if (!p.numbers_in_doubt && !check_numbers(node, false).ok()) p.numbers_in_doubt = true;
+    if (!p.numbers_in_doubt && wkt_node_breaks_number_rules(node)) p.numbers_in_doubt = true;
   };
   const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
@@ -494,6 +359,10 @@ NumberRules number_rules(std::string_view keyword) {
     return keyword == k ||
            (common::ascii_upper(keyword.front()) == k.front() && common::equals_ignore_ascii_case(keyword, k));
   };
+  // The lengths of the keywords with rules, one bit each: most nodes have none of them.
+  constexpr std::uint32_t kRuleLengths = (1u << 4) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10) |
+                                         (1u << 13) | (1u << 14) | (1u << 16);
+  if (keyword.size() > 16 || ((kRuleLengths >> keyword.size()) & 1) == 0) return {};
   switch (keyword.size()) {
     case 4:
       if (is("UNIT")) return {true, true};
@@ -559,6 +428,8 @@ engine::OpStatus check_numbers(const WktNode& node, bool deep) {
 }  // namespace
 
 engine::OpStatus wkt_check_numbers(const WktNode& node) { return check_numbers(node, true); }
+
+bool wkt_node_breaks_number_rules(const WktNode& node) { return !check_numbers(node, false).ok(); }
 
 std::optional<std::string> wkt_first_text(const WktChildren& children) {
   for (const WktValue& v : children) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <forward_list>
 #include <initializer_list>
 #include <memory>
@@ -91,6 +92,9 @@ class WktChildren {
   // A value made at the end, in room taken from `arena` where the room made is full.
   template <typename Alternative, typename... Args>
   WktValue& emplace_back(std::pmr::memory_resource& arena, Args&&... args);
+  // The tree builder's: the `count` values at `values` copied into room of just their size taken from
+  // `arena`, in place of any held.
+  void assign(const WktValue* values, std::size_t count, std::pmr::memory_resource& arena);
 
  private:
   WktValue* data_ = nullptr;
@@ -115,6 +119,17 @@ inline void WktChildren::reserve(std::size_t count, std::pmr::memory_resource& a
   for (std::uint32_t i = 0; i < size_; ++i) std::construct_at(room + i, std::move(data_[i]));
   data_ = room;
   capacity_ = static_cast<std::uint32_t>(count);
+}
+
+inline void WktChildren::assign(const WktValue* values, std::size_t count, std::pmr::memory_resource& arena) {
+  static_assert(std::is_trivially_copyable_v<WktValue>);
+  size_ = 0;
+  capacity_ = 0;
+  data_ = nullptr;
+  if (count == 0) return;
+  data_ = static_cast<WktValue*>(arena.allocate(count * sizeof(WktValue), alignof(WktValue)));
+  std::memcpy(static_cast<void*>(data_), values, count * sizeof(WktValue));
+  size_ = capacity_ = static_cast<std::uint32_t>(count);
 }
 
 template <typename Alternative, typename... Args>
@@ -200,6 +215,8 @@ inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
 // shift, parameter, unit, bounding box, ensemble accuracy) holds a bare word, or a quoted text other than
 // its first child (the name), at any depth under `node`.
 engine::OpStatus wkt_check_numbers(const WktNode& node);
+// Whether the node itself, not looking at the nodes under it, breaks a rule of wkt_check_numbers.
+bool wkt_node_breaks_number_rules(const WktNode& node);
 
 // The first node child whose keyword is one of the names; later matches are never looked at.
 inline const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
