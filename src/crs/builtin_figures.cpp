@@ -61,6 +61,9 @@ bool is_builtin_figure(const Ellipsoid& figure, std::string_view keyword) {
   const std::vector<Figure>& figures = builtin_figures();
   // The first of the name, as Ellipsoid::named finds it.
   for (const Figure& builtin : figures) {
+    // The first letters tell most keywords apart before their bytes are compared.
+    if (builtin.keyword.size() != keyword.size()) continue;
+    if (!keyword.empty() && builtin.keyword.front() != keyword.front()) continue;
     if (builtin.keyword == keyword) return is_figure(builtin, figure);
   }
   return false;

@@ -22,6 +22,7 @@ Crs Crs::geocentric(GeodeticCrs payload) {
   return Crs(Payload(std::in_place_index<index_of(CrsKind::Geocentric)>, std::move(payload)));
 }
 Crs::Crs(ProjectedCrs p) : payload_(std::in_place_index<index_of(CrsKind::Projected)>, std::move(p)) {}
+Crs::Crs(std::in_place_type_t<ProjectedCrs>) : payload_(std::in_place_index<index_of(CrsKind::Projected)>) {}
 Crs::Crs(DerivedProjectedCrs p)
     : payload_(std::in_place_index<index_of(CrsKind::DerivedProjected)>, std::move(p)) {}
 Crs::Crs(VerticalCrs p) : payload_(std::in_place_index<index_of(CrsKind::Vertical)>, std::move(p)) {}

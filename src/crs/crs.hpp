@@ -177,6 +177,9 @@ class Crs {
   Crs(BoundCrs payload);              // NOLINT
   Crs(TemporalCrs payload);           // NOLINT
   Crs(EngineeringCrs payload);        // NOLINT
+  // A projected CRS of default parts, made where it stays, for a reader to fill in (a projected CRS is
+  // large, and each move of it costs).
+  explicit Crs(std::in_place_type_t<ProjectedCrs>);
 
   CrsKind kind() const noexcept { return static_cast<CrsKind>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }

@@ -1,6 +1,10 @@
 #include "crs/wkt/wkt_axes.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -11,14 +15,42 @@ namespace meridra::crs {
 
 namespace {
 
-std::vector<const WktNode*> axis_nodes(const WktChildren& children) {
-  std::vector<const WktNode*> out;
-  for (const WktNode* node : wkt_children_named(children, "AXIS")) out.push_back(node);
-  return out;
+// The AXIS children in their order. A CRS has two or three, kept in place; a text of more keeps the rest in a
+// list.
+class AxisNodes {
+ public:
+  explicit AxisNodes(const WktChildren& children) {
+    for (const WktNode* node : wkt_children_named(children, "AXIS")) {
+      if (size_ < kKept) {
+        kept_[size_] = node;
+      } else {
+        more_.push_back(node);
+      }
+      ++size_;
+    }
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // requires: i < size().
+  const WktNode* operator[](std::size_t i) const { return i < kKept ? kept_[i] : more_[i - kKept]; }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::array<const WktNode*, kKept> kept_{};
+  std::vector<const WktNode*> more_;
+  std::size_t size_ = 0;
+};
+
+// The first bare word of the children (an axis's direction), viewing the tree.
+std::optional<std::string_view> first_word_view(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktWord* w = std::get_if<WktWord>(&v)) return w->text;
+  }
+  return std::nullopt;
 }
 
 AxisDirection direction_of(const WktNode& axis) {
-  auto word = wkt_first_word(axis.children);
+  const std::optional<std::string_view> word = first_word_view(axis.children);
   if (!word.has_value()) return AxisDirection::Unspecified;
   for (AxisDirection d : {AxisDirection::North, AxisDirection::South, AxisDirection::East, AxisDirection::West,
                           AxisDirection::Up, AxisDirection::Down}) {
@@ -31,16 +63,16 @@ bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == Axi
 bool is_north_south(AxisDirection d) { return d == AxisDirection::North || d == AxisDirection::South; }
 
 // The unit node of the axes: the first axis's own unit, else the one standing among the CRS's children.
-const WktNode* axes_unit(const WktChildren& children, const std::vector<const WktNode*>& axes,
+const WktNode* axes_unit(const WktChildren& children, const AxisNodes& axes,
                          std::initializer_list<std::string_view> keywords) {
-  for (const WktNode* axis : axes) {
-    if (const WktNode* unit = wkt_find_child(axis->children, keywords)) return unit;
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    if (const WktNode* unit = wkt_find_child(axes[i]->children, keywords)) return unit;
   }
   return wkt_find_child(children, keywords);
 }
 
 // The horizontal axes are swapped when the text lists them the other way round from the model's order.
-bool swapped(const std::vector<const WktNode*>& axes, bool (*first_is)(AxisDirection),
+bool swapped(const AxisNodes& axes, bool (*first_is)(AxisDirection),
              bool (*second_is)(AxisDirection)) {
   return axes.size() >= 2 && first_is(direction_of(*axes[0])) && second_is(direction_of(*axes[1]));
 }
@@ -48,12 +80,12 @@ bool swapped(const std::vector<const WktNode*>& axes, bool (*first_is)(AxisDirec
 }  // namespace
 
 const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords) {
-  return axes_unit(children, axis_nodes(children), keywords);
+  return axes_unit(children, AxisNodes(children), keywords);
 }
 
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
   CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
-  const std::vector<const WktNode*> axes = axis_nodes(children);
+  const AxisNodes axes(children);
   if (const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"})) {
     auto factor = wkt_first_number(unit->children);
     // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
@@ -88,7 +120,7 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
 }
 
 CoordinateSystem wkt_geocentric_axes(const WktChildren& children) {
-  const std::vector<const WktNode*> axes = axis_nodes(children);
+  const AxisNodes axes(children);
   const WktNode* unit = axes_unit(children, axes, {"LENGTHUNIT", "UNIT"});
   const std::optional<double> factor = unit != nullptr ? wkt_first_number(unit->children) : std::nullopt;
   // X, Y and Z share the unit; within rounding of one it stays the model's metre.
@@ -99,13 +131,15 @@ CoordinateSystem wkt_geocentric_axes(const WktChildren& children) {
 }
 
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
+  const AxisNodes axes(children);
   std::vector<AxisDirection> out;
-  for (const WktNode* axis : axis_nodes(children)) out.push_back(direction_of(*axis));
+  out.reserve(axes.size());
+  for (std::size_t i = 0; i < axes.size(); ++i) out.push_back(direction_of(*axes[i]));
   return out;
 }
 
 std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit) {
-  const std::vector<const WktNode*> axes = axis_nodes(children);
+  const AxisNodes axes(children);
   if (axes.size() != 3 || direction_of(*axes[2]) != AxisDirection::Up) return std::nullopt;
   UnitOfMeasure own = unit;
   if (const WktNode* node = wkt_find_child(axes[2]->children, {"LENGTHUNIT", "UNIT"})) {
@@ -120,7 +154,7 @@ std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMea
 }
 
 CoordinateSystem wkt_vertical_axes(const WktChildren& children) {
-  const std::vector<const WktNode*> axes = axis_nodes(children);
+  const AxisNodes axes(children);
   UnitOfMeasure unit = unit_metre();
   if (const WktNode* node = axes_unit(children, axes, {"LENGTHUNIT", "UNIT"})) {
     auto factor = wkt_first_number(node->children);

@@ -23,6 +23,7 @@ using engine::Ellipsoid;
 using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
+using engine::OpStatus;
 
 namespace {
 
@@ -125,8 +126,10 @@ OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   return WktEllipsoid{e, std::move(name)};
 }
 
-std::optional<Identifier> wkt_identifier(const WktChildren& children) {
-  const WktNode* node = wkt_find_child(children, {"ID", "AUTHORITY"});
+namespace {
+
+// The identifier an ID or AUTHORITY node states: its authority and its code (a number or a second text).
+std::optional<Identifier> identifier_of(const WktNode* node) {
   if (node == nullptr || node->children.empty()) return std::nullopt;
   auto authority = wkt_first_text(node->children);
   if (!authority.has_value()) return std::nullopt;
@@ -142,16 +145,44 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<Identifier> wkt_identifier(const WktChildren& children) {
+  return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
+}
+
 std::optional<Usage> wkt_usage(const WktChildren& children) {
   const WktNode* usage = wkt_find_child(children, {"USAGE"});
   if (usage == nullptr || usage->children.empty()) return std::nullopt;
-  const WktNode* bbox = wkt_find_child(usage->children, {"BBOX"});
+  // The first BBOX, AREA and SCOPE, found in one walk.
+  const WktNode* bbox = nullptr;
+  const WktNode* area = nullptr;
+  const WktNode* scope = nullptr;
+  for (const WktValue& v : usage->children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    if (bbox == nullptr && wkt_keyword_eq(node->keyword, "BBOX")) {
+      bbox = node;
+    } else if (area == nullptr && wkt_keyword_eq(node->keyword, "AREA")) {
+      area = node;
+    } else if (scope == nullptr && wkt_keyword_eq(node->keyword, "SCOPE")) {
+      scope = node;
+    }
+  }
   if (bbox == nullptr) return std::nullopt;
-  const std::vector<double> box = wkt_child_numbers(bbox->children);
-  if (box.size() < 4) return std::nullopt;
+  // South, west, north and east: the first four numbers.
+  double box[4] = {0, 0, 0, 0};
+  std::size_t numbers = 0;
+  for (const WktValue& v : bbox->children) {
+    const WktNumber* number = std::get_if<WktNumber>(&v);
+    if (number == nullptr) continue;
+    box[numbers] = number->value;
+    if (++numbers == 4) break;
+  }
+  if (numbers < 4) return std::nullopt;
   Usage out;
-  if (const WktNode* area = wkt_find_child(usage->children, {"AREA"})) out.area = wkt_first_text(area->children);
-  if (const WktNode* scope = wkt_find_child(usage->children, {"SCOPE"})) out.scope = wkt_first_text(scope->children);
+  if (area != nullptr) out.area = wkt_first_text(area->children);
+  if (scope != nullptr) out.scope = wkt_first_text(scope->children);
   out.south = box[0];
   out.west = box[1];
   out.north = box[2];
@@ -217,15 +248,33 @@ WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
   return WktLinearUnit{wkt_name_or(unit->children, "metre"), wkt_first_number(unit->children).value_or(1.0)};
 }
 
-OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
-  DatumEnsemble ensemble;
+namespace {
+
+// The ensemble the children of an ENSEMBLE node state, read into `ensemble` (a new one), its children walked
+// once: the members, and the first ellipsoid, accuracy and identifier, the ellipsoid's node kept in
+// `ellipsoid_node` (none without one).
+OpStatus read_datum_ensemble(const WktChildren& children, DatumEnsemble& ensemble, const WktNode*& ellipsoid_node) {
   ensemble.name = wkt_name_or(children, "unknown");
   // Room for every child (an ensemble's children are nearly all members): an ensemble has tens of them,
   // whose names go into one buffer as they are read.
   EnsembleMembers::Builder members(children.size());
+  const WktNode* accuracy = nullptr;
+  const WktNode* id = nullptr;
+  ellipsoid_node = nullptr;
   for (const WktValue& v : children) {
     const WktNode* node = std::get_if<WktNode>(&v);
-    if (node == nullptr || !wkt_keyword_eq(node->keyword, "MEMBER")) continue;
+    if (node == nullptr) continue;
+    if (!wkt_keyword_eq(node->keyword, "MEMBER")) {
+      if (ellipsoid_node == nullptr &&
+          (wkt_keyword_eq(node->keyword, "SPHEROID") || wkt_keyword_eq(node->keyword, "ELLIPSOID"))) {
+        ellipsoid_node = node;
+      } else if (accuracy == nullptr && wkt_keyword_eq(node->keyword, "ENSEMBLEACCURACY")) {
+        accuracy = node;
+      } else if (id == nullptr && (wkt_keyword_eq(node->keyword, "ID") || wkt_keyword_eq(node->keyword, "AUTHORITY"))) {
+        id = node;
+      }
+      continue;
+    }
     // A member of a name alone (as most texts list them) has no identifier to look for.
     if (node->children.size() == 1) {
       if (const WktText* name = std::get_if<WktText>(&node->children.front())) {
@@ -236,20 +285,27 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
     members.add(wkt_name_view_or(node->children, "unknown"), wkt_identifier(node->children));
   }
   ensemble.members = std::move(members).finish();
-  if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {
-    ensemble.ellipsoid_name = wkt_name_or(ellipsoid->children, "unknown");
-    auto a = wkt_first_number(ellipsoid->children);
+  if (ellipsoid_node != nullptr) {
+    ensemble.ellipsoid_name = wkt_name_or(ellipsoid_node->children, "unknown");
+    auto a = wkt_first_number(ellipsoid_node->children);
     if (!a.has_value()) {
       return wkt_missing("the ellipsoid of ENSEMBLE " + common::quoted(ensemble.name), "semi-major axis");
     }
-    ensemble.a = *a * wkt_ellipsoid_length_factor(ellipsoid->children);
-    ensemble.rf = wkt_nth_number(ellipsoid->children, 2).value_or(0.0);
+    ensemble.a = *a * wkt_ellipsoid_length_factor(ellipsoid_node->children);
+    ensemble.rf = wkt_nth_number(ellipsoid_node->children, 2).value_or(0.0);
     ensemble.b = ensemble.rf == 0 ? ensemble.a : ensemble.a - ensemble.a / ensemble.rf;
   }
-  if (const WktNode* accuracy = wkt_find_child(children, {"ENSEMBLEACCURACY"})) {
-    ensemble.accuracy = wkt_first_number(accuracy->children).value_or(0.0);
-  }
-  ensemble.identifier = wkt_identifier(children);
+  if (accuracy != nullptr) ensemble.accuracy = wkt_first_number(accuracy->children).value_or(0.0);
+  ensemble.identifier = identifier_of(id);
+  return common::Unit{};
+}
+
+}  // namespace
+
+OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
+  DatumEnsemble ensemble;
+  const WktNode* ellipsoid_node = nullptr;
+  MERIDRA_CHECK(read_datum_ensemble(children, ensemble, ellipsoid_node));
   return ensemble;
 }
 
@@ -276,8 +332,7 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_f
   return datum;
 }
 
-OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
-  GeodeticDatum datum;
+OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& datum) {
   const WktNode* ellipsoid_node = nullptr;
   if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
     datum.name = wkt_name_or(node->children, "unknown");
@@ -289,9 +344,8 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   } else {
     const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
     if (ensemble == nullptr) return wkt_missing("the geodetic CRS", "DATUM or ENSEMBLE");
-    datum.name = wkt_name_or(ensemble->children, "unknown");
-    MERIDRA_TRY(datum.ensemble, wkt_datum_ensemble(ensemble->children));
-    ellipsoid_node = wkt_find_child(ensemble->children, {"SPHEROID", "ELLIPSOID"});
+    MERIDRA_CHECK(read_datum_ensemble(ensemble->children, datum.ensemble.emplace(), ellipsoid_node));
+    datum.name = datum.ensemble->name;
     if (ellipsoid_node == nullptr) return wkt_missing("ENSEMBLE " + common::quoted(datum.name), "ELLIPSOID");
   }
   MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
@@ -305,6 +359,12 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
     set_builtin_keywords(datum, ellipsoid.name);
   }
   datum.ellipsoid_name = std::move(ellipsoid.name);
+  return common::Unit{};
+}
+
+OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
+  GeodeticDatum datum;
+  MERIDRA_CHECK(wkt2_read_geodetic_datum(children, datum));
   return datum;
 }
 

@@ -54,5 +54,7 @@ engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
 engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor);
 // Children of a WKT2 geodetic CRS or base CRS (datum or ensemble, and PRIMEM).
 engine::OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children);
+// The same read into `datum`, a new one, where it stays (a CRS's own).
+engine::OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& datum);
 
 }  // namespace meridra::crs

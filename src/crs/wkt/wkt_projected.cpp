@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/ascii_case.hpp"
@@ -80,10 +81,12 @@ void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool re
   }
 }
 
-GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
+// The base's name, axes and identifier, beside the datum read into it.
+void set_base_crs(GeodeticCrs& base, const WktChildren& base_children) {
+  base.name = wkt_name_or(base_children, "unknown");
   // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
-  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), wkt_geographic_axes(base_children, false),
-                     wkt_identifier(base_children), std::nullopt};
+  base.coordinate_system = wkt_geographic_axes(base_children, false);
+  base.identifier = wkt_identifier(base_children);
 }
 
 std::string lowered(std::string_view text) { return common::to_lower_utf8(text); }
@@ -336,13 +339,14 @@ Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
   Conversion c;
   c.name = name.empty() ? "Transverse Mercator" : std::move(name);
   c.method = "utm";
-  c.parameters = {
-      ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
-      ConversionParameter::make("Longitude of natural origin", 6.0 * zone - 183, unit_degree()),
-      ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
-      ConversionParameter::make("False easting", 500000, unit_metre()),
-      ConversionParameter::make("False northing", south ? 10000000 : 0, unit_metre()),
-  };
+  // Made where they stay: a list written out in braces would be copied, every name again.
+  c.parameters.reserve(5);
+  c.parameters.push_back(ConversionParameter::make("Latitude of natural origin", 0, unit_degree()));
+  c.parameters.push_back(ConversionParameter::make("Longitude of natural origin", 6.0 * zone - 183, unit_degree()));
+  c.parameters.push_back(ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()));
+  c.parameters.push_back(ConversionParameter::make("False easting", 500000, unit_metre()));
+  c.parameters.push_back(ConversionParameter::make("False northing", south ? 10000000 : 0, unit_metre()));
+  c.proj_params.reserve(south ? 2 : 1);
   c.proj_params.push_back(ProjParam{"zone", common::format_int(zone)});
   if (south) c.proj_params.push_back(ProjParam{"south", std::nullopt});
   return c;
@@ -354,8 +358,8 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
   if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
   MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(geogcs->children));
-  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children, angular));
-  crs.base = base_crs(std::move(datum), geogcs->children);
+  MERIDRA_TRY(crs.base.datum, wkt1_datum(geogcs->children, angular));
+  set_base_crs(crs.base, geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
   if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
@@ -450,33 +454,39 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
 
 namespace {
 
-// The base, name and conversion of a PROJCRS (or BASEPROJCRS).
-OpResult<ProjectedCrs> projcrs_body(const WktChildren& children) {
-  ProjectedCrs crs;
+// The base, name and conversion of a PROJCRS (or BASEPROJCRS), read into `crs` (a new one).
+engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& crs) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
   if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
-  MERIDRA_TRY(GeodeticDatum datum, wkt2_geodetic_datum(base->children));
-  crs.base = base_crs(std::move(datum), base->children);
+  MERIDRA_CHECK(wkt2_read_geodetic_datum(base->children, crs.base.datum));
+  set_base_crs(crs.base, base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   MERIDRA_TRY(crs.conversion, wkt_conversion(conversion->children, crs.base.datum.ellipsoid));
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-  return crs;
+  return common::Unit{};
 }
 
 }  // namespace
 
-OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
-  MERIDRA_TRY(ProjectedCrs crs, projcrs_body(children));
+engine::OpStatus wkt_read_projcrs(const WktChildren& children, ProjectedCrs& crs) {
+  MERIDRA_CHECK(read_projcrs_body(children, crs));
   apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
+  return common::Unit{};
+}
+
+OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
+  ProjectedCrs crs;
+  MERIDRA_CHECK(wkt_read_projcrs(children, crs));
   return crs;
 }
 
 OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const WktChildren& derived) {
-  MERIDRA_TRY(ProjectedCrs crs, projcrs_body(base));
+  ProjectedCrs crs;
+  MERIDRA_CHECK(read_projcrs_body(base, crs));
   crs.name = wkt_name_or(derived, crs.name);
   apply_axes_and_unit(crs, derived, true);
   crs.identifier = wkt_identifier(derived);
@@ -484,31 +494,73 @@ OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const 
   return crs;
 }
 
+namespace {
+
+// What a PARAMETER node states, found in one walk of its children: its name (the first text), its number
+// (the first one) and the first of each unit node.
+struct ParameterNode {
+  std::string_view name;
+  std::optional<double> number;
+  const WktNode* angle_unit = nullptr;
+  const WktNode* scale_unit = nullptr;
+  const WktNode* length_unit = nullptr;
+};
+
+ParameterNode parameter_node(const WktChildren& children) {
+  ParameterNode out;
+  bool named = false;
+  for (const WktValue& v : children) {
+    if (const WktNode* node = std::get_if<WktNode>(&v)) {
+      if (out.angle_unit == nullptr && wkt_keyword_eq(node->keyword, "ANGLEUNIT")) {
+        out.angle_unit = node;
+      } else if (out.scale_unit == nullptr && wkt_keyword_eq(node->keyword, "SCALEUNIT")) {
+        out.scale_unit = node;
+      } else if (out.length_unit == nullptr && wkt_keyword_eq(node->keyword, "LENGTHUNIT")) {
+        out.length_unit = node;
+      }
+    } else if (const WktText* text = std::get_if<WktText>(&v)) {
+      if (!named) out.name = text->text;
+      named = true;
+    } else if (const WktNumber* number = std::get_if<WktNumber>(&v)) {
+      if (!out.number.has_value()) out.number = number->value;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
-  const std::string own_name = wkt_name_or(children, "unknown");
-  std::string method_name = own_name;
+  // The names view the tree, which outlives the reading: only the names the conversion keeps are copied.
+  std::string_view method_name = wkt_name_view_or(children, "unknown");
   if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
-    if (auto text = wkt_first_text(method->children)) method_name = *text;
+    for (const WktValue& v : method->children) {
+      if (const WktText* text = std::get_if<WktText>(&v)) {
+        method_name = text->text;
+        break;
+      }
+    }
   }
 
-  // A parameter's name views the tree, which outlives the reading: only the names the conversion keeps are
-  // copied.
   struct Reading {
     std::string_view name;
     double value = 0;
     std::string_view kind;
+    // The PROJ key of the parameter in an EPSG method.
+    std::optional<std::string_view> key;
   };
   std::vector<Reading> readings;
   readings.reserve(children.size());
   for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
-    Reading r{wkt_name_view_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
-    if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
-      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegToRad));
+    const ParameterNode read = parameter_node(node->children);
+    Reading r{read.name, read.number.value_or(0.0), "length", std::nullopt};
+    if (read.angle_unit != nullptr) {
+      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(read.angle_unit->children).value_or(kDegToRad));
       r.kind = "angle";
-    } else if (wkt_find_child(node->children, {"SCALEUNIT"}) != nullptr) {
+    } else if (read.scale_unit != nullptr) {
       r.kind = "scale";
-    } else if (const WktNode* length = wkt_find_child(node->children, {"LENGTHUNIT"})) {
-      r.value = r.value * wkt_first_number(length->children).value_or(1.0);
+    } else if (read.length_unit != nullptr) {
+      r.value = r.value * wkt_first_number(read.length_unit->children).value_or(1.0);
     } else if (auto key = proj_parameter_key(r.name)) {
       // Without a unit the quantity follows from what the parameter is.
       if (auto described = proj_to_epsg_parameter(*key)) r.kind = described->unit_kind;
@@ -517,21 +569,19 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
   }
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
-    // Each parameter's key, looked up once.
-    std::vector<std::optional<std::string_view>> keys;
-    keys.reserve(readings.size());
+    // Each parameter's key, looked up once and kept with its reading.
     std::vector<KeyedValue> values;
     values.reserve(readings.size());
-    for (const Reading& r : readings) {
-      keys.push_back(parameter_key(*epsg, r.name));
-      if (keys.back().has_value()) values.push_back(KeyedValue{*keys.back(), r.value});
+    for (Reading& r : readings) {
+      r.key = parameter_key(*epsg, r.name);
+      if (r.key.has_value()) values.push_back(KeyedValue{*r.key, r.value});
     }
-    Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
+    Conversion c = epsg_conversion(*epsg, std::string(method_name), values, ellipsoid);
     if (c.method != "utm") {
-      for (std::size_t i = 0; i < readings.size(); ++i) {
-        Reading& r = readings[i];
-        const std::optional<std::string_view>& key = keys[i];
-        std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(std::string(r.name));
+      c.parameters.reserve(readings.size());
+      for (const Reading& r : readings) {
+        std::optional<std::string> own =
+            r.key ? own_parameter_name(*epsg, *r.key) : std::optional(std::string(r.name));
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
@@ -551,10 +601,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     for (const Reading& r : readings) {
       if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
     }
-    if (auto utm = recognise_utm(values)) return utm_conversion(method_name, utm->zone, utm->south);
+    if (auto utm = recognise_utm(values)) return utm_conversion(std::string(method_name), utm->zone, utm->south);
   }
   Conversion c;
-  c.name = method_name;
+  c.name = std::string(method_name);
   c.method = method;
   for (Reading& r : readings) {
     if (auto key = keyword_method_parameter_key(r.name)) {

@@ -14,6 +14,8 @@ namespace meridra::crs {
 
 engine::OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children);
 engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
+// The same read into `crs`, a new one, where it stays (the payload of the CRS returned).
+engine::OpStatus wkt_read_projcrs(const WktChildren& children, ProjectedCrs& crs);
 // A DERIVEDPROJCRS whose deriving conversion is the axis order reversal (EPSG method 9843), from its
 // BASEPROJCRS's and its own children: the base's projected CRS with its values in the other order, as
 // the derived CRS's axes state them, under the derived CRS's name, identifier and usage.

@@ -28,6 +28,7 @@ namespace meridra::crs {
 using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
+using engine::OpStatus;
 
 namespace {
 
@@ -53,7 +54,7 @@ bool names_a_crs(std::string_view upper) {
 OpResult<Crs> geodetic_crs(const WktChildren& children) {
   GeodeticCrs crs;
   crs.name = wkt_name_or(children, "unknown");
-  MERIDRA_TRY(crs.datum, wkt2_geodetic_datum(children));
+  MERIDRA_CHECK(wkt2_read_geodetic_datum(children, crs.datum));
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   std::string type = "ellipsoidal";
@@ -244,9 +245,16 @@ OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
   return Crs(std::move(compound));
 }
 
-}  // namespace
+// A PROJCRS, read where the CRS returned holds it: a projected CRS is large, and each move of it costs.
+OpResult<Crs> projected_crs(const WktChildren& children) {
+  OpResult<Crs> out{std::in_place_type<ProjectedCrs>};
+  OpStatus read = wkt_read_projcrs(children, std::get<ProjectedCrs>(out->payload()));
+  if (!read.ok()) out = common::Err{std::move(read).error()};
+  return out;
+}
 
-OpResult<Crs> parse_wkt(std::string_view text) {
+// The CRS of the text, before its angles are checked.
+OpResult<Crs> read_text(std::string_view text) {
   text = common::skip_byte_order_mark(text);
   // A PROJ string given where WKT is read (CRS.from_wkt) would fail on its first "+".
   if (common::trim_unicode_whitespace(text).starts_with('+')) {
@@ -265,11 +273,17 @@ OpResult<Crs> parse_wkt(std::string_view text) {
     parser.emplace(tokens, text, room.values(tokens.size()));
     MERIDRA_TRY(root, parse_wkt_node(*parser));
   }
-  OpResult<Crs> crs =
-      parser->position != tokens.size() ? esri_vertical_pair(*root, *parser) : read_root(*root, *parser);
+  return parser->position != tokens.size() ? esri_vertical_pair(*root, *parser) : read_root(*root, *parser);
+}
+
+}  // namespace
+
+OpResult<Crs> parse_wkt(std::string_view text) {
+  // One CRS, returned where it was made.
+  OpResult<Crs> crs = read_text(text);
   if (crs.ok()) {
     if (std::optional<std::string> angle = angle_beyond_range(*crs)) {
-      return common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};
+      crs = common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};
     }
   }
   return crs;
@@ -284,16 +298,13 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   const std::string k = common::to_ascii_upper(node.keyword);
   if (k.empty()) return wkt_structure_error("a node without a keyword where a CRS belongs");
   const WktChildren& c = node.children;
+  if (k == "PROJCRS") return projected_crs(c);
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
     return geodetic_crs(c);
   }
   if (k == "GEOGCS") return wkt_geogcs_to_crs(c);
   if (k == "GEOCCS") return wkt_geoccs_to_crs(c);
   if (k == "PROJCS") return wkt_projcs_to_crs(c);
-  if (k == "PROJCRS") {
-    MERIDRA_TRY(ProjectedCrs projected, wkt_projcrs(c));
-    return Crs(std::move(projected));
-  }
   if (k == "DERIVEDPROJCRS") return derived_projected_crs(c);
   if (k == "VERTCRS") return wkt_vertcrs_to_crs(c);
   if (k == "VERT_CS" || k == "VERTCS") return wkt1_vertical_crs(c);
