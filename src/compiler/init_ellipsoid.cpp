@@ -1,5 +1,6 @@
 #include "compiler/init_ellipsoid.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "compiler/ellipsoid_shape.hpp"
@@ -59,6 +60,9 @@ OpResult<Ellipsoid> sphere_or(const ParamList& params, double a, double es) {
 }  // namespace
 
 std::optional<std::string_view> sphere_choice_key(const ParamList& params) {
+  // Asked at every set-up, and nearly no text has such a key: one look at the entries tells.
+  const auto sphere_like = [](const ParamEntry& e) { return e.key.size() > 2 && e.key[0] == 'R' && e.key[1] == '_'; };
+  if (std::none_of(params.entries().begin(), params.entries().end(), sphere_like)) return std::nullopt;
   for (std::string_view key : {"R_A", "R_V", "R_a", "R_g", "R_h", "R_lat_a", "R_lat_g", "R_C"}) {
     if (params.has(key)) return key;
   }

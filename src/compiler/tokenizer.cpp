@@ -1,6 +1,7 @@
 #include "compiler/tokenizer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,68 @@ std::string normalise(std::string_view text) {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+void add_piece(std::vector<ParamEntry>& entries, std::string_view piece) {
+  if (piece.empty()) return;
+  if (piece.front() == '+') piece.remove_prefix(1);
+  if (piece.empty()) return;
+  std::size_t eq = piece.find('=');
+  if (eq == std::string_view::npos) {
+    entries.push_back(ParamEntry{std::string(piece), std::nullopt});
+  } else {
+    entries.push_back(ParamEntry{std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1))});
+  }
+}
+
+// What each byte is to the single pass.
+enum class ByteClass : unsigned char { Plain, Blank, Joiner, Other };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (std::size_t b = 0; b < classes.size(); ++b) {
+    classes[b] = b > 0x20 && b < 0x80 ? ByteClass::Plain : ByteClass::Other;
+  }
+  for (unsigned char b : {' ', '\t', '\n', '\r'}) classes[b] = ByteClass::Blank;
+  for (unsigned char b : {'=', ','}) classes[b] = ByteClass::Joiner;
+  classes['"'] = ByteClass::Other;
+  return classes;
+}();
+
+ByteClass class_of(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+
+// The usual text, ASCII without quotes or control bytes other than blanks, whose blanks never touch "=" or
+// ",": its tokens are the runs between blanks, as the two passes make them. False, with `entries` left as
+// it may be, for any other text.
+bool tokenize_plain(std::string_view text, std::vector<ParamEntry>& entries) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  bool after_token = false;  // a token ended before the blanks just passed
+  for (;;) {
+    while (i < n && class_of(text[i]) == ByteClass::Blank) ++i;
+    if (i == n) return true;
+    const std::size_t start = i;
+    // Blanks before "=" or "," vanish: the token joins the one before.
+    if (after_token && class_of(text[i]) == ByteClass::Joiner) return false;
+    ByteClass last = ByteClass::Plain;
+    for (; i < n; ++i) {
+      const ByteClass c = class_of(text[i]);
+      if (c == ByteClass::Blank) break;
+      if (c == ByteClass::Other) return false;
+      last = c;
+    }
+    // Blanks after "=" or "," vanish too, unless nothing follows them.
+    if (last == ByteClass::Joiner && i < n) {
+      std::size_t next = i;
+      while (next < n && class_of(text[next]) == ByteClass::Blank) ++next;
+      if (next < n) return false;
+    }
+    add_piece(entries, text.substr(start, i - start));
+    after_token = true;
+  }
+}
+
 }  // namespace
 
-ParamList tokenize_proj_string(std::string_view text) {
+ParamList tokenize_proj_string_in_full(std::string_view text) {
   std::string norm = normalise(text);
   // One entry a token: as many as the blanks between them, and one more.
   std::vector<ParamEntry> entries;
@@ -101,17 +161,15 @@ ParamList tokenize_proj_string(std::string_view text) {
     while (i < norm.size() && is_ascii_space(norm[i])) ++i;
     std::size_t start = i;
     while (i < norm.size() && !is_ascii_space(norm[i])) ++i;
-    std::string_view piece(norm.data() + start, i - start);
-    if (piece.empty()) continue;
-    if (piece.front() == '+') piece.remove_prefix(1);
-    if (piece.empty()) continue;
-    std::size_t eq = piece.find('=');
-    if (eq == std::string_view::npos) {
-      entries.push_back(ParamEntry{std::string(piece), std::nullopt});
-    } else {
-      entries.push_back(ParamEntry{std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1))});
-    }
+    add_piece(entries, std::string_view(norm.data() + start, i - start));
   }
+  return ParamList(std::move(entries));
+}
+
+ParamList tokenize_proj_string(std::string_view text) {
+  std::vector<ParamEntry> entries;
+  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
+  if (!tokenize_plain(text, entries)) return tokenize_proj_string_in_full(text);
   return ParamList(std::move(entries));
 }
 

@@ -9,5 +9,8 @@
 namespace meridra::engine {
 
 ParamList tokenize_proj_string(std::string_view text);
+// The same entries by the general way (runs of blanks made one, then the text split at them), which the
+// usual text skips: kept beside it so that the two can be compared.
+ParamList tokenize_proj_string_in_full(std::string_view text);
 
 }  // namespace meridra::engine

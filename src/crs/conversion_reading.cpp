@@ -1,7 +1,10 @@
 #include "crs/conversion_reading.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -11,7 +14,9 @@
 #include "common/unicode.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
+#include "engine/core/key_marks.hpp"
 #include "engine/core/param_list.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -36,11 +41,30 @@ double fixed_degrees(double radians) {
   return std::fabs(rounded - degrees) <= 1e-12 * std::fmax(1.0, std::fabs(degrees)) ? rounded : degrees;
 }
 
-// A value of the text: an angle in degrees, a length or number as it reads; none for a bare key or a text.
-std::optional<double> text_value(const engine::ParamList& params, std::string_view key) {
-  if (proj_key_kind(key) != ProjKeyKind::Angle) return params.get_f64(key);
-  return angle_in_degrees(params, params, key);
+// An angle's value written as a plain decimal, taken as written; none for any other form.
+std::optional<double> plain_degrees(std::string_view value) {
+  const std::optional<double> plain = common::parse_double(common::trim_unicode_whitespace(value));
+  if (plain.has_value() && std::isfinite(*plain)) return plain;
+  return std::nullopt;
 }
+
+// A value of the PROJ view, read where it is held as a list of it reads it (the first entry with the key):
+// an angle in degrees, a length or number as it reads; none for a bare key or a text.
+std::optional<double> text_value(const std::vector<ProjParam>& params, std::string_view key) {
+  const ProjParam* p = first_proj_param(params, key);
+  if (p == nullptr || !p->value.has_value()) return std::nullopt;
+  if (proj_key_kind(key) != ProjKeyKind::Angle) return engine::param_value_f64(*p->value);
+  if (const std::optional<double> plain = plain_degrees(*p->value)) return plain;
+  const std::optional<double> radians = engine::param_value_angle(*p->value);
+  if (!radians.has_value()) return std::nullopt;
+  return *radians * kRadToDeg;
+}
+
+// Looked up by a view of the id, which is not copied for that.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
 
 // The EPSG parameter name a key reads back as in a method (epsg_parameter_for_key), learned once per method
 // and key and kept: it depends on nothing else, and the parameters of every conversion read ask for it. The
@@ -48,18 +72,28 @@ std::optional<double> text_value(const engine::ParamList& params, std::string_vi
 // stops growing at a size no such set reaches.
 std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
   static std::shared_mutex mutex;
-  static std::unordered_map<std::string, std::optional<std::string_view>> known;
+  static std::unordered_map<std::string, std::optional<std::string_view>, IdHash, std::equal_to<>> known;
   constexpr std::size_t kMostKept = 4096;
-  std::string id;
-  id.reserve(method_name.size() + key.size() + 1);
-  id.append(method_name).append(1, '\n').append(key);
+  // The id is made where it is looked up, on the stack when it fits (every name of the tables does).
+  std::array<char, 160> room;
+  std::string heap;
+  std::string_view id;
+  if (method_name.size() + key.size() + 1 <= room.size()) {
+    char* end = std::copy(method_name.begin(), method_name.end(), room.data());
+    *end++ = '\n';
+    end = std::copy(key.begin(), key.end(), end);
+    id = std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
+  } else {
+    heap.append(method_name).append(1, '\n').append(key);
+    id = heap;
+  }
   {
     const std::shared_lock lock(mutex);
     if (const auto it = known.find(id); it != known.end()) return it->second;
   }
   const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
   const std::unique_lock lock(mutex);
-  if (known.size() < kMostKept) known.emplace(std::move(id), name);
+  if (known.size() < kMostKept) known.emplace(std::string(id), name);
   return name;
 }
 
@@ -69,8 +103,7 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
                                        std::string_view key) {
   const engine::ParamEntry* entry = list.find(key);
   if (entry != nullptr && entry->value.has_value()) {
-    const std::optional<double> plain = common::parse_double(common::trim_unicode_whitespace(*entry->value));
-    if (plain.has_value() && std::isfinite(*plain)) return plain;
+    if (const std::optional<double> plain = plain_degrees(*entry->value)) return plain;
   }
   const std::optional<double> radians = source.get_angle(key);
   if (!radians.has_value()) return std::nullopt;
@@ -78,7 +111,12 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
 }
 
 bool is_crs_part_key(std::string_view key) noexcept {
-  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "no_defs", "type"}) {
+  static constexpr std::string_view kCrsPartKeys[] = {"proj", "ellps",   "datum", "towgs84",
+                                                      "nadgrids", "pm", "no_defs", "type"};
+  // Asked for every entry of a conversion, most of them no such key.
+  constexpr std::uint64_t kMarks = engine::key_marks(kCrsPartKeys);
+  if (!engine::may_be_among(kMarks, key)) return false;
+  for (std::string_view k : kCrsPartKeys) {
     if (key == k) return true;
   }
   return false;
@@ -135,6 +173,8 @@ bool is_conversion_step_within(const Conversion& conversion, const engine::Param
                                const std::vector<std::string>& depends_on) {
   const std::vector<engine::ParamEntry>& entries = step.entries();
   std::vector<std::string_view> left_out, kept;
+  left_out.reserve(entries.size());
+  kept.reserve(entries.size());
   std::size_t at = 0;
   bool within = true;
   for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
@@ -173,7 +213,7 @@ engine::OpResult<engine::Pj> set_up_conversion(const Conversion& conversion, con
 
 std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion, std::string_view method_name,
                                                    const engine::ProjectionReading& reading) {
-  const engine::ParamList params = proj_param_list(conversion.proj_params);
+  const std::vector<ProjParam>& params = conversion.proj_params;
   const engine::ProjectionTrace& trace = reading.trace;
   const engine::Pj& step = reading.step;
   std::vector<ConversionParameter> out;
@@ -183,9 +223,10 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
     if (!value.has_value() || !std::isfinite(*value)) return;
     const std::optional<std::string_view> name = parameter_name_for_key(method_name, key);
     if (!name.has_value()) return;
-    const UnitOfMeasure unit = proj_key_kind(key) == ProjKeyKind::Angle    ? unit_degree()
-                               : proj_key_kind(key) == ProjKeyKind::Length ? unit_metre()
-                                                                           : unit_unity();
+    const ProjKeyKind kind = proj_key_kind(key);
+    const UnitOfMeasure unit = kind == ProjKeyKind::Angle    ? unit_degree()
+                               : kind == ProjKeyKind::Length ? unit_metre()
+                                                             : unit_unity();
     out.push_back(ConversionParameter::make(std::string(*name), *value, unit));
   };
   const auto in_use = [&](std::string_view key) {

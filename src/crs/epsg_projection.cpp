@@ -13,6 +13,7 @@
 #include "crs/epsg_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "engine/core/angles.hpp"
+#include "engine/core/key_marks.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -427,6 +428,10 @@ std::string_view proj_key_in_method(std::string_view method_name, std::string_vi
 }
 
 ProjKeyKind proj_key_kind(std::string_view key) {
+  // Asked for each entry of every text read, and most entries are of neither table.
+  constexpr std::uint64_t kAngleMarks = engine::key_marks(kAngleKeys);
+  constexpr std::uint64_t kLengthMarks = engine::key_marks(kLengthKeys);
+  if (!engine::may_be_among(kAngleMarks | kLengthMarks, key)) return ProjKeyKind::Other;
   for (std::string_view k : kAngleKeys) {
     if (k == key) return ProjKeyKind::Angle;
   }

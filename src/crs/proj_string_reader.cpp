@@ -22,6 +22,7 @@
 #include "engine/core/checked_params.hpp"
 #include "engine/core/dms.hpp"
 #include "engine/core/ellipsoid.hpp"
+#include "engine/core/key_marks.hpp"
 
 namespace meridra::crs {
 
@@ -248,14 +249,20 @@ std::string stereographic_method_name(const ParamList& tokens, const engine::Pro
                                                  : "Polar Stereographic (variant A)";
 }
 
-std::string conversion_method_name(std::string_view method, const ParamList& tokens, std::vector<ProjParam> params,
-                                   const engine::ProjectionReading* reading) {
+std::string conversion_method_name(std::string_view method, const ParamList& tokens,
+                                   const std::vector<ProjParam>& params, const engine::ProjectionReading* reading) {
   // UPS is the polar stereographic (variant A) whose origin, scale and false origin it fixes.
   if (method == "ups") return "Polar Stereographic (variant A)";
   if (method == "stere") return stereographic_method_name(tokens, reading);
   // "+no_off" is the oblique Mercator's other spelling of "+no_uoff".
-  if (method == "omerc" && tokens.get_bool("no_off")) params.push_back(ProjParam{"no_uoff", std::nullopt});
-  const EpsgMethod* epsg = epsg_method_for_projection(method, params);
+  const EpsgMethod* epsg = nullptr;
+  if (method == "omerc" && tokens.get_bool("no_off")) {
+    std::vector<ProjParam> spelled = params;
+    spelled.push_back(ProjParam{"no_uoff", std::nullopt});
+    epsg = epsg_method_for_projection(method, spelled);
+  } else {
+    epsg = epsg_method_for_projection(method, params);
+  }
   if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   // Two standard parallels with a scale are the Michigan variant, whose ellipsoid scaling factor the scale is.
   if (method == "lcc" && tokens.has("lat_2")) {
@@ -439,8 +446,15 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
     return !listed(reading.keys, p.key);
   });
   for (ProjParam& p : params) {
-    if (p.value.has_value() && p.value->empty()) p.value.reset();
-    if (listed(reading.trace.asked_angles, p.key) || p.key == "lat_0" || p.key == "lon_0" || p.key == "lon_wrap") {
+    if (!p.value.has_value()) continue;
+    if (p.value->empty()) {
+      p.value.reset();
+      continue;
+    }
+    // Only a value with a double quote has a seconds mark to drop.
+    if (p.value->find('"') == std::string::npos) continue;
+    const std::string_view key = p.key;
+    if (listed(reading.trace.asked_angles, key) || key == "lat_0" || key == "lon_0" || key == "lon_wrap") {
       drop_seconds_mark(p.value);
     }
   }
@@ -489,6 +503,9 @@ bool is_geographic_keyword(std::string_view method) {
 }  // namespace
 
 bool is_conversion_param_key(std::string_view key) noexcept {
+  // Asked for every entry of a text, most of them no structural key.
+  constexpr std::uint64_t kStructuralMarks = engine::key_marks(kStructuralKeys);
+  if (!engine::may_be_among(kStructuralMarks, key)) return true;
   for (std::string_view structural : kStructuralKeys) {
     if (key == structural) return false;
   }
@@ -504,6 +521,7 @@ std::optional<ProjParam> first_conversion_param(const ParamList& tokens) {
 
 std::vector<ProjParam> conversion_params(const ParamList& tokens) {
   std::vector<ProjParam> out;
+  out.reserve(tokens.size());
   for (const engine::ParamEntry& entry : tokens.entries()) {
     if (is_conversion_param_key(entry.key)) out.push_back(ProjParam{entry.key, entry.value});
   }

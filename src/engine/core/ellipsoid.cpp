@@ -1,7 +1,9 @@
 #include "engine/core/ellipsoid.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "engine/core/debug_text.hpp"
@@ -144,23 +146,40 @@ double Ellipsoid::defining_rf() const noexcept {
   return rf;
 }
 
-OpResult<Ellipsoid> Ellipsoid::named(std::string_view name) {
-  const EllipsoidDef* def = ellipsoid_def_by_name(name);
-  if (def == nullptr) return common::Err{OpError(OpErrorKind::InvalidEllipsoid)};
+namespace {
+
+// The figure of a row of the table, from the numbers its texts give.
+OpResult<Ellipsoid> figure_of_row(const EllipsoidDef* def) {
   std::optional<double> a = parse_after(def->major, "a=");
   if (!a) return illegal_value();
   if (def->shape.size() < 2) return illegal_value();
   if (def->shape.substr(0, 3) == "rf=") {
     std::optional<double> rf = parse_after(def->shape, "rf=");
     if (!rf) return illegal_value();
-    return from_a_rf(*a, *rf);
+    return Ellipsoid::from_a_rf(*a, *rf);
   }
   if (def->shape.substr(0, 2) == "b=") {
     std::optional<double> b = parse_after(def->shape, "b=");
     if (!b) return illegal_value();
-    return from_a_b(*a, *b);
+    return Ellipsoid::from_a_b(*a, *b);
   }
   return illegal_value();
+}
+
+}  // namespace
+
+OpResult<Ellipsoid> Ellipsoid::named(std::string_view name) {
+  const EllipsoidDef* def = ellipsoid_def_by_name(name);
+  if (def == nullptr) return common::Err{OpError(OpErrorKind::InvalidEllipsoid)};
+  // Every text naming a figure asks for it: the rows' figures, which hang on nothing else, are made once,
+  // all together, when a name is first asked for.
+  static const std::vector<OpResult<Ellipsoid>> figures = [] {
+    std::vector<OpResult<Ellipsoid>> all;
+    all.reserve(std::size(kEllipsoids));
+    for (const EllipsoidDef& row : kEllipsoids) all.push_back(figure_of_row(&row));
+    return all;
+  }();
+  return figures[static_cast<std::size_t>(def - kEllipsoids)];
 }
 
 std::string Ellipsoid::fmt() const {

@@ -9,8 +9,10 @@
 namespace meridra::engine {
 
 const ParamEntry* ParamList::find(std::string_view key) const noexcept {
-  // Asked for a hundred times and more while a text is read: keys of one length mostly differ in their
-  // first or last letter ("lat_0", "lon_0", "lat_1"), which are compared before the whole key.
+  // Asked for a hundred times and more while a text is read, most often for a key the text does not hold,
+  // which the marks of its keys tell at once. Keys of one length mostly differ in their first or last
+  // letter ("lat_0", "lon_0", "lat_1"), which are compared before the whole key.
+  if (!may_be_among(keys_seen_, key)) return nullptr;
   const std::size_t n = key.size();
   for (const ParamEntry& e : entries_) {
     if (e.key.size() != n) continue;

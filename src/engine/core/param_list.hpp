@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/key_marks.hpp"
+
 namespace meridra::engine {
 
 struct ParamEntry {
@@ -39,15 +41,21 @@ class ParamSource {
 class ParamList final : public ParamSource {
  public:
   ParamList() = default;
-  explicit ParamList(std::vector<ParamEntry> entries) : entries_(std::move(entries)) {}
+  explicit ParamList(std::vector<ParamEntry> entries) : entries_(std::move(entries)) {
+    for (const ParamEntry& e : entries_) keys_seen_ |= engine::key_mark(e.key);
+  }
 
   const std::vector<ParamEntry>& entries() const noexcept { return entries_; }
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
   void add(std::string key, std::optional<std::string> value) {
+    keys_seen_ |= engine::key_mark(key);
     entries_.push_back(ParamEntry{std::move(key), std::move(value)});
   }
-  void add(const ParamEntry& e) { entries_.push_back(e); }
+  void add(const ParamEntry& e) {
+    keys_seen_ |= engine::key_mark(e.key);
+    entries_.push_back(e);
+  }
 
   // The first entry with the key, or nullptr.
   const ParamEntry* find(std::string_view key) const noexcept;
@@ -63,6 +71,9 @@ class ParamList final : public ParamSource {
 
  private:
   std::vector<ParamEntry> entries_;
+  // The marks of the entries' keys (engine/core/key_marks.hpp): a key asked for whose mark none has is
+  // absent without a look at the entries, as most keys asked for are.
+  std::uint64_t keys_seen_ = 0;
 };
 
 // The flag rule of get_bool applied to one entry (nullptr: absent).

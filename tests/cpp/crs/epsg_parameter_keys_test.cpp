@@ -46,5 +46,22 @@ TEST(EpsgParameterKeys, KeptAnswersAreThePlainOnes) {
   EXPECT_FALSE(epsg_parameter_name("Latitude of natural origins").has_value());
 }
 
+// The kind of a key: the angles and lengths of the projections' texts, and nothing else, however near its
+// spelling comes to one of them (same length and ends, another case, a blank).
+TEST(ProjKeyKinds, AnglesAndLengthsOnly) {
+  for (std::string_view key : {"lonc", "lat_0", "lon_0", "lat_1", "lat_2", "lon_1", "lon_2", "alpha", "gamma",
+                               "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"}) {
+    EXPECT_EQ(proj_key_kind(key), ProjKeyKind::Angle) << key;
+  }
+  for (std::string_view key : {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"}) {
+    EXPECT_EQ(proj_key_kind(key), ProjKeyKind::Length) << key;
+  }
+  for (std::string_view key : {"", "k", "k_0", "z_0", "x_1", "H", "LAT_0", "lat_3", "lat_0 ", "lats", "lat_", "l",
+                               "proj", "ellps", "units", "no_defs", "towgs84", "R", "b", "f", "zone", "south",
+                               "type", "azimuth", "alphas", "plat_00", "lonc_0", "h_1", "a_0"}) {
+    EXPECT_EQ(proj_key_kind(key), ProjKeyKind::Other) << key;
+  }
+}
+
 }  // namespace
 }  // namespace meridra::crs
