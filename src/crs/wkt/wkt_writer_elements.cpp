@@ -237,7 +237,10 @@ std::string write_parameter(std::string_view name, double value, std::string_vie
   // The node wkt_node writes of the unit and the ID, written in one string: every conversion writes a few,
   // at every to_wkt.
   const std::string child_indent = wkt_indent(depth + 1);
-  std::string out = wkt_indent(depth);
+  std::string out;
+  // Sized once: the name, its number (at most 24 characters), the unit, the ID and the punctuation.
+  out.reserve(depth * 4 + 2 * child_indent.size() + name.size() + unit.size() + 72);
+  out.append(depth * 4, ' ');
   out += "PARAMETER[";
   out += wkt_quoted(name);
   out += ',';
