@@ -47,12 +47,7 @@ std::string_view temporal_cs_word(TemporalCsKind kind) {
 std::string ordered_axis(std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
                          const UnitOfMeasure& unit) {
   const std::string unit_text = write_unit(unit, d + 1);
-  std::string out;
-  out.reserve(d * 8 + name.size() + unit_text.size() + 48);
-  out.append(d * 4, ' ');
-  out += "AXIS[";
-  out += wkt_quoted(name);
-  out += ',';
+  std::string out = wkt_node_head(d, "AXIS", name, (d + 1) * 4 + unit_text.size() + 40);
   out += axis_direction_text(direction);
   out += ",\n";
   out.append((d + 1) * 4, ' ');

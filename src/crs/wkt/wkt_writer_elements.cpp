@@ -39,6 +39,17 @@ std::string_view unit_kind_text(UnitKind kind) {
 
 std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); }
 
+std::string wkt_node_head(std::size_t depth, std::string_view keyword, std::string_view name, std::size_t room) {
+  std::string out;
+  out.reserve(depth * 4 + keyword.size() + name.size() + 4 + room);
+  out.append(depth * 4, ' ');
+  out += keyword;
+  out += '[';
+  out += wkt_quoted(name);
+  out += ',';
+  return out;
+}
+
 std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
                      const std::vector<std::string>& children) {
   // Sized once: the children of a node are most of its text, and a node is written at every level.
@@ -237,13 +248,8 @@ std::string write_parameter(std::string_view name, double value, std::string_vie
   // The node wkt_node writes of the unit and the ID, written in one string: every conversion writes a few,
   // at every to_wkt.
   const std::string child_indent = wkt_indent(depth + 1);
-  std::string out;
-  // Sized once: the name, its number (at most 24 characters), the unit, the ID and the punctuation.
-  out.reserve(depth * 4 + 2 * child_indent.size() + name.size() + unit.size() + 72);
-  out.append(depth * 4, ' ');
-  out += "PARAMETER[";
-  out += wkt_quoted(name);
-  out += ',';
+  // Sized once: past the name, its number (at most 24 characters), the unit, the ID and the punctuation.
+  std::string out = wkt_node_head(depth, "PARAMETER", name, 2 * child_indent.size() + unit.size() + 64);
   out += wkt_number_text(value);
   out += ",\n";
   out += child_indent;

@@ -25,6 +25,9 @@ inline constexpr std::string_view kWktDegreeUnit = "ANGLEUNIT[\"degree\",0.01745
 inline constexpr std::string_view kWktUnityUnit = "SCALEUNIT[\"unity\",1]";
 
 std::string wkt_indent(std::size_t depth);
+// The opening of a node written in one string: the indent of `depth`, KEYWORD["name", -- with room kept for
+// `room` more bytes, which the caller appends (its values, children and the closing bracket).
+std::string wkt_node_head(std::size_t depth, std::string_view keyword, std::string_view name, std::size_t room);
 // keyword[header] or keyword[header,\n child,\n child] with the children already indented.
 std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
                      const std::vector<std::string>& children);
