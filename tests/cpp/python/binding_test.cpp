@@ -2,9 +2,11 @@
 // note and the boundary guard.
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,29 @@ TEST_F(Binding, StrTextGivesTheUtf8OfTheStr) {
     EXPECT_FALSE(text.text().has_value());
     EXPECT_FALSE(PyErr_Occurred());
   }
+}
+
+// The writer of Latin-1 bytes against the writer of code points, which it stands beside for strs of one
+// byte a character: every byte value, at every place of the sixteen taken at once, between ASCII runs.
+TEST(StrUtf8, Latin1BytesWriteAsTheirCodePoints) {
+  for (std::size_t pad = 0; pad < 34; ++pad) {
+    std::vector<unsigned char> latin1(pad, 'a');
+    for (int b = 0; b < 256; ++b) {
+      latin1.push_back(static_cast<unsigned char>(b));
+      latin1.insert(latin1.end(), pad % 17, static_cast<unsigned char>('0' + b % 10));
+    }
+    const std::vector<std::uint32_t> points(latin1.begin(), latin1.end());
+    std::string fast(2 * latin1.size(), '\0');
+    std::string plain(4 * points.size(), '\0');
+    fast.resize(write_utf8_of_latin1(latin1, fast.data()));
+    const std::optional<std::size_t> plain_size = write_utf8_of_code_points(points, plain.data());
+    ASSERT_TRUE(plain_size.has_value());
+    plain.resize(*plain_size);
+    ASSERT_EQ(fast, plain) << pad;
+  }
+  char none = 'x';
+  EXPECT_EQ(write_utf8_of_latin1({}, &none), 0u);
+  EXPECT_EQ(none, 'x');
 }
 
 }  // namespace
