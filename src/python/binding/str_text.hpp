@@ -1,10 +1,11 @@
 // The UTF-8 text of a Python str, handed to a reader that takes a view of bytes. An ASCII str is viewed
 // where it is (Python keeps its bytes as they are). Another is encoded here, into a buffer the StrText
-// owns: Python's own encoder (PyUnicode_AsUTF8AndSize) goes a character at a time and keeps its result on
-// the str for the str's life, which a text read once (a WKT with a degree sign in its area of use, a
-// name with an accent) pays for in full and never uses again. The buffer is one the thread keeps for the
-// next StrText where no other of the thread holds it. The bytes are those of Python's encoder,
-// byte for byte. Requires the interpreter lock.
+// holds (one the thread keeps for the next StrText, where no other of the thread holds it): Python's own
+// encoder (PyUnicode_AsUTF8AndSize) goes a character at a time and keeps its result on the str for the
+// str's life, which a text read once (a WKT with a degree sign in its area of use, a name with an accent)
+// pays for in full and never uses again. A str of characters below U+0100 is encoded from its Latin-1
+// bytes, any other from its code points. The bytes are those of Python's encoder, byte for byte. Requires
+// the interpreter lock.
 #pragma once
 
 #include <cstddef>

@@ -199,6 +199,27 @@ TEST_F(Binding, StrTextGivesTheUtf8OfTheStr) {
     ASSERT_TRUE(text.text().has_value());
     EXPECT_EQ(*text.text(), bytes);
   }
+  // Texts held at once, of each kind of str encoded here, each in its own bytes; and one after they are gone.
+  {
+    const std::string first = "Between 12\xc2\xb0" "E and 18\xc2\xb0" "E, " + std::string(40, 'a');
+    const std::string second = "Tokyo \xe6\x9d\xb1\xe4\xba\xac " + std::string(40, 'b');
+    const std::string third = "Z\xc3\xbcrich " + std::string(40, 'c');
+    PyRef one = PyRef::steal(PyUnicode_DecodeUTF8(first.data(), static_cast<Py_ssize_t>(first.size()), "strict"));
+    PyRef two = PyRef::steal(PyUnicode_DecodeUTF8(second.data(), static_cast<Py_ssize_t>(second.size()), "strict"));
+    PyRef three = PyRef::steal(PyUnicode_DecodeUTF8(third.data(), static_cast<Py_ssize_t>(third.size()), "strict"));
+    {
+      const StrText a(one.get());
+      const StrText b(two.get());
+      const StrText c(three.get());
+      ASSERT_TRUE(a.text() && b.text() && c.text());
+      EXPECT_EQ(*a.text(), first);
+      EXPECT_EQ(*b.text(), second);
+      EXPECT_EQ(*c.text(), third);
+    }
+    const StrText again(three.get());
+    ASSERT_TRUE(again.text());
+    EXPECT_EQ(*again.text(), third);
+  }
   // A lone surrogate, in a str of two bytes a character and of four: no UTF-8 form, and no error set.
   for (const char* with : {"ab\xed\xa0\x80", "\xf0\x9f\x98\x80\xed\xbf\xbf"}) {
     PyRef str = PyRef::steal(PyUnicode_DecodeUTF8(with, static_cast<Py_ssize_t>(std::strlen(with)), "surrogatepass"));
