@@ -26,6 +26,8 @@
 
 namespace meridra::crs {
 
+using namespace std::string_view_literals;
+
 using engine::CheckedParams;
 using engine::Ellipsoid;
 using engine::illegal_value;
@@ -225,7 +227,7 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
   add("k_0", k);
   add("x_0", tokens.get_f64("x_0"));
   add("y_0", tokens.get_f64("y_0"));
-  for (std::string_view key : {"lat_1", "lat_2", "lat_ts", "lonc", "alpha", "gamma"}) {
+  for (std::string_view key : {"lat_1"sv, "lat_2"sv, "lat_ts"sv, "lonc"sv, "alpha"sv, "gamma"sv}) {
     add(key, angle_in_degrees(tokens, tokens.list(), key));
   }
   return out;
@@ -252,11 +254,11 @@ std::string stereographic_method_name(const ParamList& tokens, const engine::Pro
 std::string conversion_method_name(std::string_view method, const ParamList& tokens,
                                    const std::vector<ProjParam>& params, const engine::ProjectionReading* reading) {
   // UPS is the polar stereographic (variant A) whose origin, scale and false origin it fixes.
-  if (method == "ups") return "Polar Stereographic (variant A)";
-  if (method == "stere") return stereographic_method_name(tokens, reading);
+  if (method == "ups"sv) return "Polar Stereographic (variant A)";
+  if (method == "stere"sv) return stereographic_method_name(tokens, reading);
   // "+no_off" is the oblique Mercator's other spelling of "+no_uoff".
   const EpsgMethod* epsg = nullptr;
-  if (method == "omerc" && tokens.get_bool("no_off")) {
+  if (method == "omerc"sv && tokens.get_bool("no_off")) {
     std::vector<ProjParam> spelled = params;
     spelled.push_back(ProjParam{"no_uoff", std::nullopt});
     epsg = epsg_method_for_projection(method, spelled);
@@ -265,21 +267,21 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   }
   if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   // Two standard parallels with a scale are the Michigan variant, whose ellipsoid scaling factor the scale is.
-  if (method == "lcc" && tokens.has("lat_2")) {
+  if (method == "lcc"sv && tokens.has("lat_2")) {
     return tokens.has("k_0") || tokens.has("k") ? "Lambert Conic Conformal (2SP Michigan)"
                                                 : "Lambert Conic Conformal (2SP)";
   }
   // One standard parallel away from the latitude of origin is the 1SP variant B, whose natural origin lies on
   // the parallel and its false origin at the latitude of origin.
-  if (method == "lcc") {
+  if (method == "lcc"sv) {
     const std::optional<double> lat_1 = tokens.get_angle("lat_1");
     const bool on_origin = !lat_1.has_value() || std::fabs(*lat_1 - tokens.get_angle("lat_0").value_or(0.0)) < 1e-14;
     return on_origin ? "Lambert Conic Conformal (1SP)" : "Lambert Conic Conformal (1SP variant B)";
   }
   // A latitude of true scale makes the Mercator the variant B, and an azimuth or a scale makes the
   // orthographic the local one: the parameters of the other methods cannot state them.
-  if (method == "merc" && tokens.has("lat_ts")) return "Mercator (variant B)";
-  if (method == "ortho" && (tokens.has("alpha") || tokens.has("k") || tokens.has("k_0"))) return "Local Orthographic";
+  if (method == "merc"sv && tokens.has("lat_ts")) return "Mercator (variant B)";
+  if (method == "ortho"sv && (tokens.has("alpha") || tokens.has("k") || tokens.has("k_0"))) return "Local Orthographic";
   std::string named = epsg_method_name(method);
   if (named == method && epsg != nullptr) return std::string(epsg->name);
   return named;
@@ -314,7 +316,7 @@ OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
 // like would turn a projection round in one direction of every transformation (the writers copy a
 // projection's parameters into its steps), and "+step" would open a step of its own.
 std::optional<OpError> not_one_crs(const ParamList& tokens) {
-  for (std::string_view key : {"inv", "inverted"}) {
+  for (std::string_view key : {"inv"sv, "inverted"sv}) {
     if (tokens.has(key)) {
       return bad_parameter(tokens, key,
                            "turns an operation round, and a CRS has no direction: give the CRSs of a "
@@ -322,7 +324,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
                            OpErrorKind::InvalidOp);
     }
   }
-  for (std::string_view key : {"omit_fwd", "omit_inv"}) {
+  for (std::string_view key : {"omit_fwd"sv, "omit_inv"sv}) {
     if (tokens.has(key)) {
       return bad_parameter(tokens, key, "leaves a step of a pipeline out, and a CRS is no pipeline",
                            OpErrorKind::InvalidOp);
@@ -334,7 +336,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
   }
   const engine::ParamEntry* first = nullptr;
   for (const engine::ParamEntry& e : tokens.entries()) {
-    if (e.key != "proj") continue;
+    if (e.key != "proj"sv) continue;
     if (first == nullptr) {
       first = &e;
       continue;
@@ -352,7 +354,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
 OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens) {
   const std::optional<std::string> axis = value_of(tokens, "axis");
   if (!axis.has_value()) return std::optional<bool>();
-  if (*axis == "enu" || *axis == "neu") return std::optional<bool>(*axis == "enu");
+  if (*axis == "enu"sv || *axis == "neu"sv) return std::optional<bool>(*axis == "enu"sv);
   return common::Err{bad_parameter(tokens, "axis",
                                    "is not supported on a geographic CRS: its latitude and longitude count north and "
                                    "east and its height up; \"+axis=neu\" or \"+axis=enu\" (longitude first) "
@@ -440,7 +442,7 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
     return std::find(keys.begin(), keys.end(), key) != keys.end();
   };
   std::erase_if(params, [&](const ProjParam& p) {
-    for (std::string_view axes_key : {"units", "to_meter", "vunits", "vto_meter", "axis"}) {
+    for (std::string_view axes_key : {"units"sv, "to_meter"sv, "vunits"sv, "vto_meter"sv, "axis"sv}) {
       if (p.key == axes_key) return false;
     }
     return !listed(reading.keys, p.key);
@@ -454,7 +456,7 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
     // Only a value with a double quote has a seconds mark to drop.
     if (p.value->find('"') == std::string::npos) continue;
     const std::string_view key = p.key;
-    if (listed(reading.trace.asked_angles, key) || key == "lat_0" || key == "lon_0" || key == "lon_wrap") {
+    if (listed(reading.trace.asked_angles, key) || key == "lat_0"sv || key == "lon_0"sv || key == "lon_wrap"sv) {
       drop_seconds_mark(p.value);
     }
   }
@@ -497,7 +499,7 @@ engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
 }
 
 bool is_geographic_keyword(std::string_view method) {
-  return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
+  return method == "latlon"sv || method == "lonlat"sv || method == "longlat"sv || method == "latlong"sv;
 }
 
 }  // namespace
@@ -565,7 +567,7 @@ std::optional<std::string_view> proj_keyword_of_method_name(std::string_view nam
   }
   for (const MethodNameRow& row : kMethodNameRows) {
     // "utm" names a zone, not the method: "Transverse Mercator" is "tmerc".
-    if (row.keyword != "utm" && common::equals_ignore_ascii_case(row.name, spaced)) return row.keyword;
+    if (row.keyword != "utm"sv && common::equals_ignore_ascii_case(row.name, spaced)) return row.keyword;
   }
   return std::nullopt;
 }
@@ -657,7 +659,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
     return CrsAsRead{Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}}), {}};
   }
-  if (method == "geocent") {
+  if (method == "geocent"sv) {
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
     if (unit.has_value() && !is_metre(*unit)) {
       return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
@@ -667,7 +669,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
       return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricUnitRefused)};
     }
-    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu") {
+    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu"sv) {
       return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
                                                        "their order and directions")};
     }
@@ -685,7 +687,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
   engine::ParamList step = conversion_step_params(projected.conversion);
   const OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
-  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm");
+  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm"sv);
   frame_values_read(checked);
   MERIDRA_CHECK(numbers_read(checked));
   if (reading.ok()) {
@@ -700,12 +702,12 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
                                                      reading.ok() ? &*reading : nullptr);
   projected.conversion.parameters =
-      reading.ok() && method != "utm" ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
+      reading.ok() && method != "utm"sv ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
                                       : std::move(written);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.
   const FalseOriginSigns signs = false_origin_signs(projected.conversion.name);
   for (ConversionParameter& p : projected.conversion.parameters) {
-    const bool turned = (p.name == "False easting" && signs.x < 0) || (p.name == "False northing" && signs.y < 0);
+    const bool turned = (p.name == "False easting"sv && signs.x < 0) || (p.name == "False northing"sv && signs.y < 0);
     if (turned) p.value = 0.0 - p.value;
   }
   // "units" and "to_meter" stay among the projection parameters, which the projection reads, and give the
@@ -728,7 +730,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   MERIDRA_TRY(std::optional<UnitOfMeasure> heights, height_unit(tokens));
   if (heights.has_value()) {
     std::erase_if(projected.conversion.proj_params,
-                  [](const ProjParam& p) { return p.key == "vunits" || p.key == "vto_meter"; });
+                  [](const ProjParam& p) { return p.key == "vunits"sv || p.key == "vto_meter"sv; });
     projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
