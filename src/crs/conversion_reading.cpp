@@ -9,6 +9,8 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
@@ -72,7 +74,7 @@ struct IdHash {
 // and key and kept: it depends on nothing else, and the parameters of every conversion read ask for it. The
 // names of methods are the tables' and the keys those projections read, so the store stays small; it
 // stops growing at a size no such set reaches.
-std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
+std::optional<std::string_view> stored_parameter_name(std::string_view method_name, std::string_view key) {
   static std::shared_mutex mutex;
   static std::unordered_map<std::string, std::optional<std::string_view>, IdHash, std::equal_to<>> known;
   constexpr std::size_t kMostKept = 4096;
@@ -96,6 +98,28 @@ std::optional<std::string_view> parameter_name_for_key(std::string_view method_n
   const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
   const std::unique_lock lock(mutex);
   if (known.size() < kMostKept) known.emplace(std::string(id), name);
+  return name;
+}
+
+std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
+  // The names of the method last asked for in this thread, asked for a few keys in a row by each
+  // conversion read: found by comparing a few short keys, without the shared store's hash and lock.
+  struct Recent {
+    std::string method;
+    std::vector<std::pair<std::string, std::optional<std::string_view>>> names;
+  };
+  thread_local Recent recent;
+  constexpr std::size_t kMostRecent = 32;
+  if (recent.method == method_name) {
+    for (const auto& [k, name] : recent.names) {
+      if (k == key) return name;
+    }
+  } else {
+    recent.method.assign(method_name);
+    recent.names.clear();
+  }
+  const std::optional<std::string_view> name = stored_parameter_name(method_name, key);
+  if (recent.names.size() < kMostRecent) recent.names.emplace_back(std::string(key), name);
   return name;
 }
 
