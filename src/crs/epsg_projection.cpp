@@ -196,11 +196,29 @@ std::optional<ProjProjection> proj_projection_for_method(std::string_view method
   return m->projection;
 }
 
+namespace {
+
+// The methods of each projection keyword, in table order: every PROJ text read asks for its keyword's.
+const std::vector<const EpsgMethod*>* methods_of_keyword(std::string_view keyword) {
+  // Never destroyed: a transformer may be built while the interpreter exits.
+  static const auto* const by_keyword = [] {
+    auto* index = new std::unordered_map<std::string_view, std::vector<const EpsgMethod*>>();
+    for (const EpsgMethod& m : epsg_methods()) (*index)[m.projection.name].push_back(&m);
+    return index;
+  }();
+  const auto it = by_keyword->find(keyword);
+  return it == by_keyword->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params) {
   const EpsgMethod* best = nullptr;
   std::size_t best_flags = 0;
-  for (const EpsgMethod& m : epsg_methods()) {
-    if (m.projection.name != keyword) continue;
+  const std::vector<const EpsgMethod*>* methods = methods_of_keyword(keyword);
+  if (methods == nullptr) return nullptr;
+  for (const EpsgMethod* method : *methods) {
+    const EpsgMethod& m = *method;
     bool all = true;
     for_each_flag(m.projection.flags, [&](std::string_view flag) { all = all && flag_present(flag, params); });
     const std::size_t n = flag_count(m.projection.flags);

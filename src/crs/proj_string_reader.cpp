@@ -56,6 +56,30 @@ constexpr std::array<std::string_view, 15> kStructuralKeys = {"proj", "ellps", "
                                                               "pm",   "R",     "a",       "b",       "rf",
                                                               "f",    "es",    "e",       "no_defs", "type"};
 
+// Whole digits few enough that a plain decimal holding no more is far below 1e15 (the range of angles) and
+// reads as a finite number.
+constexpr std::size_t kFewWholeDigits = 14;
+
+// Whether the text is a plain decimal, an optional sign and digits with at most one point among or after
+// them, with at most `whole_digits` digits before its point: it reads, as a number (common::parse_double)
+// and as an angle (engine::dms_to_rad, in degrees), and is below 10^whole_digits.
+bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
+  std::size_t k = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const std::size_t start = k;
+  while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+  const std::size_t whole = k - start;
+  if (whole > whole_digits) return false;
+  if (k < text.size() && text[k] == '.') {
+    ++k;
+    const std::size_t fraction = k;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    if (whole == 0 && k == fraction) return false;
+  } else if (whole == 0) {
+    return false;
+  }
+  return k == text.size();
+}
+
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
   const engine::ParamEntry* entry = tokens.find(key);
@@ -210,7 +234,8 @@ OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
 // Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this
 // list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
 // Every value is read, and refused when it is no number; the list itself is made only when `wanted` (the
-// parameters the projection computes with take its place when it sets up).
+// parameters the projection computes with take its place when it sets up). Unwanted, a plain decimal is
+// not read: it reads, as a number and as an angle in degrees, and is never refused.
 std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, bool wanted) {
   std::vector<ConversionParameter> out;
   auto add = [&](std::string_view key, std::optional<double> value) {
@@ -220,16 +245,25 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
     out.push_back(
         ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
   };
-  add("lat_0", angle_in_degrees(tokens, tokens.list(), "lat_0"));
-  add("lon_0", angle_in_degrees(tokens, tokens.list(), "lon_0"));
-  auto k = tokens.get_f64("k_0");
-  if (!k.has_value()) k = tokens.get_f64("k");
+  const auto unread = [&](std::string_view key) {
+    if (wanted) return false;
+    const engine::ParamEntry* entry = tokens.list().find(key);
+    return entry != nullptr && entry->value.has_value() &&
+           is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
+  };
+  const auto angle = [&](std::string_view key) {
+    return unread(key) ? std::nullopt : angle_in_degrees(tokens, tokens.list(), key);
+  };
+  // An unread number still counts as given: "+k" is then not read either.
+  const auto number = [&](std::string_view key) { return unread(key) ? std::optional(0.0) : tokens.get_f64(key); };
+  add("lat_0", angle("lat_0"));
+  add("lon_0", angle("lon_0"));
+  auto k = number("k_0");
+  if (!k.has_value()) k = number("k");
   add("k_0", k);
-  add("x_0", tokens.get_f64("x_0"));
-  add("y_0", tokens.get_f64("y_0"));
-  for (std::string_view key : {"lat_1"sv, "lat_2"sv, "lat_ts"sv, "lonc"sv, "alpha"sv, "gamma"sv}) {
-    add(key, angle_in_degrees(tokens, tokens.list(), key));
-  }
+  add("x_0", number("x_0"));
+  add("y_0", number("y_0"));
+  for (std::string_view key : {"lat_1"sv, "lat_2"sv, "lat_ts"sv, "lonc"sv, "alpha"sv, "gamma"sv}) add(key, angle(key));
   return out;
 }
 
@@ -372,6 +406,8 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
 // The angles of a projection, within the range of angles (crs/angle_range.hpp).
 engine::OpStatus angles_in_range(const ParamList& tokens) {
   for (const engine::ParamEntry& e : tokens.entries()) {
+    // A plain decimal of a few whole digits, as nearly every angle is written, is within it unread.
+    if (e.value.has_value() && is_plain_decimal(*e.value, kFewWholeDigits)) continue;
     if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     const std::optional<double> radians = tokens.get_angle(e.key);
     if (radians.has_value() && beyond_angles(*radians)) return common::Err{bad_parameter(tokens, e.key, kBeyondAngles)};
