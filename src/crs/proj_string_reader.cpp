@@ -714,8 +714,12 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   }
   MERIDRA_CHECK(projected_axis_checked(tokens));
   MERIDRA_CHECK(angles_in_range(tokens));
-  ProjectedCrs projected;
-  projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
+  // Filled where the result holds it: a projected CRS is large, and each move of it costs.
+  OpResult<CrsAsRead> out{CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}};
+  ProjectedCrs& projected = std::get<ProjectedCrs>(out->crs.payload());
+  projected.base.datum = std::move(datum);
+  projected.base.name = "unknown";
+  projected.base.coordinate_system = geographic_2d_axes();
   projected.name = method;
   projected.conversion.method = method;
   projected.conversion.proj_params = conversion_params(tokens);
@@ -770,11 +774,11 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
-  std::optional<ProjectionSetUp> set_up;
   if (reading.ok() && projected.base.datum.ellipsoid_keyword.has_value()) {
-    set_up = ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
+    out->projection =
+        ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
   }
-  return CrsAsRead{Crs(std::move(projected)), std::move(set_up)};
+  return out;
 }
 
 }  // namespace meridra::crs
