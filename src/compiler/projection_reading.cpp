@@ -44,6 +44,7 @@ OpResult<ProjectionReading> read(const ParamList& params, const Ellipsoid* figur
   const std::optional<std::string_view> sphere = sphere_choice_key(params);
   // The frame reads the scale from k_0, and from k only when k_0 holds no number.
   const std::string_view scale_key = params.get_f64("k_0").has_value() ? "k_0" : "k";
+  reading.keys.reserve(params.size());
   for (const ParamEntry& e : params.entries()) {
     const std::string_view key = e.key;
     if (key == "proj"sv || contains(reading.keys, key)) continue;

@@ -502,7 +502,9 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
 // handed the constructor that it read, also where it then fixed the value itself (which the reading does
 // not count: the CRS no longer computes with the entry).
 std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
-  std::vector<std::string> keys = reading.keys;
+  std::vector<std::string> keys;
+  keys.reserve(reading.keys.size() + 6);
+  keys.assign(reading.keys.begin(), reading.keys.end());
   const engine::ProjectionTrace& trace = reading.trace;
   const auto add = [&](bool read, std::string_view key) {
     if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
