@@ -406,9 +406,9 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
 // The angles of a projection, within the range of angles (crs/angle_range.hpp).
 engine::OpStatus angles_in_range(const ParamList& tokens) {
   for (const engine::ParamEntry& e : tokens.entries()) {
+    if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     // A plain decimal of a few whole digits, as nearly every angle is written, is within it unread.
     if (e.value.has_value() && is_plain_decimal(*e.value, kFewWholeDigits)) continue;
-    if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     const std::optional<double> radians = tokens.get_angle(e.key);
     if (radians.has_value() && beyond_angles(*radians)) return common::Err{bad_parameter(tokens, e.key, kBeyondAngles)};
   }
