@@ -80,6 +80,15 @@ bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
   return k == text.size();
 }
 
+// Whether the first token with the key holds a plain decimal of a few whole digits (is_plain_decimal), once
+// trimmed as the checked readings trim it: it reads whole, as a finite number and as an angle, and is
+// never refused.
+bool plain_value(const ParamList& tokens, std::string_view key) {
+  const engine::ParamEntry* entry = tokens.find(key);
+  return entry != nullptr && entry->value.has_value() &&
+         is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
+}
+
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
   const engine::ParamEntry* entry = tokens.find(key);
@@ -245,12 +254,7 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
     out.push_back(
         ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
   };
-  const auto unread = [&](std::string_view key) {
-    if (wanted) return false;
-    const engine::ParamEntry* entry = tokens.list().find(key);
-    return entry != nullptr && entry->value.has_value() &&
-           is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
-  };
+  const auto unread = [&](std::string_view key) { return !wanted && plain_value(tokens.list(), key); };
   const auto angle = [&](std::string_view key) {
     return unread(key) ? std::nullopt : angle_in_degrees(tokens, tokens.list(), key);
   };
@@ -449,9 +453,13 @@ engine::OpStatus stated_numbers_finite(const ParamList& tokens, const std::vecto
 // nothing after it. The projection itself takes the leading number, as an operation's step does.
 engine::OpStatus projection_values_read(const ParamList& tokens, const engine::ProjectionTrace& trace) {
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Accepted, engine::TrailingText::Refused);
-  for (const std::string& key : trace.asked_angles) checked.get_angle(key);
+  // A plain decimal reads whole, as a number and as an angle: nothing to look at.
+  for (const std::string& key : trace.asked_angles) {
+    if (!plain_value(tokens, key)) checked.get_angle(key);
+  }
   for (const std::string& key : trace.asked_numbers) {
-    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end()) {
+    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end() &&
+        !plain_value(tokens, key)) {
       checked.get_f64(key);
     }
   }
