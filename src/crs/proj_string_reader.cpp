@@ -60,10 +60,15 @@ constexpr std::array<std::string_view, 15> kStructuralKeys = {"proj", "ellps", "
 // reads as a finite number.
 constexpr std::size_t kFewWholeDigits = 14;
 
+// The longest angle the angle reader reads whole: it reads no more than 63 bytes of one.
+constexpr std::size_t kLongestWholeAngle = 63;
+
 // Whether the text is a plain decimal, an optional sign and digits with at most one point among or after
-// them, with at most `whole_digits` digits before its point: it reads, as a number (common::parse_double)
-// and as an angle (engine::dms_to_rad, in degrees), and is below 10^whole_digits.
+// them, with at most `whole_digits` digits before its point, and short enough for the angle reader: it reads
+// whole, as a number (common::parse_double) and as an angle (engine::dms_to_rad_whole, in degrees), and is
+// below 10^whole_digits.
 bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
+  if (text.size() > kLongestWholeAngle) return false;
   std::size_t k = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const std::size_t start = k;
   while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
