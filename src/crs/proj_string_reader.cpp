@@ -88,11 +88,12 @@ bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
 // Whether the first token with the key holds a plain decimal of a few whole digits (is_plain_decimal), once
 // trimmed as the checked readings trim it: it reads whole, as a finite number and as an angle, and is
 // never refused.
-bool plain_value(const ParamList& tokens, std::string_view key) {
-  const engine::ParamEntry* entry = tokens.find(key);
+bool plain_entry(const engine::ParamEntry* entry) {
   return entry != nullptr && entry->value.has_value() &&
          is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
 }
+
+bool plain_value(const ParamList& tokens, std::string_view key) { return plain_entry(tokens.find(key)); }
 
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
@@ -249,7 +250,7 @@ OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
 // list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
 // Every value is read, and refused when it is no number; the list itself is made only when `wanted` (the
 // parameters the projection computes with take its place when it sets up). Unwanted, a plain decimal is
-// not read: it reads, as a number and as an angle in degrees, and is never refused.
+// not read: it reads, as a number and as an angle in degrees, and is never refused; nor is an absent key.
 std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, bool wanted) {
   std::vector<ConversionParameter> out;
   auto add = [&](std::string_view key, std::optional<double> value) {
@@ -259,12 +260,20 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
     out.push_back(
         ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
   };
-  const auto unread = [&](std::string_view key) { return !wanted && plain_value(tokens.list(), key); };
-  const auto angle = [&](std::string_view key) {
-    return unread(key) ? std::nullopt : angle_in_degrees(tokens, tokens.list(), key);
+  // Unwanted, an absent key is not looked for again, and a plain decimal is not read: it counts as given
+  // ("+k" is then not read either).
+  const auto unread = [&](const engine::ParamEntry* entry) {
+    return !wanted && (entry == nullptr || plain_entry(entry));
   };
-  // An unread number still counts as given: "+k" is then not read either.
-  const auto number = [&](std::string_view key) { return unread(key) ? std::optional(0.0) : tokens.get_f64(key); };
+  const auto angle = [&](std::string_view key) -> std::optional<double> {
+    if (unread(tokens.list().find(key))) return std::nullopt;
+    return angle_in_degrees(tokens, tokens.list(), key);
+  };
+  const auto number = [&](std::string_view key) -> std::optional<double> {
+    const engine::ParamEntry* entry = tokens.list().find(key);
+    if (unread(entry)) return entry == nullptr ? std::nullopt : std::optional(0.0);
+    return tokens.get_f64(key);
+  };
   add("lat_0", angle("lat_0"));
   add("lon_0", angle("lon_0"));
   auto k = number("k_0");
