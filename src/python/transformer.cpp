@@ -33,8 +33,8 @@ constexpr const char* kVersion = "0.1.5";
 using TransformerResult = common::Result<PyTransformer, PendingError>;
 
 // A CRS argument and where what its identification finds is kept: a CRS object keeps its own, a text
-// given before is kept by the process under the text (kept_text_crs), with its CRS shared; anything else
-// (a text given for the first time among them) keeps nothing and holds its own CRS.
+// given before is kept by the process under the text (kept_text_crs), with its CRS shared; a text given
+// for the first time keeps nothing, its CRS held alone; anything else keeps nothing and holds its own CRS.
 struct CrsArgument {
   std::shared_ptr<const crs::Crs> shared;
   std::optional<crs::Crs> own;
@@ -55,9 +55,10 @@ common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
       }
       CrsResult read = parse_crs_string(key.text);
       if (!read.ok()) return common::Err{std::move(read).error()};
-      if (!text_to_keep(key)) return CrsArgument{nullptr, std::move(read).value(), nullptr};
-      KeptTextCrs fresh{std::make_shared<const crs::Crs>(std::move(read).value()),
-                        std::make_shared<crs::KeptDatabaseCodes>()};
+      // Moved once, to where it stays: a CRS is large, and the argument is moved on whole.
+      auto crs = std::make_shared<const crs::Crs>(std::move(read).value());
+      if (!text_to_keep(key)) return CrsArgument{std::move(crs), std::nullopt, nullptr};
+      KeptTextCrs fresh{std::move(crs), std::make_shared<crs::KeptDatabaseCodes>()};
       keep_text_crs(key, fresh);
       return CrsArgument{std::move(fresh.crs), std::nullopt, std::move(fresh.codes)};
     }

@@ -4,6 +4,7 @@ the same text with the characters replaced by ASCII ones does, keeps the charact
 and is identified as its code by a transformer's build toward it, given for the first time in the process
 or again, placing points where the code's transformer places them."""
 import itertools
+import random
 import re
 
 import pytest
@@ -80,3 +81,32 @@ def test_a_lone_surrogate_is_refused_as_before():
     with pytest.raises(Exception) as build_error:
         Transformer.from_crs(4326, text, always_xy=True)
     assert type(crs_error.value).__name__ == type(build_error.value).__name__ == "CRSError"
+
+
+# Code points of each width of UTF-8, and of each width Python keeps a str in: ASCII, the rest of Latin-1
+# (a str of one byte a character), two-byte ones past it, three-byte ones outside the surrogates, four-byte
+# ones.
+RANGES = [(0x20, 0x7E), (0x80, 0xFF), (0x100, 0x7FF), (0x800, 0xD7FF), (0xE000, 0xFFFF), (0x10000, 0x10FFFF)]
+
+
+def random_names():
+    rng = random.Random(20261216)
+    for widest in range(len(RANGES)):
+        for length in (1, 15, 16, 17, 40, 300):
+            chars = [chr(rng.randint(*RANGES[rng.randrange(widest + 1)])) for _ in range(length)]
+            chars[rng.randrange(length)] = chr(rng.randint(*RANGES[widest]))  # one of the widest at least
+            yield pytest.param("".join(chars).replace('"', "q"), id=f"{RANGES[widest][1]:x}-{length}")
+
+
+@pytest.mark.parametrize("name", list(random_names()))
+def test_random_names_of_each_width_read_as_python_encodes_them(name):
+    wkt = CRS.from_epsg(32633).to_wkt()
+    text = wkt.replace('"WGS 84 / UTM zone 33N"', '"' + name + '"', 1)
+    crs = CRS(first_time(text))
+    assert crs.name.encode("utf-8") == name.encode("utf-8")
+    # The name, and a scope after it that starts with Latin-1 characters, at every place of a run of sixteen.
+    for pad in range(17):
+        scope = "\u00e9" * pad + "Navigation"
+        read = CRS(first_time(text.replace('"Navigation', '"' + scope, 1)))
+        assert read.name == name
+        assert '"' + scope in read.to_wkt()

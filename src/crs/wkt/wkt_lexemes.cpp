@@ -11,6 +11,7 @@ namespace meridra::crs {
 
 namespace {
 
+#if !defined(__SSE2__)
 constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
 
 bool eight_spaces_at(std::string_view text, std::size_t at) {
@@ -18,6 +19,7 @@ bool eight_spaces_at(std::string_view text, std::size_t at) {
   std::memcpy(&w, text.data() + at, 8);
   return w == kEightSpaces;
 }
+#endif
 
 // What a byte is within a number's run: one that may stand anywhere in it, or a sign.
 constexpr std::uint8_t kInNumber = 1;
@@ -36,9 +38,16 @@ constexpr std::array<std::uint8_t, 256> kNumberBytes = [] {
 }  // namespace
 
 std::size_t wkt_blank_run_end(std::string_view text, std::size_t at) {
-  // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
   ++at;
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const unsigned past = ~wkt_blanks_of_sixteen(text.data() + at) & 0xFFFFu;
+    if (past != 0) return at + static_cast<unsigned>(__builtin_ctz(past));
+  }
+#else
+  // Blanks come in runs: the indentation of a text written over several lines, eight spaces at a time.
   while (at + 8 <= text.size() && eight_spaces_at(text, at)) at += 8;
+#endif
   while (at < text.size() && wkt_byte_starts(text[at]) == WktByte::Blanks) ++at;
   return at;
 }

@@ -10,6 +10,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace meridra::crs {
 
 constexpr bool wkt_is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -53,15 +57,55 @@ inline constexpr std::array<WktByteClass, 256> kWktBytes = [] {
 inline WktByte wkt_byte_starts(char c) { return kWktBytes[static_cast<unsigned char>(c)].starts; }
 inline bool wkt_in_word(char c) { return kWktBytes[static_cast<unsigned char>(c)].in_word; }
 
+// Runs of blanks and words are found sixteen bytes at once where sixteen remain: their ends are where a
+// bit of the bytes that are not theirs is first set, found without a branch on each byte (whose way out of
+// a run of a text's own length would be guessed wrong at nearly every run).
+#if defined(__SSE2__)
+// Bit k set where byte k of the sixteen at `p` is a blank.
+inline unsigned wkt_blanks_of_sixteen(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(blank));
+}
+
+// Bit k set where byte k of the sixteen at `p` goes on a word (a letter, a digit, an underscore).
+inline unsigned wkt_word_bytes_of_sixteen(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Letters folded to lower case; no other byte folds into a..z. Bytes past ASCII compare as negative.
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+  const __m128i digit =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i in_word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  return static_cast<unsigned>(_mm_movemask_epi8(in_word));
+}
+#endif
+
 // The end of the run of blanks that starts at `at` (on a blank).
 std::size_t wkt_blank_run_end(std::string_view text, std::size_t at);
 // The end of the run of blanks at `at`, or `at` where none is there.
 inline std::size_t wkt_blanks_end(std::string_view text, std::size_t at) {
+#if defined(__SSE2__)
+  if (at + 16 <= text.size()) {
+    const unsigned past = ~wkt_blanks_of_sixteen(text.data() + at) & 0xFFFFu;
+    return past != 0 ? at + static_cast<unsigned>(__builtin_ctz(past)) : wkt_blank_run_end(text, at + 15);
+  }
+#endif
   return at < text.size() && wkt_byte_starts(text[at]) == WktByte::Blanks ? wkt_blank_run_end(text, at) : at;
 }
 
 // The end of the word at `at` (on a byte that starts one).
 inline std::size_t wkt_word_end(std::string_view text, std::size_t at) {
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const unsigned past = ~wkt_word_bytes_of_sixteen(text.data() + at) & 0xFFFFu;
+    if (past != 0) return at + static_cast<unsigned>(__builtin_ctz(past));
+  }
+#endif
   while (at < text.size() && wkt_in_word(text[at])) ++at;
   return at;
 }

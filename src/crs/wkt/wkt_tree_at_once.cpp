@@ -60,9 +60,11 @@ class AtOnce {
     if (depth_ >= kWktMaxDepth) return false;
     ++depth_;
     const std::size_t first = values_.size();
-    // Whether the node holds a value wkt_check_numbers has rules for: a number, a word, a quoted text
-    // after its first value.
-    bool numbers_to_check = false;
+    // Whether the node holds a value that may break a rule of wkt_check_numbers: a word, a quoted text after
+    // its first value (where a node's values are numbers only), a first number not above 0 (where it is a
+    // unit's size). A node without one keeps every rule, whatever its keyword.
+    bool may_break_rules = false;
+    bool number_seen = false;
     at_ = wkt_blanks_end(text_, at_);
     if (next_is(WktByte::Close)) {
       ++at_;
@@ -78,14 +80,14 @@ class AtOnce {
           std::string_view inside = text_.substr(at_ + 1, run.length);
           if (run.doubled) inside = p_.unquoted.emplace_front(collapsed(at_, run.length));
           values_.emplace_back(std::in_place_type<WktText>, inside);
-          numbers_to_check |= values_.size() > first + 1;
+          may_break_rules |= values_.size() > first + 1;
           at_ = run.end;
           break;
         }
         case WktByte::Word: {
           const std::size_t start = at_;
           at_ = wkt_word_end(text_, at_);
-          if (!word_or_node(text_.substr(start, at_ - start), numbers_to_check)) return false;
+          if (!word_or_node(text_.substr(start, at_ - start), may_break_rules)) return false;
           break;
         }
         case WktByte::Number: {
@@ -93,14 +95,15 @@ class AtOnce {
           // A bare date is a word, as the lexer reads it.
           if (const std::size_t date = wkt_datetime_length(text_, at_); date != 0) {
             at_ += date;
-            if (!word_or_node(text_.substr(start, date), numbers_to_check)) return false;
+            if (!word_or_node(text_.substr(start, date), may_break_rules)) return false;
             break;
           }
           const WktNumberRun number = wkt_number_at(text_, start);
           if (!number.value.has_value() || std::isinf(*number.value)) return false;
           at_ = number.end;
           values_.emplace_back(std::in_place_type<WktNumber>, *number.value);
-          numbers_to_check = true;
+          may_break_rules |= !number_seen && !(*number.value > 0);
+          number_seen = true;
           break;
         }
         default:
@@ -117,13 +120,13 @@ class AtOnce {
     WktNode& node = *std::get_if<WktNode>(&values_[slot]);
     node.children.assign(values_.data() + first, values_.size() - first, *p_.arena);
     values_.resize(first);
-    if (numbers_to_check && !p_.numbers_in_doubt && wkt_node_breaks_number_rules(node)) p_.numbers_in_doubt = true;
+    if (may_break_rules && !p_.numbers_in_doubt && wkt_node_breaks_number_rules(node)) p_.numbers_in_doubt = true;
     --depth_;
     return true;
   }
 
   // A word read (`at_` just past it): a node where a bracket follows it, else a bare word.
-  bool word_or_node(std::string_view word, bool& numbers_to_check) {
+  bool word_or_node(std::string_view word, bool& may_break_rules) {
     const std::size_t after = at_;
     at_ = wkt_blanks_end(text_, at_);
     if (next_is(WktByte::Open)) {
@@ -134,7 +137,7 @@ class AtOnce {
     }
     at_ = after;
     values_.emplace_back(std::in_place_type<WktWord>, word);
-    numbers_to_check = true;
+    may_break_rules = true;
     return true;
   }
 

@@ -2,9 +2,11 @@
 // note and the boundary guard.
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,27 @@ TEST_F(Binding, StrTextGivesTheUtf8OfTheStr) {
     ASSERT_TRUE(text.text().has_value());
     EXPECT_EQ(*text.text(), bytes);
   }
+  // Texts held at once, of each kind of str encoded here, each in its own bytes; and one after they are gone.
+  {
+    const std::string first = "Between 12\xc2\xb0" "E and 18\xc2\xb0" "E, " + std::string(40, 'a');
+    const std::string second = "Tokyo \xe6\x9d\xb1\xe4\xba\xac " + std::string(40, 'b');
+    const std::string third = "Z\xc3\xbcrich " + std::string(40, 'c');
+    PyRef one = PyRef::steal(PyUnicode_DecodeUTF8(first.data(), static_cast<Py_ssize_t>(first.size()), "strict"));
+    PyRef two = PyRef::steal(PyUnicode_DecodeUTF8(second.data(), static_cast<Py_ssize_t>(second.size()), "strict"));
+    PyRef three = PyRef::steal(PyUnicode_DecodeUTF8(third.data(), static_cast<Py_ssize_t>(third.size()), "strict"));
+    {
+      const StrText a(one.get());
+      const StrText b(two.get());
+      const StrText c(three.get());
+      ASSERT_TRUE(a.text() && b.text() && c.text());
+      EXPECT_EQ(*a.text(), first);
+      EXPECT_EQ(*b.text(), second);
+      EXPECT_EQ(*c.text(), third);
+    }
+    const StrText again(three.get());
+    ASSERT_TRUE(again.text());
+    EXPECT_EQ(*again.text(), third);
+  }
   // A lone surrogate, in a str of two bytes a character and of four: no UTF-8 form, and no error set.
   for (const char* with : {"ab\xed\xa0\x80", "\xf0\x9f\x98\x80\xed\xbf\xbf"}) {
     PyRef str = PyRef::steal(PyUnicode_DecodeUTF8(with, static_cast<Py_ssize_t>(std::strlen(with)), "surrogatepass"));
@@ -206,6 +229,29 @@ TEST_F(Binding, StrTextGivesTheUtf8OfTheStr) {
     EXPECT_FALSE(text.text().has_value());
     EXPECT_FALSE(PyErr_Occurred());
   }
+}
+
+// The writer of Latin-1 bytes against the writer of code points, which it stands beside for strs of one
+// byte a character: every byte value, at every place of the sixteen taken at once, between ASCII runs.
+TEST(StrUtf8, Latin1BytesWriteAsTheirCodePoints) {
+  for (std::size_t pad = 0; pad < 34; ++pad) {
+    std::vector<unsigned char> latin1(pad, 'a');
+    for (int b = 0; b < 256; ++b) {
+      latin1.push_back(static_cast<unsigned char>(b));
+      latin1.insert(latin1.end(), pad % 17, static_cast<unsigned char>('0' + b % 10));
+    }
+    const std::vector<std::uint32_t> points(latin1.begin(), latin1.end());
+    std::string fast(2 * latin1.size(), '\0');
+    std::string plain(4 * points.size(), '\0');
+    fast.resize(write_utf8_of_latin1(latin1, fast.data()));
+    const std::optional<std::size_t> plain_size = write_utf8_of_code_points(points, plain.data());
+    ASSERT_TRUE(plain_size.has_value());
+    plain.resize(*plain_size);
+    ASSERT_EQ(fast, plain) << pad;
+  }
+  char none = 'x';
+  EXPECT_EQ(write_utf8_of_latin1({}, &none), 0u);
+  EXPECT_EQ(none, 'x');
 }
 
 }  // namespace

@@ -103,6 +103,47 @@ TEST(WktLexemes, NumbersEndAndReadAsTheirRuns) {
   }
 }
 
+// A run of word bytes, and of blanks, ended by each byte value, at each place of two runs of sixteen and
+// near the text's end: the run ends where the bytes of its kind written here end.
+TEST(WktLexemes, WordsAndBlanksEndWhereTheirBytesEnd) {
+  auto in_word = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const std::string word_bytes = "aZz_09AmQ";
+  const std::string blank_bytes = " \t\n\r";
+  for (std::size_t length = 1; length < 40; ++length) {
+    for (std::size_t tail = 0; tail < 20; tail += 3) {
+      for (int b = 0; b < 256; ++b) {
+        const char ender = static_cast<char>(b);
+        std::string word = "x";
+        std::string blanks = " ";
+        for (std::size_t k = 1; k < length; ++k) {
+          word += word_bytes[k % word_bytes.size()];
+          blanks += blank_bytes[k % blank_bytes.size()];
+        }
+        word += ender + std::string(tail, 'q');
+        blanks += ender + std::string(tail, ' ');
+        const std::size_t word_end = in_word(static_cast<unsigned char>(ender))
+                                         ? length + 1 + tail
+                                         : length;
+        const std::size_t blank_end =
+            blank(static_cast<unsigned char>(ender)) ? length + 1 + tail : length;
+        ASSERT_EQ(wkt_word_end(word, 0), word_end) << length << " " << tail << " " << b;
+        ASSERT_EQ(wkt_blanks_end(blanks, 0), blank_end) << length << " " << tail << " " << b;
+        ASSERT_EQ(wkt_blank_run_end(blanks, 0), blank_end) << length << " " << tail << " " << b;
+        // From a place inside the run, and where no run starts.
+        ASSERT_EQ(wkt_word_end(word, length / 2), word_end);
+        ASSERT_EQ(wkt_blanks_end(blanks, length / 2), blank_end);
+        ASSERT_EQ(wkt_blanks_end(word, 0), 0u);
+        ASSERT_EQ(wkt_word_end(blanks, 0), 0u);
+      }
+    }
+  }
+  EXPECT_EQ(wkt_blanks_end("", 0), 0u);
+  EXPECT_EQ(wkt_word_end("abc", 3), 3u);
+}
+
 // Damaged forms of a text: cut short, a byte dropped or replaced, keywords in lower case, blanks of other
 // kinds, brackets out of balance, more after the node.
 std::vector<std::string> damaged(const std::string& text, std::size_t step) {
