@@ -253,9 +253,10 @@ OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t d, bool
 }
 
 OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_2019, bool suppress_ids) {
-  // Room for the text of a projected CRS with its usage, so that it is written without growing.
+  // Room for the text of a projected CRS with its usage (a UTM zone's, over 2000 bytes), so that it is
+  // written without growing.
   std::string out;
-  out.reserve(2048);
+  out.reserve(4096);
   MERIDRA_CHECK(append_wkt2(out, crs, d, dialect_2019, suppress_ids));
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/ascii_case.hpp"
@@ -47,10 +48,24 @@ std::string_view unit_kind_text(UnitKind kind) {
 std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); }
 
 void open_wkt_node(std::string& out, std::size_t depth, std::string_view keyword, std::string_view name) {
-  out.append(depth * 4, ' ');
-  out += keyword;
-  out += '[';
-  append_wkt_quoted(out, name);
+  if (name.find('"') != std::string_view::npos) {
+    out.append(depth * 4, ' ');
+    out += keyword;
+    out += '[';
+    append_wkt_quoted(out, name);
+    return;
+  }
+  // The common case, a name without quotes: the text grows once, by the opening's length in spaces, and the
+  // keyword and name are copied over those past the indent.
+  const std::size_t at = out.size() + depth * 4;
+  out.append(depth * 4 + keyword.size() + name.size() + 3, ' ');
+  char* p = out.data() + at;
+  std::memcpy(p, keyword.data(), keyword.size());
+  p += keyword.size();
+  *p++ = '[';
+  *p++ = '"';
+  std::memcpy(p, name.data(), name.size());
+  p[name.size()] = '"';
 }
 
 void append_wkt_leaf(std::string& out, std::size_t depth, std::string_view keyword, std::string_view header) {
@@ -183,19 +198,22 @@ std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, boo
   return wkt_text_of([&](std::string& out) { append_ensemble(out, ensemble, depth, with_identifier); });
 }
 
+void open_ellipsoid_node(std::string& out, const GeodeticDatum& datum, std::size_t depth, std::string_view keyword) {
+  open_wkt_node(out, depth, keyword, ellipsoid_wkt_name(datum));
+  out += ',';
+  append_wkt_number(out, datum.ellipsoid.a);
+  out += ',';
+  out += inverse_flattening_text(datum.ellipsoid);
+}
+
 void append_datum(std::string& out, const GeodeticDatum& datum, std::size_t depth) {
   if (datum.ensemble.has_value()) {
     append_ensemble(out, *datum.ensemble, depth, true);
     return;
   }
-  const engine::Ellipsoid& e = datum.ellipsoid;
   open_wkt_node(out, depth, "DATUM", datum_wkt_name(datum));
   out += ",\n";
-  open_wkt_node(out, depth + 1, "ELLIPSOID", ellipsoid_wkt_name(datum));
-  out += ',';
-  append_wkt_number(out, e.a);
-  out += ',';
-  out += inverse_flattening_text(e);
+  open_ellipsoid_node(out, datum, depth + 1, "ELLIPSOID");
   out += ",\n";
   out.append((depth + 2) * 4, ' ');
   out += kWktMetreUnit;
