@@ -55,10 +55,10 @@ std::string datum_wkt_name(const GeodeticDatum& datum);
 // "+pm=paris" and a database CRS built from its PROJ text hold) is the dataset's name of that meridian
 // ("Paris"); any other name as it is, "unknown" without one.
 std::string prime_meridian_wkt_name(const PrimeMeridian& pm);
-// A geodetic datum, or its ensemble, with its own identifier where it has one.
 // The opening of the datum's ellipsoid node, KEYWORD["name",semi-major axis,inverse flattening -- the caller
 // appends the rest and the closing bracket.
 void open_ellipsoid_node(std::string& out, const GeodeticDatum& datum, std::size_t depth, std::string_view keyword);
+// A geodetic datum, or its ensemble, with its own identifier where it has one.
 void append_datum(std::string& out, const GeodeticDatum& datum, std::size_t depth);
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
 void append_ensemble(std::string& out, const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier);
