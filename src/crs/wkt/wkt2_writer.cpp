@@ -200,10 +200,6 @@ void append_base_crs(std::string& out, const GeodeticCrs& base, std::size_t dept
   out += ']';
 }
 
-std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
-  return wkt_text_of([&](std::string& out) { append_base_crs(out, base, depth, dialect_2019); });
-}
-
 OpStatus append_bound_crs(std::string& out, const BoundCrs& bound, std::size_t d, bool dialect_2019,
                           bool suppress_ids) {
   out.append(d * 4, ' ');
@@ -244,12 +240,6 @@ OpStatus append_bound_crs(std::string& out, const BoundCrs& bound, std::size_t d
   }
   out += "]]";
   return common::Unit{};
-}
-
-OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t d, bool dialect_2019, bool suppress_ids) {
-  std::string out;
-  MERIDRA_CHECK(append_bound_crs(out, bound, d, dialect_2019, suppress_ids));
-  return out;
 }
 
 OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_2019, bool suppress_ids) {

@@ -45,8 +45,6 @@ std::string_view unit_kind_text(UnitKind kind) {
 
 }  // namespace
 
-std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); }
-
 void open_wkt_node(std::string& out, std::size_t depth, std::string_view keyword, std::string_view name) {
   if (name.find('"') != std::string_view::npos) {
     out.append(depth * 4, ' ');
@@ -74,25 +72,6 @@ void append_wkt_leaf(std::string& out, std::size_t depth, std::string_view keywo
   out += '[';
   out += header;
   out += ']';
-}
-
-std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
-                     const std::vector<std::string>& children) {
-  // Sized once: the children of a node are most of its text, and a node is written at every level.
-  std::size_t size = depth * 4 + keyword.size() + header.size() + 2;
-  for (const std::string& child : children) size += child.size() + 2;
-  std::string out;
-  out.reserve(size);
-  out.append(depth * 4, ' ');
-  out += keyword;
-  out += '[';
-  out += header;
-  for (const std::string& child : children) {
-    out += ",\n";
-    out += child;
-  }
-  out += ']';
-  return out;
 }
 
 void append_id(std::string& out, const Identifier& identifier, std::size_t depth) {
@@ -310,19 +289,11 @@ void append_unit(std::string& out, const UnitOfMeasure& unit, std::size_t depth)
   out += ']';
 }
 
-std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
-  return wkt_text_of([&](std::string& out) { append_unit(out, unit, depth); });
-}
-
 void append_plain_parameter(std::string& out, std::string_view name, double value, std::size_t depth) {
   open_wkt_node(out, depth, "PARAMETER", name);
   out += ',';
   append_wkt_number(out, value);
   out += ']';
-}
-
-std::string write_plain_parameter(std::string_view name, double value, std::size_t depth) {
-  return wkt_text_of([&](std::string& out) { append_plain_parameter(out, name, value, depth); });
 }
 
 void append_parameter(std::string& out, std::string_view name, double value, std::string_view unit_kind,
@@ -338,10 +309,6 @@ void append_parameter(std::string& out, std::string_view name, double value, std
   out += unit;
   epsg_id_child(out, epsg_parameter_code(name), depth + 1);
   out += ']';
-}
-
-std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth) {
-  return wkt_text_of([&](std::string& out) { append_parameter(out, name, value, unit_kind, depth); });
 }
 
 std::optional<EpsgParameter> exact_proj_to_epsg_parameter(std::string_view key) {

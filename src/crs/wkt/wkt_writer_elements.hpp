@@ -25,7 +25,6 @@ inline constexpr std::string_view kWktMetreUnit = "LENGTHUNIT[\"metre\",1]";
 inline constexpr std::string_view kWktDegreeUnit = "ANGLEUNIT[\"degree\",0.0174532925199433]";
 inline constexpr std::string_view kWktUnityUnit = "SCALEUNIT[\"unity\",1]";
 
-std::string wkt_indent(std::size_t depth);
 // The text that `append` (a call of an append_ form on the string it is given) writes, alone.
 template <class Append>
 std::string wkt_text_of(Append&& append) {
@@ -38,9 +37,6 @@ std::string wkt_text_of(Append&& append) {
 void open_wkt_node(std::string& out, std::size_t depth, std::string_view keyword, std::string_view name);
 // A node of no children: the indent of `depth`, then KEYWORD[header] with the header as it is.
 void append_wkt_leaf(std::string& out, std::size_t depth, std::string_view keyword, std::string_view header);
-// keyword[header] or keyword[header,\n child,\n child] with the children already indented.
-std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
-                     const std::vector<std::string>& children);
 
 void append_id(std::string& out, const Identifier& identifier, std::size_t depth);
 std::string write_id(const Identifier& identifier, std::size_t depth);
@@ -71,14 +67,11 @@ std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth);
 std::string wkt_angle_text(double radians, double factor);
 // LENGTHUNIT, ANGLEUNIT or SCALEUNIT of a unit; the fixed texts for metre, degree and unity.
 void append_unit(std::string& out, const UnitOfMeasure& unit, std::size_t depth);
-std::string write_unit(const UnitOfMeasure& unit, std::size_t depth);
 void append_conversion(std::string& out, const Conversion& conversion, std::size_t depth, std::string_view keyword);
 std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword);
 void append_parameter(std::string& out, std::string_view name, double value, std::string_view unit_kind,
                       std::size_t depth);
-std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth);
 void append_plain_parameter(std::string& out, std::string_view name, double value, std::size_t depth);
-std::string write_plain_parameter(std::string_view name, double value, std::size_t depth);
 // The zone of a UTM conversion as the projection takes it ("+zone", else the zone of "+lon_0"); the zone
 // text as written when it is no zone 1 to 60, "0" without one.
 std::string utm_zone_text(const std::vector<ProjParam>& proj_params);
