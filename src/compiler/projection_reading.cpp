@@ -7,6 +7,8 @@
 #include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
+
+using namespace std::string_view_literals;
 namespace {
 
 bool contains(const std::vector<std::string>& keys, std::string_view key) {
@@ -42,15 +44,16 @@ OpResult<ProjectionReading> read(const ParamList& params, const Ellipsoid* figur
   const std::optional<std::string_view> sphere = sphere_choice_key(params);
   // The frame reads the scale from k_0, and from k only when k_0 holds no number.
   const std::string_view scale_key = params.get_f64("k_0").has_value() ? "k_0" : "k";
+  reading.keys.reserve(params.size());
   for (const ParamEntry& e : params.entries()) {
     const std::string_view key = e.key;
-    if (key == "proj" || contains(reading.keys, key)) continue;
+    if (key == "proj"sv || contains(reading.keys, key)) continue;
     bool used = contains(trace.asked, key) || (sphere.has_value() && key == *sphere);
-    if (key == "lon_0") used = used || !trace.lam0_fixed;
-    if (key == "x_0") used = used || !trace.x0_fixed;
-    if (key == "y_0") used = used || !trace.y0_fixed;
-    if (key == "z_0" || key == "over" || key == "geoc" || key == "lon_wrap") used = true;
-    if (key == "lat_0") used = used || (trace.phi0_read && !trace.phi0_fixed);
+    if (key == "lon_0"sv) used = used || !trace.lam0_fixed;
+    if (key == "x_0"sv) used = used || !trace.x0_fixed;
+    if (key == "y_0"sv) used = used || !trace.y0_fixed;
+    if (key == "z_0"sv || key == "over"sv || key == "geoc"sv || key == "lon_wrap"sv) used = true;
+    if (key == "lat_0"sv) used = used || (trace.phi0_read && !trace.phi0_fixed);
     if (key == scale_key) used = used || (trace.k0_read && !trace.k0_fixed);
     if (used) reading.keys.emplace_back(key);
   }

@@ -215,6 +215,9 @@ OpResult<Pj> init_projection_traced(std::string_view keyword, const ParamList& p
     return common::Err{OpError(OpErrorKind::InvalidOp, "unknown projection \"" + std::string(keyword) + "\"")};
   }
   trace = ProjectionTrace{};
+  // Room for what a projection asks for (a dozen keys at most), made once rather than grown key by key.
+  trace.asked.reserve(16);
+  trace.asked_angles.reserve(8);
   const AskedParams asked(checked, trace);
   ProjectionContext ctx = context_of(ellipsoid, asked, c, &trace);
   MERIDRA_TRY(OperationSetup setup, projections::projection_by_name(keyword, ctx));

@@ -95,10 +95,13 @@ void add_piece(std::vector<ParamEntry>& entries, std::string_view piece) {
   if (piece.front() == '+') piece.remove_prefix(1);
   if (piece.empty()) return;
   std::size_t eq = piece.find('=');
+  // Made where it stays: a value of more than a few characters is on the heap, and a move of it costs.
+  ParamEntry& entry = entries.emplace_back();
   if (eq == std::string_view::npos) {
-    entries.push_back(ParamEntry{std::string(piece), std::nullopt});
+    entry.key.assign(piece);
   } else {
-    entries.push_back(ParamEntry{std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1))});
+    entry.key.assign(piece.substr(0, eq));
+    entry.value.emplace(piece.substr(eq + 1));
   }
 }
 

@@ -9,6 +9,8 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
@@ -19,11 +21,13 @@
 #include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
+
+using namespace std::string_view_literals;
 namespace {
 
 // The keys the step frame reads for the origin, scale and false origin, which come first.
 bool is_origin_key(std::string_view key) noexcept {
-  for (std::string_view k : {"lat_0", "lon_0", "k_0", "k", "x_0", "y_0"}) {
+  for (std::string_view k : {"lat_0"sv, "lon_0"sv, "k_0"sv, "k"sv, "x_0"sv, "y_0"sv}) {
     if (key == k) return true;
   }
   return false;
@@ -70,7 +74,7 @@ struct IdHash {
 // and key and kept: it depends on nothing else, and the parameters of every conversion read ask for it. The
 // names of methods are the tables' and the keys those projections read, so the store stays small; it
 // stops growing at a size no such set reaches.
-std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
+std::optional<std::string_view> stored_parameter_name(std::string_view method_name, std::string_view key) {
   static std::shared_mutex mutex;
   static std::unordered_map<std::string, std::optional<std::string_view>, IdHash, std::equal_to<>> known;
   constexpr std::size_t kMostKept = 4096;
@@ -94,6 +98,28 @@ std::optional<std::string_view> parameter_name_for_key(std::string_view method_n
   const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
   const std::unique_lock lock(mutex);
   if (known.size() < kMostKept) known.emplace(std::string(id), name);
+  return name;
+}
+
+std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
+  // The names of the method last asked for in this thread, asked for a few keys in a row by each
+  // conversion read: found by comparing a few short keys, without the shared store's hash and lock.
+  struct Recent {
+    std::string method;
+    std::vector<std::pair<std::string, std::optional<std::string_view>>> names;
+  };
+  thread_local Recent recent;
+  constexpr std::size_t kMostRecent = 32;
+  if (recent.method == method_name) {
+    for (const auto& [k, name] : recent.names) {
+      if (k == key) return name;
+    }
+  } else {
+    recent.method.assign(method_name);
+    recent.names.clear();
+  }
+  const std::optional<std::string_view> name = stored_parameter_name(method_name, key);
+  if (recent.names.size() < kMostRecent) recent.names.emplace_back(std::string(key), name);
   return name;
 }
 
@@ -123,8 +149,8 @@ bool is_crs_part_key(std::string_view key) noexcept {
 }
 
 bool is_step_frame_key(std::string_view key) noexcept {
-  for (std::string_view k : {"axis", "units", "to_meter", "vunits", "vto_meter", "nadgrids", "geoidgrids",
-                             "towgs84", "datum", "ellps", "pm"}) {
+  for (std::string_view k : {"axis"sv, "units"sv, "to_meter"sv, "vunits"sv, "vto_meter"sv, "nadgrids"sv, "geoidgrids"sv,
+                             "towgs84"sv, "datum"sv, "ellps"sv, "pm"sv}) {
     if (key == k) return true;
   }
   return false;
@@ -181,7 +207,7 @@ bool is_conversion_step_within(const Conversion& conversion, const engine::Param
     for (; within && at < entries.size(); ++at) {
       const engine::ParamEntry& e = entries[at];
       if (e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value)) break;
-      if (e.key == "proj" || contains(depends_on, e.key)) within = false;
+      if (e.key == "proj"sv || contains(depends_on, e.key)) within = false;
       left_out.push_back(e.key);
     }
     if (!within || at == entries.size()) {
@@ -192,7 +218,7 @@ bool is_conversion_step_within(const Conversion& conversion, const engine::Param
     kept.push_back(key);
   });
   for (; within && at < entries.size(); ++at) {
-    if (entries[at].key == "proj" || contains(depends_on, entries[at].key)) within = false;
+    if (entries[at].key == "proj"sv || contains(depends_on, entries[at].key)) within = false;
     left_out.push_back(entries[at].key);
   }
   // A key is left out with all its entries or none: the first entry of a key is the one read.
@@ -244,7 +270,7 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
   }
   // The oblique Mercator without a rectified grid angle turns its grid by the azimuth: its EPSG methods
   // state the angle, which a reader that takes a missing one for 0 would otherwise lose.
-  if (conversion.method == "omerc" && !contains(reading.keys, "gamma")) add("gamma", in_use("alpha"));
+  if (conversion.method == "omerc"sv && !contains(reading.keys, "gamma")) add("gamma", in_use("alpha"));
   return out;
 }
 

@@ -196,11 +196,29 @@ std::optional<ProjProjection> proj_projection_for_method(std::string_view method
   return m->projection;
 }
 
+namespace {
+
+// The methods of each projection keyword, in table order: every PROJ text read asks for its keyword's.
+const std::vector<const EpsgMethod*>* methods_of_keyword(std::string_view keyword) {
+  // Never destroyed: a transformer may be built while the interpreter exits.
+  static const auto* const by_keyword = [] {
+    auto* index = new std::unordered_map<std::string_view, std::vector<const EpsgMethod*>>();
+    for (const EpsgMethod& m : epsg_methods()) (*index)[m.projection.name].push_back(&m);
+    return index;
+  }();
+  const auto it = by_keyword->find(keyword);
+  return it == by_keyword->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params) {
   const EpsgMethod* best = nullptr;
   std::size_t best_flags = 0;
-  for (const EpsgMethod& m : epsg_methods()) {
-    if (m.projection.name != keyword) continue;
+  const std::vector<const EpsgMethod*>* methods = methods_of_keyword(keyword);
+  if (methods == nullptr) return nullptr;
+  for (const EpsgMethod* method : *methods) {
+    const EpsgMethod& m = *method;
     bool all = true;
     for_each_flag(m.projection.flags, [&](std::string_view flag) { all = all && flag_present(flag, params); });
     const std::size_t n = flag_count(m.projection.flags);
@@ -427,19 +445,52 @@ std::string_view proj_key_in_method(std::string_view method_name, std::string_vi
   return key_in_method(epsg_method_by_name(method_name), method_name, key);
 }
 
-ProjKeyKind proj_key_kind(std::string_view key) {
-  // Asked for each entry of every text read, and most entries are of neither table.
-  constexpr std::uint64_t kAngleMarks = engine::key_marks(kAngleKeys);
-  constexpr std::uint64_t kLengthMarks = engine::key_marks(kLengthKeys);
-  if (!engine::may_be_among(kAngleMarks | kLengthMarks, key)) return ProjKeyKind::Other;
-  for (std::string_view k : kAngleKeys) {
-    if (k == key) return ProjKeyKind::Angle;
+namespace {
+
+// The kind of a key as the tables above give it, told apart by length first, each comparison of a length
+// the compiler knows: asked for each entry of every text read, and a few times more for each parameter.
+constexpr ProjKeyKind kind_of_key(std::string_view key) noexcept {
+  using namespace std::string_view_literals;
+  switch (key.size()) {
+    case 1:
+      return key == "h"sv ? ProjKeyKind::Length : ProjKeyKind::Other;
+    case 3:
+      if (key == "azi"sv) return ProjKeyKind::Angle;
+      if (key[1] == '_' && key[2] == '0') {
+        for (char c : {'x', 'y', 'h', 'X', 'Y', 'Z'}) {
+          if (key[0] == c) return ProjKeyKind::Length;
+        }
+      }
+      return ProjKeyKind::Other;
+    case 4:
+      return key == "lonc"sv ? ProjKeyKind::Angle : ProjKeyKind::Other;
+    case 5:
+      if (key.starts_with("lat_"sv) || key.starts_with("lon_"sv)) {
+        return key[4] == '0' || key[4] == '1' || key[4] == '2' ? ProjKeyKind::Angle : ProjKeyKind::Other;
+      }
+      return key == "alpha"sv || key == "gamma"sv ? ProjKeyKind::Angle : ProjKeyKind::Other;
+    case 6:
+      return key == "lat_ts"sv || key == "plat_0"sv || key == "plon_0"sv || key == "phdg_0"sv ? ProjKeyKind::Angle
+                                                                                              : ProjKeyKind::Other;
+    default:
+      return ProjKeyKind::Other;
   }
-  for (std::string_view k : kLengthKeys) {
-    if (k == key) return ProjKeyKind::Length;
-  }
-  return ProjKeyKind::Other;
 }
+
+constexpr bool every_key_of_kind(std::span<const std::string_view> keys, ProjKeyKind kind) {
+  for (std::string_view key : keys) {
+    if (kind_of_key(key) != kind) return false;
+  }
+  return true;
+}
+
+// The switch gives each table's keys their kind; that it gives no other key one, the tests show.
+static_assert(every_key_of_kind(kAngleKeys, ProjKeyKind::Angle));
+static_assert(every_key_of_kind(kLengthKeys, ProjKeyKind::Length));
+
+}  // namespace
+
+ProjKeyKind proj_key_kind(std::string_view key) { return kind_of_key(key); }
 
 std::optional<double> EpsgProjection::slot(std::string_view key) const {
   const std::optional<std::size_t> i = slot_index(key);

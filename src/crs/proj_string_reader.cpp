@@ -26,6 +26,8 @@
 
 namespace meridra::crs {
 
+using namespace std::string_view_literals;
+
 using engine::CheckedParams;
 using engine::Ellipsoid;
 using engine::illegal_value;
@@ -53,6 +55,45 @@ constexpr const char* kGeocentricUnitRefused =
 constexpr std::array<std::string_view, 15> kStructuralKeys = {"proj", "ellps", "datum",   "towgs84", "nadgrids",
                                                               "pm",   "R",     "a",       "b",       "rf",
                                                               "f",    "es",    "e",       "no_defs", "type"};
+
+// Whole digits few enough that a plain decimal holding no more is far below 1e15 (the range of angles) and
+// reads as a finite number.
+constexpr std::size_t kFewWholeDigits = 14;
+
+// The longest angle the angle reader reads whole: it reads no more than 63 bytes of one.
+constexpr std::size_t kLongestWholeAngle = 63;
+
+// Whether the text is a plain decimal, an optional sign and digits with at most one point among or after
+// them, with at most `whole_digits` digits before its point, and short enough for the angle reader: it reads
+// whole, as a number (common::parse_double) and as an angle (engine::dms_to_rad_whole, in degrees), and is
+// below 10^whole_digits.
+bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
+  if (text.size() > kLongestWholeAngle) return false;
+  std::size_t k = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const std::size_t start = k;
+  while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+  const std::size_t whole = k - start;
+  if (whole > whole_digits) return false;
+  if (k < text.size() && text[k] == '.') {
+    ++k;
+    const std::size_t fraction = k;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    if (whole == 0 && k == fraction) return false;
+  } else if (whole == 0) {
+    return false;
+  }
+  return k == text.size();
+}
+
+// Whether the first token with the key holds a plain decimal of a few whole digits (is_plain_decimal), once
+// trimmed as the checked readings trim it: it reads whole, as a finite number and as an angle, and is
+// never refused.
+bool plain_entry(const engine::ParamEntry* entry) {
+  return entry != nullptr && entry->value.has_value() &&
+         is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
+}
+
+bool plain_value(const ParamList& tokens, std::string_view key) { return plain_entry(tokens.find(key)); }
 
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
@@ -208,7 +249,8 @@ OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
 // Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this
 // list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
 // Every value is read, and refused when it is no number; the list itself is made only when `wanted` (the
-// parameters the projection computes with take its place when it sets up).
+// parameters the projection computes with take its place when it sets up). Unwanted, a plain decimal is
+// not read: it reads, as a number and as an angle in degrees, and is never refused; nor is an absent key.
 std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, bool wanted) {
   std::vector<ConversionParameter> out;
   auto add = [&](std::string_view key, std::optional<double> value) {
@@ -218,16 +260,28 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
     out.push_back(
         ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
   };
-  add("lat_0", angle_in_degrees(tokens, tokens.list(), "lat_0"));
-  add("lon_0", angle_in_degrees(tokens, tokens.list(), "lon_0"));
-  auto k = tokens.get_f64("k_0");
-  if (!k.has_value()) k = tokens.get_f64("k");
+  // Unwanted, an absent key is not looked for again, and a plain decimal is not read: it counts as given
+  // ("+k" is then not read either).
+  const auto unread = [&](const engine::ParamEntry* entry) {
+    return !wanted && (entry == nullptr || plain_entry(entry));
+  };
+  const auto angle = [&](std::string_view key) -> std::optional<double> {
+    if (unread(tokens.list().find(key))) return std::nullopt;
+    return angle_in_degrees(tokens, tokens.list(), key);
+  };
+  const auto number = [&](std::string_view key) -> std::optional<double> {
+    const engine::ParamEntry* entry = tokens.list().find(key);
+    if (unread(entry)) return entry == nullptr ? std::nullopt : std::optional(0.0);
+    return tokens.get_f64(key);
+  };
+  add("lat_0", angle("lat_0"));
+  add("lon_0", angle("lon_0"));
+  auto k = number("k_0");
+  if (!k.has_value()) k = number("k");
   add("k_0", k);
-  add("x_0", tokens.get_f64("x_0"));
-  add("y_0", tokens.get_f64("y_0"));
-  for (std::string_view key : {"lat_1", "lat_2", "lat_ts", "lonc", "alpha", "gamma"}) {
-    add(key, angle_in_degrees(tokens, tokens.list(), key));
-  }
+  add("x_0", number("x_0"));
+  add("y_0", number("y_0"));
+  for (std::string_view key : {"lat_1"sv, "lat_2"sv, "lat_ts"sv, "lonc"sv, "alpha"sv, "gamma"sv}) add(key, angle(key));
   return out;
 }
 
@@ -252,11 +306,11 @@ std::string stereographic_method_name(const ParamList& tokens, const engine::Pro
 std::string conversion_method_name(std::string_view method, const ParamList& tokens,
                                    const std::vector<ProjParam>& params, const engine::ProjectionReading* reading) {
   // UPS is the polar stereographic (variant A) whose origin, scale and false origin it fixes.
-  if (method == "ups") return "Polar Stereographic (variant A)";
-  if (method == "stere") return stereographic_method_name(tokens, reading);
+  if (method == "ups"sv) return "Polar Stereographic (variant A)";
+  if (method == "stere"sv) return stereographic_method_name(tokens, reading);
   // "+no_off" is the oblique Mercator's other spelling of "+no_uoff".
   const EpsgMethod* epsg = nullptr;
-  if (method == "omerc" && tokens.get_bool("no_off")) {
+  if (method == "omerc"sv && tokens.get_bool("no_off")) {
     std::vector<ProjParam> spelled = params;
     spelled.push_back(ProjParam{"no_uoff", std::nullopt});
     epsg = epsg_method_for_projection(method, spelled);
@@ -265,21 +319,21 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   }
   if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   // Two standard parallels with a scale are the Michigan variant, whose ellipsoid scaling factor the scale is.
-  if (method == "lcc" && tokens.has("lat_2")) {
+  if (method == "lcc"sv && tokens.has("lat_2")) {
     return tokens.has("k_0") || tokens.has("k") ? "Lambert Conic Conformal (2SP Michigan)"
                                                 : "Lambert Conic Conformal (2SP)";
   }
   // One standard parallel away from the latitude of origin is the 1SP variant B, whose natural origin lies on
   // the parallel and its false origin at the latitude of origin.
-  if (method == "lcc") {
+  if (method == "lcc"sv) {
     const std::optional<double> lat_1 = tokens.get_angle("lat_1");
     const bool on_origin = !lat_1.has_value() || std::fabs(*lat_1 - tokens.get_angle("lat_0").value_or(0.0)) < 1e-14;
     return on_origin ? "Lambert Conic Conformal (1SP)" : "Lambert Conic Conformal (1SP variant B)";
   }
   // A latitude of true scale makes the Mercator the variant B, and an azimuth or a scale makes the
   // orthographic the local one: the parameters of the other methods cannot state them.
-  if (method == "merc" && tokens.has("lat_ts")) return "Mercator (variant B)";
-  if (method == "ortho" && (tokens.has("alpha") || tokens.has("k") || tokens.has("k_0"))) return "Local Orthographic";
+  if (method == "merc"sv && tokens.has("lat_ts")) return "Mercator (variant B)";
+  if (method == "ortho"sv && (tokens.has("alpha") || tokens.has("k") || tokens.has("k_0"))) return "Local Orthographic";
   std::string named = epsg_method_name(method);
   if (named == method && epsg != nullptr) return std::string(epsg->name);
   return named;
@@ -314,7 +368,7 @@ OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
 // like would turn a projection round in one direction of every transformation (the writers copy a
 // projection's parameters into its steps), and "+step" would open a step of its own.
 std::optional<OpError> not_one_crs(const ParamList& tokens) {
-  for (std::string_view key : {"inv", "inverted"}) {
+  for (std::string_view key : {"inv"sv, "inverted"sv}) {
     if (tokens.has(key)) {
       return bad_parameter(tokens, key,
                            "turns an operation round, and a CRS has no direction: give the CRSs of a "
@@ -322,7 +376,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
                            OpErrorKind::InvalidOp);
     }
   }
-  for (std::string_view key : {"omit_fwd", "omit_inv"}) {
+  for (std::string_view key : {"omit_fwd"sv, "omit_inv"sv}) {
     if (tokens.has(key)) {
       return bad_parameter(tokens, key, "leaves a step of a pipeline out, and a CRS is no pipeline",
                            OpErrorKind::InvalidOp);
@@ -334,7 +388,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
   }
   const engine::ParamEntry* first = nullptr;
   for (const engine::ParamEntry& e : tokens.entries()) {
-    if (e.key != "proj") continue;
+    if (e.key != "proj"sv) continue;
     if (first == nullptr) {
       first = &e;
       continue;
@@ -352,7 +406,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
 OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens) {
   const std::optional<std::string> axis = value_of(tokens, "axis");
   if (!axis.has_value()) return std::optional<bool>();
-  if (*axis == "enu" || *axis == "neu") return std::optional<bool>(*axis == "enu");
+  if (*axis == "enu"sv || *axis == "neu"sv) return std::optional<bool>(*axis == "enu"sv);
   return common::Err{bad_parameter(tokens, "axis",
                                    "is not supported on a geographic CRS: its latitude and longitude count north and "
                                    "east and its height up; \"+axis=neu\" or \"+axis=enu\" (longitude first) "
@@ -371,6 +425,8 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
 engine::OpStatus angles_in_range(const ParamList& tokens) {
   for (const engine::ParamEntry& e : tokens.entries()) {
     if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
+    // A plain decimal of a few whole digits, as nearly every angle is written, is within it unread.
+    if (e.value.has_value() && is_plain_decimal(*e.value, kFewWholeDigits)) continue;
     const std::optional<double> radians = tokens.get_angle(e.key);
     if (radians.has_value() && beyond_angles(*radians)) return common::Err{bad_parameter(tokens, e.key, kBeyondAngles)};
   }
@@ -411,9 +467,13 @@ engine::OpStatus stated_numbers_finite(const ParamList& tokens, const std::vecto
 // nothing after it. The projection itself takes the leading number, as an operation's step does.
 engine::OpStatus projection_values_read(const ParamList& tokens, const engine::ProjectionTrace& trace) {
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Accepted, engine::TrailingText::Refused);
-  for (const std::string& key : trace.asked_angles) checked.get_angle(key);
+  // A plain decimal reads whole, as a number and as an angle: nothing to look at.
+  for (const std::string& key : trace.asked_angles) {
+    if (!plain_value(tokens, key)) checked.get_angle(key);
+  }
   for (const std::string& key : trace.asked_numbers) {
-    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end()) {
+    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end() &&
+        !plain_value(tokens, key)) {
       checked.get_f64(key);
     }
   }
@@ -440,7 +500,7 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
     return std::find(keys.begin(), keys.end(), key) != keys.end();
   };
   std::erase_if(params, [&](const ProjParam& p) {
-    for (std::string_view axes_key : {"units", "to_meter", "vunits", "vto_meter", "axis"}) {
+    for (std::string_view axes_key : {"units"sv, "to_meter"sv, "vunits"sv, "vto_meter"sv, "axis"sv}) {
       if (p.key == axes_key) return false;
     }
     return !listed(reading.keys, p.key);
@@ -454,7 +514,7 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
     // Only a value with a double quote has a seconds mark to drop.
     if (p.value->find('"') == std::string::npos) continue;
     const std::string_view key = p.key;
-    if (listed(reading.trace.asked_angles, key) || key == "lat_0" || key == "lon_0" || key == "lon_wrap") {
+    if (listed(reading.trace.asked_angles, key) || key == "lat_0"sv || key == "lon_0"sv || key == "lon_wrap"sv) {
       drop_seconds_mark(p.value);
     }
   }
@@ -464,7 +524,9 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
 // handed the constructor that it read, also where it then fixed the value itself (which the reading does
 // not count: the CRS no longer computes with the entry).
 std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
-  std::vector<std::string> keys = reading.keys;
+  std::vector<std::string> keys;
+  keys.reserve(reading.keys.size() + 6);
+  keys.assign(reading.keys.begin(), reading.keys.end());
   const engine::ProjectionTrace& trace = reading.trace;
   const auto add = [&](bool read, std::string_view key) {
     if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
@@ -497,7 +559,7 @@ engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
 }
 
 bool is_geographic_keyword(std::string_view method) {
-  return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
+  return method == "latlon"sv || method == "lonlat"sv || method == "longlat"sv || method == "latlong"sv;
 }
 
 }  // namespace
@@ -565,7 +627,7 @@ std::optional<std::string_view> proj_keyword_of_method_name(std::string_view nam
   }
   for (const MethodNameRow& row : kMethodNameRows) {
     // "utm" names a zone, not the method: "Transverse Mercator" is "tmerc".
-    if (row.keyword != "utm" && common::equals_ignore_ascii_case(row.name, spaced)) return row.keyword;
+    if (row.keyword != "utm"sv && common::equals_ignore_ascii_case(row.name, spaced)) return row.keyword;
   }
   return std::nullopt;
 }
@@ -657,7 +719,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
     return CrsAsRead{Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}}), {}};
   }
-  if (method == "geocent") {
+  if (method == "geocent"sv) {
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
     if (unit.has_value() && !is_metre(*unit)) {
       return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
@@ -667,7 +729,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
       return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricUnitRefused)};
     }
-    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu") {
+    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu"sv) {
       return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
                                                        "their order and directions")};
     }
@@ -676,8 +738,12 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   }
   MERIDRA_CHECK(projected_axis_checked(tokens));
   MERIDRA_CHECK(angles_in_range(tokens));
-  ProjectedCrs projected;
-  projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
+  // Filled where the result holds it: a projected CRS is large, and each move of it costs.
+  OpResult<CrsAsRead> out{CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}};
+  ProjectedCrs& projected = std::get<ProjectedCrs>(out->crs.payload());
+  projected.base.datum = std::move(datum);
+  projected.base.name = "unknown";
+  projected.base.coordinate_system = geographic_2d_axes();
   projected.name = method;
   projected.conversion.method = method;
   projected.conversion.proj_params = conversion_params(tokens);
@@ -685,7 +751,7 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
   engine::ParamList step = conversion_step_params(projected.conversion);
   const OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
-  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm");
+  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm"sv);
   frame_values_read(checked);
   MERIDRA_CHECK(numbers_read(checked));
   if (reading.ok()) {
@@ -700,12 +766,12 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
                                                      reading.ok() ? &*reading : nullptr);
   projected.conversion.parameters =
-      reading.ok() && method != "utm" ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
+      reading.ok() && method != "utm"sv ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
                                       : std::move(written);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.
   const FalseOriginSigns signs = false_origin_signs(projected.conversion.name);
   for (ConversionParameter& p : projected.conversion.parameters) {
-    const bool turned = (p.name == "False easting" && signs.x < 0) || (p.name == "False northing" && signs.y < 0);
+    const bool turned = (p.name == "False easting"sv && signs.x < 0) || (p.name == "False northing"sv && signs.y < 0);
     if (turned) p.value = 0.0 - p.value;
   }
   // "units" and "to_meter" stay among the projection parameters, which the projection reads, and give the
@@ -728,15 +794,15 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   MERIDRA_TRY(std::optional<UnitOfMeasure> heights, height_unit(tokens));
   if (heights.has_value()) {
     std::erase_if(projected.conversion.proj_params,
-                  [](const ProjParam& p) { return p.key == "vunits" || p.key == "vto_meter"; });
+                  [](const ProjParam& p) { return p.key == "vunits"sv || p.key == "vto_meter"sv; });
     projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
-  std::optional<ProjectionSetUp> set_up;
   if (reading.ok() && projected.base.datum.ellipsoid_keyword.has_value()) {
-    set_up = ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
+    out->projection =
+        ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
   }
-  return CrsAsRead{Crs(std::move(projected)), std::move(set_up)};
+  return out;
 }
 
 }  // namespace meridra::crs

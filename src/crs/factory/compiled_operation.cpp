@@ -1,5 +1,6 @@
 #include "crs/factory/compiled_operation.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "compiler/compile.hpp"
@@ -7,14 +8,22 @@
 namespace meridra::crs {
 namespace {
 
-bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr bool is_blank(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // A text copied into a step must stay one token of that step: white space would split it into further
 // tokens (and "+step" among them into further steps), and a quote would change how the tokenizer groups
 // the following text.
 bool single_token(std::string_view text) noexcept {
+  // A byte at a time by a table: every name and value of a CRS read is asked for.
+  static constexpr std::array<bool, 256> kSplits = [] {
+    std::array<bool, 256> splits{};
+    for (int b = 0; b < 256; ++b) splits[b] = is_blank(static_cast<char>(b)) || b == '"';
+    return splits;
+  }();
   for (char c : text) {
-    if (is_blank(c) || c == '"') return false;
+    if (kSplits[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

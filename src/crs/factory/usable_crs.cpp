@@ -13,6 +13,8 @@
 #include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
+
+using namespace std::string_view_literals;
 namespace {
 
 using engine::OpError;
@@ -63,11 +65,11 @@ engine::OpStatus check_usable(const Crs& crs, const ProjectionSetUp* set_up) {
 // projection in (an axis order, grids and shifts). Keys the step's text never holds (datum, towgs84,
 // nadgrids) are listed too, so that the answer does not hang on that.
 bool compiler_reads_apart(const engine::ParamEntry& e) {
-  if (e.key == "axis") {
+  if (e.key == "axis"sv) {
     const std::string_view order = common::trim_unicode_whitespace(e.value ? std::string_view(*e.value) : "");
-    return !order.empty() && order != "enu";
+    return !order.empty() && order != "enu"sv;
   }
-  for (std::string_view key : {"inv", "inverted", "geoidgrids", "nadgrids", "towgs84", "datum"}) {
+  for (std::string_view key : {"inv"sv, "inverted"sv, "geoidgrids"sv, "nadgrids"sv, "towgs84"sv, "datum"sv}) {
     if (e.key == key) return true;
   }
   return false;

@@ -52,6 +52,27 @@ std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcep
 
 namespace {
 
+// The unsigned number of a token that is an optionally signed decimal and nothing else: digits with at
+// most one point among or after them ("5", "5.", ".5", "-24.8"); none for any other token, or where the
+// number does not read.
+std::optional<double> plain_decimal(std::string_view token) {
+  const std::size_t first = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  bool digit = false;
+  bool point = false;
+  for (std::size_t k = first; k < token.size(); ++k) {
+    const char c = token[k];
+    if (is_digit(c)) {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  return common::parse_double(token.substr(first));
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // The angle at the start of `text` and the bytes it took, leading blanks included.
@@ -67,6 +88,14 @@ OpResult<ReadAngle> read_angle(std::string_view text) {
   while (end < text.size() && is_angle_byte(static_cast<unsigned char>(text[end]))) ++end;
   std::string_view token = text.substr(i, std::min<std::size_t>(end - i, 63));
   if (token.empty()) return illegal_value();
+  if (const std::optional<double> plain = plain_decimal(token)) {
+    // The usual value ("24.83333333333333", "-5"): what the loop below makes of it, its one number a bare
+    // number of degrees, without the loop's questions.
+    double sum = 0;
+    sum += *plain * kUnitFactor[0];
+    if (!std::isfinite(sum)) return illegal_value();
+    return ReadAngle{token[0] == '-' ? -sum : sum, i + token.size()};
+  }
 
   std::size_t pos = 0;
   bool negative = false;

@@ -8,6 +8,20 @@
 
 namespace meridra::engine {
 
+namespace {
+
+// Whether the bytes between the first and the last of two keys of length n agree. Keys are a few bytes
+// long: compared here rather than by a call.
+bool same_middle(const char* a, const char* b, std::size_t n) noexcept {
+  if (n > 16) return std::string_view(a, n) == std::string_view(b, n);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const ParamEntry* ParamList::find(std::string_view key) const noexcept {
   // Asked for a hundred times and more while a text is read, most often for a key the text does not hold,
   // which the marks of its keys tell at once. Keys of one length mostly differ in their first or last
@@ -17,8 +31,9 @@ const ParamEntry* ParamList::find(std::string_view key) const noexcept {
   for (const ParamEntry& e : entries_) {
     if (e.key.size() != n) continue;
     if (n == 0) return &e;
-    if (e.key.front() != key.front() || e.key.back() != key.back()) continue;
-    if (std::string_view(e.key) == key) return &e;
+    const char* a = e.key.data();
+    if (a[0] != key.front() || a[n - 1] != key.back()) continue;
+    if (same_middle(a, key.data(), n)) return &e;
   }
   return nullptr;
 }

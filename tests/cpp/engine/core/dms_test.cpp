@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -62,6 +63,51 @@ TEST(DmsToRad, RejectedFormsAreKind3) {
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue) << text;
   }
+}
+
+// A plain decimal, the usual value, is its number of degrees: the same double as the number read by the
+// C library times the degree, with the sign of the text, for every form around it (a point first or last,
+// signs, blanks around, a text cut at 63 bytes, a letter after it) and against the parts of a
+// degrees-minutes-seconds text it starts like.
+TEST(DmsToRad, PlainDecimalsAreTheirNumberOfDegrees) {
+  std::mt19937_64 random(20261216);
+  std::uniform_int_distribution<int> digits(1, 22);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int n = 0; n < 20000; ++n) {
+    std::string number;
+    const int whole = digits(random) % 8;
+    for (int k = 0; k < whole; ++k) number += static_cast<char>('0' + digit(random));
+    if (n % 3 != 0 || whole == 0) {
+      number += '.';
+      for (int k = digits(random); k > 0; --k) number += static_cast<char>('0' + digit(random));
+    }
+    for (const std::string& sign : {"", "-", "+"}) {
+      const std::string text = sign + number;
+      const double expected = std::strtod(text.c_str(), nullptr) * kDegToRad;
+      const OpResult<double> read = dms_to_rad(" " + text + "\t");
+      ASSERT_TRUE(read.ok()) << text;
+      EXPECT_EQ(std::signbit(*read), std::signbit(expected)) << text;
+      EXPECT_EQ(*read, expected) << text;
+      // A letter of a hemisphere after it, or a unit, leaves the plain reading for the loop over parts.
+      if (sign != "-") {
+        const OpResult<double> west = dms_to_rad(text + "W");
+        ASSERT_TRUE(west.ok()) << text;
+        EXPECT_EQ(*west, -*read) << text;
+      }
+      const OpResult<double> minutes = dms_to_rad(text + "'");
+      ASSERT_TRUE(minutes.ok()) << text;
+      EXPECT_EQ(*minutes, std::strtod(text.c_str(), nullptr) * kArcMinToRad) << text;
+    }
+  }
+  // Past 63 bytes the angle is what its first 63 say, as for every other form.
+  const std::string longer = "1." + std::string(70, '5');
+  EXPECT_EQ(*dms_to_rad(longer), std::strtod(longer.substr(0, 63).c_str(), nullptr) * kDegToRad);
+  for (const char* refused : {"", "-", "+", ".", "-.", "+-1", "--1"}) {
+    EXPECT_FALSE(dms_to_rad(refused).ok()) << refused;
+  }
+  EXPECT_EQ(*dms_to_rad("1.2.3"), 1.2 * kDegToRad);
+  EXPECT_TRUE(std::signbit(*dms_to_rad("-0")));
+  EXPECT_FALSE(std::signbit(*dms_to_rad("0.")));
 }
 
 TEST(DmsToRadWhole, TheWholeTextIsTheAngle) {
