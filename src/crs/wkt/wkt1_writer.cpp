@@ -27,10 +27,22 @@ namespace {
 const char kDegreeUnit1[] = "UNIT[\"degree\",0.0174532925199433]";
 const char kMetreUnit1[] = "UNIT[\"metre\",1]";
 
-std::string unit1(const UnitOfMeasure& unit, std::size_t d) {
-  if (unit.kind == UnitKind::Angular && is_degree(unit)) return wkt_indent(d) + kDegreeUnit1;
-  if (unit.kind == UnitKind::Linear && is_metre(unit)) return wkt_indent(d) + kMetreUnit1;
-  return wkt_node(d, "UNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+// The separator before each child of a node.
+void next_child(std::string& out) { out += ",\n"; }
+
+void unit1(std::string& out, const UnitOfMeasure& unit, std::size_t d) {
+  if (unit.kind == UnitKind::Angular && is_degree(unit)) {
+    out.append(d * 4, ' ');
+    out += kDegreeUnit1;
+  } else if (unit.kind == UnitKind::Linear && is_metre(unit)) {
+    out.append(d * 4, ' ');
+    out += kMetreUnit1;
+  } else {
+    open_wkt_node(out, d, "UNIT", unit.name);
+    out += ',';
+    append_wkt_number(out, unit.factor);
+    out += ']';
+  }
 }
 
 UnitOfMeasure angular_unit_of(const CoordinateSystem& cs) {
@@ -40,12 +52,17 @@ UnitOfMeasure angular_unit_of(const CoordinateSystem& cs) {
 
 bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == AxisDirection::West; }
 
-std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
-  if (pm.longitude == 0) return wkt_node(d, "PRIMEM", "\"Greenwich\",0", {});
+void primem1(std::string& out, const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
+  if (pm.longitude == 0) {
+    append_wkt_leaf(out, d, "PRIMEM", "\"Greenwich\",0");
+    return;
+  }
   // WKT1 states the prime meridian in the GEOGCS's angular unit.
   const double factor = is_degree(angular) ? kDegToRad : angular.factor;
-  return wkt_node(d, "PRIMEM",
-                  wkt_quoted(prime_meridian_wkt_name(pm)) + "," + wkt_angle_text(pm.longitude, factor), {});
+  open_wkt_node(out, d, "PRIMEM", prime_meridian_wkt_name(pm));
+  out += ',';
+  out += wkt_angle_text(pm.longitude, factor);
+  out += ']';
 }
 
 // A value that stands in a number position must be exactly one WKT number, or the structure breaks.
@@ -105,14 +122,19 @@ std::optional<std::string_view> wkt1_parameter_in_method(std::string_view method
   return proj_to_wkt1_parameter(key == "k" ? "k_0" : key);
 }
 
-void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_t d, std::vector<std::string>& out) {
+// Each parameter as the next child of the PROJCS.
+void parameters1(std::string& out, const Conversion& conv, const ParameterUnits& units, std::size_t d) {
+  const auto parameter = [&](std::string_view name, double value) {
+    next_child(out);
+    append_plain_parameter(out, name, value, d);
+  };
   if (conv.method == "utm") {
     const bool south = utm_is_south(conv.proj_params);
-    out.push_back(write_plain_parameter("latitude_of_origin", 0, d));
-    out.push_back(write_plain_parameter("central_meridian", units.angle(utm_central_meridian(conv.proj_params)), d));
-    out.push_back(write_plain_parameter("scale_factor", 0.9996, d));
-    out.push_back(write_plain_parameter("false_easting", units.length(500000), d));
-    out.push_back(write_plain_parameter("false_northing", units.length(south ? 10000000 : 0), d));
+    parameter("latitude_of_origin", 0);
+    parameter("central_meridian", units.angle(utm_central_meridian(conv.proj_params)));
+    parameter("scale_factor", 0.9996);
+    parameter("false_easting", units.length(500000));
+    parameter("false_northing", units.length(south ? 10000000 : 0));
     return;
   }
   // A conversion that holds only its PROJ view states what its projection computes with.
@@ -132,7 +154,7 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
       if (wkt1_method) {
         if (auto wkt1 = wkt1_parameter_in_method(conv.name, *key)) name = std::string(*wkt1);
       }
-      out.push_back(write_plain_parameter(name, units.convert(p.value, unit_kind_of(*key)), d));
+      parameter(name, units.convert(p.value, unit_kind_of(*key)));
     }
     return;
   }
@@ -144,17 +166,37 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     const std::string_view kind = unit_kind_of(p.key);
     std::string value = *p.value;
     if (units.changes(kind) || !is_wkt_number(value)) value = wkt_number_text(units.convert(*number, kind));
-    out.push_back(wkt_node(d, "PARAMETER", wkt_quoted(*name) + "," + value, {}));
+    next_child(out);
+    open_wkt_node(out, d, "PARAMETER", *name);
+    out += ',';
+    out += value;
+    out += ']';
   }
 }
 
 // The axes are stated when they are not latitude, longitude counted north and east: longitude first, an
 // axis counted south or west, or an ellipsoidal height after them (in metres: WKT1 has one unit for a
 // GEOGCS, its angles').
-OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
+// AXIS["name",DIRECTION] as the next child of a CRS.
+void axis1(std::string& out, std::size_t d, std::string_view name, AxisDirection direction) {
+  next_child(out);
+  open_wkt_node(out, d, "AXIS", name);
+  out += ',';
+  out += common::to_ascii_upper(axis_direction_text(direction));
+  out += ']';
+}
+
+// The identifier of a CRS as its next child, where it has one, and the CRS's closing bracket.
+void authority_and_close(std::string& out, const std::optional<Identifier>& id, std::size_t d) {
+  if (id.has_value()) {
+    next_child(out);
+    append_authority(out, *id, d);
+  }
+  out += ']';
+}
+
+engine::OpStatus geogcs1(std::string& out, const GeodeticCrs& g, std::size_t d) {
   const UnitOfMeasure angular = angular_unit_of(g.coordinate_system);
-  std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1), primem1(g.datum.prime_meridian, angular, d + 1),
-                                unit1(angular, d + 1)};
   const auto& axes = g.coordinate_system.axes;
   const bool height = axes.size() == 3;
   if (height && !(axes[2].unit.kind == UnitKind::Linear && is_metre(axes[2].unit))) {
@@ -163,6 +205,13 @@ OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
                                            common::quoted(g.name) + " (" + axes[2].unit.name +
                                            "): read back, they would be metres; WKT2 states it")};
   }
+  open_wkt_node(out, d, "GEOGCS", g.name);
+  next_child(out);
+  append_wkt1_datum(out, g.datum, d + 1);
+  next_child(out);
+  primem1(out, g.datum.prime_meridian, angular, d + 1);
+  next_child(out);
+  unit1(out, angular, d + 1);
   const bool north_east = axes.size() == 2 && axes[0].direction == AxisDirection::North &&
                           axes[1].direction == AxisDirection::East;
   if (axes.size() >= 2 && !north_east) {
@@ -170,44 +219,50 @@ OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
     for (std::size_t i = 0; i < axes.size(); ++i) {
       const std::string_view name = i == 2 ? "Ellipsoidal height" : is_east_west(axes[i].direction) ? "Longitude"
                                                                                                      : "Latitude";
-      const std::string direction = common::to_ascii_upper(axis_direction_text(axes[i].direction));
-      c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(name) + "," + direction, {}));
+      axis1(out, d + 1, name, axes[i].direction);
     }
   }
-  if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
-  return wkt_node(d, "GEOGCS", wkt_quoted(g.name), c);
+  authority_and_close(out, g.identifier, d + 1);
+  return common::Unit{};
 }
 
 }  // namespace
 
-std::string write_authority(const Identifier& identifier, std::size_t d) {
-  return wkt_indent(d) + "AUTHORITY[" + wkt_quoted(identifier.authority) + "," + wkt_quoted(identifier.code) + "]";
+void append_authority(std::string& out, const Identifier& identifier, std::size_t d) {
+  open_wkt_node(out, d, "AUTHORITY", identifier.authority);
+  out += ',';
+  append_wkt_quoted(out, identifier.code);
+  out += ']';
 }
 
-std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
-  const engine::Ellipsoid& e = datum.ellipsoid;
-  std::vector<std::string> c = {wkt_node(
-      d + 1, "SPHEROID",
-      wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e), {})};
+void append_wkt1_datum(std::string& out, const GeodeticDatum& datum, std::size_t d) {
+  open_wkt_node(out, d, "DATUM",
+                datum_is_wgs84(datum) ? std::string_view("WGS_1984")
+                : datum.name.empty() ? std::string_view("unknown")
+                                     : std::string_view(datum.name));
+  next_child(out);
+  open_ellipsoid_node(out, datum, d + 1, "SPHEROID");
+  out += ']';
   // A null shift the datum states is written too: read back without it, the CRS would take the dataset's
   // operations for its datum instead.
   if (states_shift_to_wgs84(datum) && datum.towgs84.has_value()) {
     const Towgs84& t = *datum.towgs84;
-    std::string header;
+    next_child(out);
+    out.append((d + 1) * 4, ' ');
+    out += "TOWGS84[";
+    bool first = true;
     for (double v : {t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds}) {
-      if (!header.empty()) header += ',';
-      header += wkt_number_text(v);
+      if (!first) out += ',';
+      first = false;
+      append_wkt_number(out, v);
     }
-    c.push_back(wkt_node(d + 1, "TOWGS84", header, {}));
+    out += ']';
   }
   // The datum's own identifier (its ensemble's, which WKT1 writes as a datum), as GDAL writes it.
-  const std::optional<Identifier>& id = datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier;
-  if (id.has_value()) c.push_back(write_authority(*id, d + 1));
-  const std::string name = datum_is_wgs84(datum) ? "WGS_1984" : datum.name.empty() ? "unknown" : datum.name;
-  return wkt_node(d, "DATUM", wkt_quoted(name), c);
+  authority_and_close(out, datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier, d + 1);
 }
 
-OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
+engine::OpStatus append_wkt1_projcs(std::string& out, const ProjectedCrs& p, std::size_t d) {
   // WKT1 has no derived projected CRS to turn the values round with, as WKT2 has: read back, a northing
   // stated first would still come second.
   if (map_axes_read_reversed(p.conversion, p.coordinate_system)) {
@@ -218,20 +273,22 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
             std::string(axis_direction_text(p.coordinate_system.axes[1].direction)) +
             " value would come first; WKT2 states it")};
   }
-  MERIDRA_TRY(std::string base, geogcs1(p.base, d + 1));
-  std::vector<std::string> c = {std::move(base)};
-  std::string projection;
+  open_wkt_node(out, d, "PROJCS", p.name);
+  next_child(out);
+  MERIDRA_CHECK(geogcs1(out, p.base, d + 1));
+  next_child(out);
   if (p.conversion.method == "utm") {
-    projection = "Transverse_Mercator";
+    open_wkt_node(out, d + 1, "PROJECTION", "Transverse_Mercator");
   } else if (auto wkt1 = epsg_to_wkt1_method(p.conversion.name)) {
-    projection = std::string(*wkt1);
+    open_wkt_node(out, d + 1, "PROJECTION", *wkt1);
   } else {
-    projection = underscored(p.conversion.name);
+    open_wkt_node(out, d + 1, "PROJECTION", underscored(p.conversion.name));
   }
-  c.push_back(wkt_node(d + 1, "PROJECTION", wkt_quoted(projection), {}));
+  out += ']';
   const ParameterUnits units{projected_linear_unit(p), angular_unit_of(p.base.coordinate_system)};
-  parameters1(p.conversion, units, d + 1, c);
-  c.push_back(unit1(units.linear, d + 1));
+  parameters1(out, p.conversion, units, d + 1);
+  next_child(out);
+  unit1(out, units.linear, d + 1);
   // Axes other than easting then northing are stated: a grid counted west and south, or an ellipsoidal
   // height after them (in the unit of the PROJCS, the one WKT1 has for it).
   const auto& axes = p.coordinate_system.axes;
@@ -243,72 +300,83 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
   }
   if ((axes.size() == 2 || axes.size() == 3) &&
       !(axes.size() == 2 && axes[0].direction == AxisDirection::East && axes[1].direction == AxisDirection::North)) {
-    for (const Axis& a : axes) {
-      const std::string direction = common::to_ascii_upper(axis_direction_text(a.direction));
-      c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(a.name) + "," + direction, {}));
-    }
+    for (const Axis& a : axes) axis1(out, d + 1, a.name, a.direction);
   }
-  if (p.identifier.has_value()) c.push_back(write_authority(*p.identifier, d + 1));
-  return wkt_node(d, "PROJCS", wkt_quoted(p.name), c);
+  authority_and_close(out, p.identifier, d + 1);
+  return common::Unit{};
 }
 
 OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
+  // Room for the text of a projected CRS, so that it is written without growing.
+  std::string out;
+  out.reserve(2048);
+  MERIDRA_CHECK(append_wkt1(out, crs, d));
+  return out;
+}
+
+engine::OpStatus append_wkt1(std::string& out, const Crs& crs, std::size_t d) {
   switch (crs.kind()) {
     case CrsKind::Bound: {
       // Its source, carrying the shift as the datum's TOWGS84; a shift to another target than WGS 84 has
       // no WKT1 form, and leaving it out would move the coordinates.
       MERIDRA_TRY(Crs source, fold_bound_crs(crs));
-      return write_wkt1(source, d);
+      return append_wkt1(out, source, d);
     }
     case CrsKind::Geographic:
-      return geogcs1(*crs.as_geodetic(), d);
+      return geogcs1(out, *crs.as_geodetic(), d);
     case CrsKind::Geocentric: {
       const GeodeticCrs& g = *crs.as_geodetic();
-      std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1),
-                                    primem1(g.datum.prime_meridian, unit_degree(), d + 1),
-                                    unit1(g.coordinate_system.axes.empty() ? unit_metre()
-                                                                           : g.coordinate_system.axes.front().unit,
-                                          d + 1)};
-      if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
-      return wkt_node(d, "GEOCCS", wkt_quoted(g.name), c);
+      open_wkt_node(out, d, "GEOCCS", g.name);
+      next_child(out);
+      append_wkt1_datum(out, g.datum, d + 1);
+      next_child(out);
+      primem1(out, g.datum.prime_meridian, unit_degree(), d + 1);
+      next_child(out);
+      unit1(out, g.coordinate_system.axes.empty() ? unit_metre() : g.coordinate_system.axes.front().unit, d + 1);
+      authority_and_close(out, g.identifier, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Projected:
-      return write_wkt1_projcs(*crs.as_projected(), d);
+      return append_wkt1_projcs(out, *crs.as_projected(), d);
     case CrsKind::Vertical: {
       const VerticalCrs& v = *crs.as_vertical();
       const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
       const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
       const UnitOfMeasure unit =
           stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
+      open_wkt_node(out, d, "VERT_CS", v.name);
+      next_child(out);
+      open_wkt_node(out, d + 1, "VERT_DATUM", v.datum.name);
+      out += ",2005";
       // The datum's own identifier (an ensemble's where the datum is one) inside it, as a geodetic datum's.
-      const std::optional<Identifier>& datum_id =
-          v.datum.ensemble.has_value() && v.datum.ensemble->identifier.has_value() ? v.datum.ensemble->identifier
-                                                                                   : v.datum.identifier;
-      std::vector<std::string> datum_children;
-      if (datum_id.has_value()) datum_children.push_back(write_authority(*datum_id, d + 2));
-      std::vector<std::string> c = {wkt_node(d + 1, "VERT_DATUM", wkt_quoted(v.datum.name) + ",2005", datum_children),
-                                    unit1(unit, d + 1),
-                                    wkt_node(d + 1, "AXIS",
-                                             depth_axis ? "\"Depth\",DOWN" : "\"Gravity-related height\",UP", {})};
-      if (v.identifier.has_value()) c.push_back(write_authority(*v.identifier, d + 1));
-      return wkt_node(d, "VERT_CS", wkt_quoted(v.name), c);
+      authority_and_close(out,
+                          v.datum.ensemble.has_value() && v.datum.ensemble->identifier.has_value()
+                              ? v.datum.ensemble->identifier
+                              : v.datum.identifier,
+                          d + 2);
+      next_child(out);
+      unit1(out, unit, d + 1);
+      next_child(out);
+      append_wkt_leaf(out, d + 1, "AXIS", depth_axis ? "\"Depth\",DOWN" : "\"Gravity-related height\",UP");
+      authority_and_close(out, v.identifier, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Compound: {
       const CompoundCrs& k = *crs.as_compound();
-      std::vector<std::string> c;
+      open_wkt_node(out, d, "COMPD_CS", k.name);
       for (const Crs& component : k.components) {
-        MERIDRA_TRY(std::string text, write_wkt1(component, d + 1));
-        c.push_back(std::move(text));
+        next_child(out);
+        MERIDRA_CHECK(append_wkt1(out, component, d + 1));
       }
-      if (k.identifier.has_value()) c.push_back(write_authority(*k.identifier, d + 1));
-      return wkt_node(d, "COMPD_CS", wkt_quoted(k.name), c);
+      authority_and_close(out, k.identifier, d + 1);
+      return common::Unit{};
     }
     case CrsKind::DerivedProjected:
     case CrsKind::Temporal:
     case CrsKind::Engineering:
       break;
   }
-  return write_wkt2(crs, d, true, false);
+  return append_wkt2(out, crs, d, true, false);
 }
 
 namespace {

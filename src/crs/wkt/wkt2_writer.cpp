@@ -11,14 +11,9 @@
 namespace meridra::crs {
 
 using engine::OpResult;
+using engine::OpStatus;
 
 namespace {
-
-std::string order(std::size_t depth, std::size_t n) { return wkt_node(depth, "ORDER", std::to_string(n), {}); }
-
-std::string axis(std::size_t depth, std::string_view header, std::vector<std::string> children) {
-  return wkt_node(depth, "AXIS", header, children);
-}
 
 std::string_view geographic_axis_name(AxisDirection d) {
   switch (d) {
@@ -30,10 +25,6 @@ std::string_view geographic_axis_name(AxisDirection d) {
   }
 }
 
-std::string axis_header(std::string_view name, AxisDirection d) {
-  return wkt_quoted(name) + "," + std::string(axis_direction_text(d));
-}
-
 std::string_view temporal_cs_word(TemporalCsKind kind) {
   switch (kind) {
     case TemporalCsKind::Count: return "TemporalCount";
@@ -43,31 +34,39 @@ std::string_view temporal_cs_word(TemporalCsKind kind) {
   return "TemporalDateTime";
 }
 
-// AXIS[name,direction,ORDER[n],unit] in one string: every geographic and projected CRS writes a few.
-std::string ordered_axis(std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
-                         const UnitOfMeasure& unit) {
-  const std::string unit_text = write_unit(unit, d + 1);
-  std::string out = wkt_node_head(d, "AXIS", name, (d + 1) * 4 + unit_text.size() + 40);
+// The separator before each child of a node.
+void next_child(std::string& out) { out += ",\n"; }
+
+// AXIS["name",direction -- the caller appends the children and the closing bracket.
+void open_axis(std::string& out, std::size_t d, std::string_view name, AxisDirection direction) {
+  open_wkt_node(out, d, "AXIS", name);
+  out += ',';
   out += axis_direction_text(direction);
-  out += ",\n";
+}
+
+// AXIS[name,direction,ORDER[n],unit], each after the separator of its parent's children.
+void ordered_axis(std::string& out, std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
+                  const UnitOfMeasure& unit) {
+  next_child(out);
+  open_axis(out, d, name, direction);
+  next_child(out);
   out.append((d + 1) * 4, ' ');
   out += "ORDER[";
-  out += std::to_string(n);
+  append_wkt_number(out, static_cast<double>(n));
   out += "],\n";
-  out += unit_text;
+  append_unit(out, unit, d + 1);
   out += ']';
-  return out;
 }
 
 // The axes of a geographic CRS as stored (order and units); the model's own axes when the stored set
 // does not have the dimension the CS element states.
-void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, std::vector<std::string>& out) {
+void geographic_axes(std::string& out, const CoordinateSystem& cs, bool three_d, std::size_t d) {
   const bool stored = cs.axes.size() == (three_d ? 3u : 2u);
   const CoordinateSystem fallback = stored ? CoordinateSystem{} : three_d ? geographic_3d_axes() : geographic_2d_axes();
   const CoordinateSystem& use = stored ? cs : fallback;
   for (std::size_t i = 0; i < use.axes.size(); ++i) {
     const Axis& a = use.axes[i];
-    out.push_back(ordered_axis(d, geographic_axis_name(a.direction), a.direction, i + 1, a.unit));
+    ordered_axis(out, d, geographic_axis_name(a.direction), a.direction, i + 1, a.unit);
   }
 }
 
@@ -75,49 +74,70 @@ void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, st
 // ellipsoidal height after them in its own unit.
 bool has_height_axis(const CoordinateSystem& cs) { return cs.axes.size() == 3; }
 
-std::string projected_cs(const CoordinateSystem& cs, std::size_t d) {
-  return wkt_node(d, "CS", has_height_axis(cs) ? "Cartesian,3" : "Cartesian,2", {});
+void child_cs(std::string& out, std::size_t d, std::string_view header) {
+  next_child(out);
+  append_wkt_leaf(out, d, "CS", header);
 }
 
-void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d,
-                    std::vector<std::string>& out) {
+void projected_axes(std::string& out, const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d) {
   const CoordinateSystem& use = cs.axes.size() == 2 || has_height_axis(cs) ? cs : easting_northing_metre_axes();
   for (std::size_t i = 0; i < 2; ++i) {
     const Axis& a = use.axes[i];
-    out.push_back(ordered_axis(d, "(" + a.abbreviation + ")", a.direction, i + 1, unit));
+    ordered_axis(out, d, "(" + a.abbreviation + ")", a.direction, i + 1, unit);
   }
   if (has_height_axis(use)) {
     const Axis& h = use.axes[2];
-    out.push_back(ordered_axis(d, "ellipsoidal height (h)", h.direction, 3, h.unit));
+    ordered_axis(out, d, "ellipsoidal height (h)", h.direction, 3, h.unit);
   }
 }
 
-void usage_and_id(const std::optional<Usage>& usage, const std::optional<Identifier>& id, bool suppress_ids,
-                  std::size_t d, std::vector<std::string>& out) {
-  if (usage.has_value()) out.push_back(write_usage(*usage, d));
-  if (id.has_value() && !suppress_ids) out.push_back(write_id(*id, d));
+// The CS of a projected CRS and its axes, children of the CRS's node at depth d - 1.
+void projected_cs_and_axes(std::string& out, const CoordinateSystem& cs, const UnitOfMeasure& unit,
+                           std::size_t d) {
+  child_cs(out, d, has_height_axis(cs) ? "Cartesian,3" : "Cartesian,2");
+  projected_axes(out, cs, unit, d + 1);
 }
 
-std::string cs(std::size_t d, std::string_view header) { return wkt_node(d, "CS", header, {}); }
+// The closing children of a CRS: its usage, its identifier unless suppressed, and its bracket.
+void usage_id_and_close(std::string& out, const std::optional<Usage>& usage, const std::optional<Identifier>& id,
+                        bool suppress_ids, std::size_t d) {
+  if (usage.has_value()) {
+    next_child(out);
+    append_usage(out, *usage, d);
+  }
+  if (id.has_value() && !suppress_ids) {
+    next_child(out);
+    append_id(out, *id, d);
+  }
+  out += ']';
+}
 
-std::string base_projected(const ProjectedCrs& p, std::size_t d, bool dialect_2019) {
-  return wkt_node(d, "BASEPROJCRS", wkt_quoted(p.name),
-                  {write_base_crs(p.base, d + 1, dialect_2019), write_conversion(p.conversion, d + 1, "CONVERSION")});
+void base_projected(std::string& out, const ProjectedCrs& p, std::size_t d, bool dialect_2019) {
+  open_wkt_node(out, d, "BASEPROJCRS", p.name);
+  next_child(out);
+  append_base_crs(out, p.base, d + 1, dialect_2019);
+  next_child(out);
+  append_conversion(out, p.conversion, d + 1, "CONVERSION");
+  out += ']';
 }
 
 // A projected CRS whose values come in the other order than a PROJCRS stating its axes is read with (a
 // northing first from "+axis=neu", where the text's values come east-west first): the CRS derived from
 // itself by the axis order reversal, which reads back in its own order.
-std::string reversed_projected(const ProjectedCrs& p, std::size_t d, bool dialect_2019, bool suppress_ids) {
-  std::vector<std::string> c = {
-      base_projected(p, d + 1, dialect_2019),
-      wkt_node(d + 1, "DERIVINGCONVERSION", "\"Axis order reversal\"",
-               {wkt_node(d + 2, "METHOD", "\"Axis Order Reversal (2D)\"",
-                         {wkt_node(d + 3, "ID", "\"EPSG\",9843", {})})}),
-      projected_cs(p.coordinate_system, d + 1)};
-  projected_axes(p.coordinate_system, projected_linear_unit(p), d + 2, c);
-  usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
-  return wkt_node(d, "DERIVEDPROJCRS", wkt_quoted(p.name), c);
+void reversed_projected(std::string& out, const ProjectedCrs& p, std::size_t d, bool dialect_2019,
+                        bool suppress_ids) {
+  open_wkt_node(out, d, "DERIVEDPROJCRS", p.name);
+  next_child(out);
+  base_projected(out, p, d + 1, dialect_2019);
+  next_child(out);
+  open_wkt_node(out, d + 1, "DERIVINGCONVERSION", "Axis order reversal");
+  next_child(out);
+  open_wkt_node(out, d + 2, "METHOD", "Axis Order Reversal (2D)");
+  next_child(out);
+  append_wkt_leaf(out, d + 3, "ID", "\"EPSG\",9843");
+  out += "]]";
+  projected_cs_and_axes(out, p.coordinate_system, projected_linear_unit(p), d + 1);
+  usage_id_and_close(out, p.usage, p.identifier, suppress_ids, d + 1);
 }
 
 // own_geodetic_datum, to read.
@@ -160,155 +180,231 @@ OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
   return std::optional<BoundCrs>(BoundCrs{std::move(name), std::nullopt, shift, std::move(source), std::move(target)});
 }
 
-std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
-  std::vector<std::string> children = {write_datum(base.datum, depth + 1),
-                                       write_prime_meridian(base.datum.prime_meridian, depth + 1)};
+void append_base_crs(std::string& out, const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
+  open_wkt_node(out, depth, dialect_2019 ? "BASEGEOGCRS" : "BASEGEODCRS", base.name);
+  next_child(out);
+  append_datum(out, base.datum, depth + 1);
+  next_child(out);
+  append_prime_meridian(out, base.datum.prime_meridian, depth + 1);
   // The base's angle unit when it is not the degree (the grad of NTF (Paris)): the unit its latitudes
   // and longitudes are given in.
   const auto& axes = base.coordinate_system.axes;
   if (!axes.empty() && axes.front().unit.kind == UnitKind::Angular && !is_degree(axes.front().unit)) {
-    children.push_back(write_unit(axes.front().unit, depth + 1));
+    next_child(out);
+    append_unit(out, axes.front().unit, depth + 1);
   }
-  if (base.identifier.has_value()) children.push_back(write_id(*base.identifier, depth + 1));
-  return wkt_node(depth, dialect_2019 ? "BASEGEOGCRS" : "BASEGEODCRS", wkt_quoted(base.name), children);
+  if (base.identifier.has_value()) {
+    next_child(out);
+    append_id(out, *base.identifier, depth + 1);
+  }
+  out += ']';
 }
 
-OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t d, bool dialect_2019, bool suppress_ids) {
-  MERIDRA_TRY(std::string source, write_wkt2(*bound.source, d + 2, dialect_2019, suppress_ids));
-  MERIDRA_TRY(std::string target, write_wkt2(*bound.target, d + 2, dialect_2019, suppress_ids));
-  std::vector<std::string> children;
+OpStatus append_bound_crs(std::string& out, const BoundCrs& bound, std::size_t d, bool dialect_2019,
+                          bool suppress_ids) {
+  out.append(d * 4, ' ');
+  out += "BOUNDCRS[\n";
+  out.append((d + 1) * 4, ' ');
+  out += "SOURCECRS[\n";
+  MERIDRA_CHECK(append_wkt2(out, *bound.source, d + 2, dialect_2019, suppress_ids));
+  out += "],\n";
+  out.append((d + 1) * 4, ' ');
+  out += "TARGETCRS[\n";
+  MERIDRA_CHECK(append_wkt2(out, *bound.target, d + 2, dialect_2019, suppress_ids));
+  out += "],\n";
+  open_wkt_node(out, d + 1, "ABRIDGEDTRANSFORMATION", "Transformation");
+  next_child(out);
   if (!bound.transformation.has_value()) {
-    children.push_back(wkt_node(d + 2, "METHOD", "\"Position Vector transformation (geog2D domain)\"", {}));
+    open_wkt_node(out, d + 2, "METHOD", "Position Vector transformation (geog2D domain)");
+    out += ']';
   } else {
     const Towgs84& t = *bound.transformation;
     const bool seven = t.kind == Towgs84::Kind::SevenParameter || !(t.rx == 0) || !(t.ry == 0) || !(t.rz == 0) ||
                        !(t.ds == 0);
-    children.push_back(wkt_node(d + 2, "METHOD",
-                                seven ? "\"Position Vector transformation (geog2D domain)\""
-                                      : "\"Geocentric translations (geog2D domain)\"",
-                                {}));
-    children.push_back(write_plain_parameter("X-axis translation", t.tx, d + 2));
-    children.push_back(write_plain_parameter("Y-axis translation", t.ty, d + 2));
-    children.push_back(write_plain_parameter("Z-axis translation", t.tz, d + 2));
+    open_wkt_node(out, d + 2, "METHOD",
+                  seven ? "Position Vector transformation (geog2D domain)" : "Geocentric translations (geog2D domain)");
+    out += ']';
+    const auto parameter = [&](std::string_view name, double value) {
+      next_child(out);
+      append_plain_parameter(out, name, value, d + 2);
+    };
+    parameter("X-axis translation", t.tx);
+    parameter("Y-axis translation", t.ty);
+    parameter("Z-axis translation", t.tz);
     if (seven) {
-      children.push_back(write_plain_parameter("X-axis rotation", t.rx, d + 2));
-      children.push_back(write_plain_parameter("Y-axis rotation", t.ry, d + 2));
-      children.push_back(write_plain_parameter("Z-axis rotation", t.rz, d + 2));
-      children.push_back(write_plain_parameter("Scale difference", 1 + t.ds * 1e-6, d + 2));
+      parameter("X-axis rotation", t.rx);
+      parameter("Y-axis rotation", t.ry);
+      parameter("Z-axis rotation", t.rz);
+      parameter("Scale difference", 1 + t.ds * 1e-6);
     }
   }
-  return wkt_indent(d) + "BOUNDCRS[\n" + wkt_indent(d + 1) + "SOURCECRS[\n" + source + "],\n" + wkt_indent(d + 1) +
-         "TARGETCRS[\n" + target + "],\n" +
-         wkt_node(d + 1, "ABRIDGEDTRANSFORMATION", "\"Transformation\"", children) + "]";
+  out += "]]";
+  return common::Unit{};
 }
 
 OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_2019, bool suppress_ids) {
-  MERIDRA_TRY(std::optional<BoundCrs> shifted, bound_to_wgs84(crs));
-  if (shifted.has_value()) return write_bound_crs(*shifted, d, dialect_2019, suppress_ids);
+  // Room for the text of a projected CRS with its usage (a UTM zone's, over 2000 bytes), so that it is
+  // written without growing.
+  std::string out;
+  out.reserve(4096);
+  MERIDRA_CHECK(append_wkt2(out, crs, d, dialect_2019, suppress_ids));
+  return out;
+}
 
-  std::vector<std::string> c;
+OpStatus append_wkt2(std::string& out, const Crs& crs, std::size_t d, bool dialect_2019, bool suppress_ids) {
+  MERIDRA_TRY(std::optional<BoundCrs> shifted, bound_to_wgs84(crs));
+  if (shifted.has_value()) return append_bound_crs(out, *shifted, d, dialect_2019, suppress_ids);
+
   switch (crs.kind()) {
     case CrsKind::Geographic: {
       const GeodeticCrs& g = *crs.as_geodetic();
       const bool three_d = g.coordinate_system.kind == CoordinateSystemKind::Ellipsoidal3D;
-      c.push_back(write_datum(g.datum, d + 1));
-      c.push_back(write_prime_meridian(g.datum.prime_meridian, d + 1));
-      c.push_back(cs(d + 1, three_d ? "ellipsoidal,3" : "ellipsoidal,2"));
-      geographic_axes(g.coordinate_system, three_d, d + 2, c);
-      usage_and_id(g.usage, g.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, dialect_2019 ? "GEOGCRS" : "GEODCRS", wkt_quoted(g.name), c);
+      open_wkt_node(out, d, dialect_2019 ? "GEOGCRS" : "GEODCRS", g.name);
+      next_child(out);
+      append_datum(out, g.datum, d + 1);
+      next_child(out);
+      append_prime_meridian(out, g.datum.prime_meridian, d + 1);
+      child_cs(out, d + 1, three_d ? "ellipsoidal,3" : "ellipsoidal,2");
+      geographic_axes(out, g.coordinate_system, three_d, d + 2);
+      usage_id_and_close(out, g.usage, g.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Geocentric: {
       const GeodeticCrs& g = *crs.as_geodetic();
-      c.push_back(write_datum(g.datum, d + 1));
-      c.push_back(write_prime_meridian(g.datum.prime_meridian, d + 1));
-      c.push_back(cs(d + 1, "Cartesian,3"));
-      const char* names[] = {"\"(X)\",geocentricX", "\"(Y)\",geocentricY", "\"(Z)\",geocentricZ"};
+      open_wkt_node(out, d, "GEODCRS", g.name);
+      next_child(out);
+      append_datum(out, g.datum, d + 1);
+      next_child(out);
+      append_prime_meridian(out, g.datum.prime_meridian, d + 1);
+      child_cs(out, d + 1, "Cartesian,3");
+      const std::string_view names[] = {"(X)", "(Y)", "(Z)"};
+      const std::string_view directions[] = {"geocentricX", "geocentricY", "geocentricZ"};
       const auto& axes = g.coordinate_system.axes;
       for (std::size_t i = 0; i < 3; ++i) {
         const UnitOfMeasure unit = i < axes.size() ? axes[i].unit : unit_metre();
-        c.push_back(axis(d + 2, names[i], {order(d + 3, i + 1), write_unit(unit, d + 3)}));
+        next_child(out);
+        open_wkt_node(out, d + 2, "AXIS", names[i]);
+        out += ',';
+        out += directions[i];
+        next_child(out);
+        out.append((d + 3) * 4, ' ');
+        out += "ORDER[";
+        append_wkt_number(out, static_cast<double>(i + 1));
+        out += "],\n";
+        append_unit(out, unit, d + 3);
+        out += ']';
       }
-      usage_and_id(g.usage, g.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "GEODCRS", wkt_quoted(g.name), c);
+      usage_id_and_close(out, g.usage, g.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Projected: {
       const ProjectedCrs& p = *crs.as_projected();
       if (map_axes_read_reversed(p.conversion, p.coordinate_system)) {
-        return reversed_projected(p, d, dialect_2019, suppress_ids);
+        reversed_projected(out, p, d, dialect_2019, suppress_ids);
+        return common::Unit{};
       }
-      c.push_back(write_base_crs(p.base, d + 1, dialect_2019));
-      c.push_back(write_conversion(p.conversion, d + 1, "CONVERSION"));
-      c.push_back(projected_cs(p.coordinate_system, d + 1));
-      projected_axes(p.coordinate_system, projected_linear_unit(p), d + 2, c);
-      usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "PROJCRS", wkt_quoted(p.name), c);
+      open_wkt_node(out, d, "PROJCRS", p.name);
+      next_child(out);
+      append_base_crs(out, p.base, d + 1, dialect_2019);
+      next_child(out);
+      append_conversion(out, p.conversion, d + 1, "CONVERSION");
+      projected_cs_and_axes(out, p.coordinate_system, projected_linear_unit(p), d + 1);
+      usage_id_and_close(out, p.usage, p.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::DerivedProjected: {
       const DerivedProjectedCrs& p = *crs.as_derived_projected();
-      c.push_back(base_projected(p.base, d + 1, dialect_2019));
-      c.push_back(write_conversion(p.conversion, d + 1, "DERIVINGCONVERSION"));
-      c.push_back(cs(d + 1, "Cartesian,2"));
-      projected_axes(p.coordinate_system, unit_metre(), d + 2, c);
-      usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "DERIVEDPROJCRS", wkt_quoted(p.name), c);
+      open_wkt_node(out, d, "DERIVEDPROJCRS", p.name);
+      next_child(out);
+      base_projected(out, p.base, d + 1, dialect_2019);
+      next_child(out);
+      append_conversion(out, p.conversion, d + 1, "DERIVINGCONVERSION");
+      child_cs(out, d + 1, "Cartesian,2");
+      projected_axes(out, p.coordinate_system, unit_metre(), d + 2);
+      usage_id_and_close(out, p.usage, p.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Vertical: {
       const VerticalCrs& v = *crs.as_vertical();
+      open_wkt_node(out, d, "VERTCRS", v.name);
+      next_child(out);
       // The datum's own identifier inside it, as a geodetic datum's, whether or not the CRS's is written.
       if (v.datum.ensemble.has_value()) {
-        c.push_back(write_ensemble(*v.datum.ensemble, d + 1, true));
-      } else if (v.datum.identifier.has_value()) {
-        c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {write_id(*v.datum.identifier, d + 2)}));
+        append_ensemble(out, *v.datum.ensemble, d + 1, true);
       } else {
-        c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {}));
+        open_wkt_node(out, d + 1, "VDATUM", v.datum.name);
+        if (v.datum.identifier.has_value()) {
+          next_child(out);
+          append_id(out, *v.datum.identifier, d + 2);
+        }
+        out += ']';
       }
-      c.push_back(cs(d + 1, "vertical,1"));
+      child_cs(out, d + 1, "vertical,1");
       const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
       const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
       const UnitOfMeasure unit =
           stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
-      c.push_back(axis(d + 2, depth_axis ? "\"depth (D)\",down" : "\"gravity-related height (H)\",up",
-                       {write_unit(unit, d + 3)}));
-      usage_and_id(v.usage, v.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "VERTCRS", wkt_quoted(v.name), c);
+      next_child(out);
+      out.append((d + 2) * 4, ' ');
+      out += depth_axis ? "AXIS[\"depth (D)\",down" : "AXIS[\"gravity-related height (H)\",up";
+      next_child(out);
+      append_unit(out, unit, d + 3);
+      out += ']';
+      usage_id_and_close(out, v.usage, v.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Compound: {
       const CompoundCrs& k = *crs.as_compound();
       const bool inner_suppress = suppress_ids || k.identifier.has_value();
+      open_wkt_node(out, d, "COMPOUNDCRS", k.name);
       for (const Crs& component : k.components) {
-        MERIDRA_TRY(std::string text, write_wkt2(component, d + 1, dialect_2019, inner_suppress));
-        c.push_back(std::move(text));
+        next_child(out);
+        MERIDRA_CHECK(append_wkt2(out, component, d + 1, dialect_2019, inner_suppress));
       }
-      usage_and_id(k.usage, k.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "COMPOUNDCRS", wkt_quoted(k.name), c);
+      usage_id_and_close(out, k.usage, k.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Bound:
-      return write_bound_crs(*crs.as_bound(), d, dialect_2019, suppress_ids);
+      return append_bound_crs(out, *crs.as_bound(), d, dialect_2019, suppress_ids);
     case CrsKind::Temporal: {
       const TemporalCrs& t = *crs.as_temporal();
-      c.push_back(wkt_node(d + 1, "TDATUM", wkt_quoted(t.datum_name),
-                           {wkt_node(d + 2, "TIMEORIGIN", wkt_quoted(t.origin), {})}));
-      c.push_back(cs(d + 1, std::string(temporal_cs_word(t.cs_kind)) + ",1"));
-      c.push_back(axis(d + 2, axis_header("time (T)", t.direction), {}));
+      open_wkt_node(out, d, "TIMECRS", t.name);
+      next_child(out);
+      open_wkt_node(out, d + 1, "TDATUM", t.datum_name);
+      next_child(out);
+      open_wkt_node(out, d + 2, "TIMEORIGIN", t.origin);
+      out += "]]";
+      child_cs(out, d + 1, std::string(temporal_cs_word(t.cs_kind)) + ",1");
+      next_child(out);
+      open_axis(out, d + 2, "time (T)", t.direction);
+      out += ']';
+      next_child(out);
       // The unit's size as read; a unit read without one is written without one.
-      std::string unit = wkt_quoted(t.unit_name);
-      if (t.unit_factor.has_value()) unit += "," + wkt_number_text(*t.unit_factor);
-      c.push_back(wkt_node(d + 1, "TIMEUNIT", unit, {}));
-      usage_and_id(std::nullopt, t.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "TIMECRS", wkt_quoted(t.name), c);
+      open_wkt_node(out, d + 1, "TIMEUNIT", t.unit_name);
+      if (t.unit_factor.has_value()) {
+        out += ',';
+        append_wkt_number(out, *t.unit_factor);
+      }
+      out += ']';
+      usage_id_and_close(out, std::nullopt, t.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
     case CrsKind::Engineering: {
       const EngineeringCrs& e = *crs.as_engineering();
-      c.push_back(wkt_node(d + 1, "EDATUM", wkt_quoted(e.datum_name), {}));
-      c.push_back(cs(d + 1, "Cartesian,2"));
-      c.push_back(axis(d + 2, "\"E\",east", {}));
-      c.push_back(axis(d + 2, "\"N\",north", {}));
-      usage_and_id(std::nullopt, e.identifier, suppress_ids, d + 1, c);
-      return wkt_node(d, "ENGCRS", wkt_quoted(e.name), c);
+      open_wkt_node(out, d, "ENGCRS", e.name);
+      next_child(out);
+      open_wkt_node(out, d + 1, "EDATUM", e.datum_name);
+      out += ']';
+      child_cs(out, d + 1, "Cartesian,2");
+      next_child(out);
+      append_wkt_leaf(out, d + 2, "AXIS", "\"E\",east");
+      next_child(out);
+      append_wkt_leaf(out, d + 2, "AXIS", "\"N\",north");
+      usage_id_and_close(out, std::nullopt, e.identifier, suppress_ids, d + 1);
+      return common::Unit{};
     }
   }
-  return std::string();
+  return common::Unit{};
 }
 
 }  // namespace meridra::crs

@@ -1,10 +1,13 @@
 #include "crs/wkt/wkt_read_back.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -126,7 +129,7 @@ bool same_projections(const std::vector<CheckedProjection>& kept, const std::vec
 // is dropped, and a text is checked again when it next comes.
 class PassedChecks {
  public:
-  bool holds(const std::string& text, const std::vector<Projection>& projections) const {
+  bool holds(std::string_view text, const std::vector<Projection>& projections) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = passed_.find(text);
     if (found == passed_.end()) return false;
@@ -136,7 +139,7 @@ class PassedChecks {
     return false;
   }
 
-  void add(const std::string& text, const std::vector<Projection>& projections) {
+  void add(std::string_view text, const std::vector<Projection>& projections) {
     std::vector<CheckedProjection> kept;
     kept.reserve(projections.size());
     for (const Projection& p : projections) kept.push_back(CheckedProjection{*p.conversion, p.datum->ellipsoid});
@@ -145,14 +148,31 @@ class PassedChecks {
       passed_.clear();
       count_ = 0;
     }
-    passed_[text].push_back(std::move(kept));
+    passed_[std::string(text)].push_back(std::move(kept));
     ++count_;
   }
 
  private:
   static constexpr std::size_t kBound = 512;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::vector<std::vector<CheckedProjection>>> passed_;
+  // Looked up by the text as written, without a copy of it, and hashed from its length, its last bytes (where
+  // a text ends on its identifier) and bytes spread over the rest: a text runs to thousands of bytes, and the
+  // text found is compared in full anyway.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      constexpr std::size_t kTail = 16;
+      constexpr std::size_t kSpread = 16;
+      std::size_t h = text.size();
+      const auto mix = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u; };
+      const std::size_t tail = std::min(text.size(), kTail);
+      for (std::size_t i = text.size() - tail; i < text.size(); ++i) mix(text[i]);
+      const std::size_t rest = text.size() - tail;
+      for (std::size_t i = 0; i < kSpread && rest > 0; ++i) mix(text[i * rest / kSpread]);
+      return h;
+    }
+  };
+  std::unordered_map<std::string, std::vector<std::vector<CheckedProjection>>, TextHash, std::equal_to<>> passed_;
   std::size_t count_ = 0;
 };
 
@@ -168,10 +188,9 @@ engine::OpStatus check_projections_read_back_once(const Crs& crs, std::string_vi
   collect(crs, projections);
   // Without a projection the check reads nothing: nothing to keep.
   if (projections.empty()) return check_projections_read_back(crs, text);
-  const std::string key(text);
-  if (passed_checks().holds(key, projections)) return common::Unit{};
+  if (passed_checks().holds(text, projections)) return common::Unit{};
   MERIDRA_CHECK(check_projections_read_back(crs, text));
-  passed_checks().add(key, projections);
+  passed_checks().add(text, projections);
   return common::Unit{};
 }
 

@@ -14,6 +14,9 @@ std::string wkt_number_text(double value);
 std::string wkt_escape(std::string_view text);
 // The quoted form: a quote, the escaped text, a quote.
 std::string wkt_quoted(std::string_view text);
+// The appending forms of wkt_number_text and wkt_quoted: the same text, put at the end of `out`.
+void append_wkt_number(std::string& out, double value);
+void append_wkt_quoted(std::string& out, std::string_view text);
 // A code number as an identifier text: integral values as 64-bit integers (saturating), others shortest.
 std::string wkt_code_number_text(double value);
 

@@ -20,8 +20,11 @@ namespace meridra::crs {
 // that passes is added to `proof`.
 engine::OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof = nullptr);
 engine::OpResult<std::string> write_wkt1(const Crs& crs, std::size_t depth);
-std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t depth);
-engine::OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& projected, std::size_t depth);
-std::string write_authority(const Identifier& identifier, std::size_t depth);
+// The WKT1 writer's pieces, each putting its text at the end of `out` (which holds a partial text after a
+// failure).
+engine::OpStatus append_wkt1(std::string& out, const Crs& crs, std::size_t depth);
+void append_wkt1_datum(std::string& out, const GeodeticDatum& datum, std::size_t depth);
+engine::OpStatus append_wkt1_projcs(std::string& out, const ProjectedCrs& projected, std::size_t depth);
+void append_authority(std::string& out, const Identifier& identifier, std::size_t depth);
 
 }  // namespace meridra::crs

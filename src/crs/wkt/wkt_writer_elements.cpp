@@ -1,7 +1,9 @@
 #include "crs/wkt/wkt_writer_elements.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/ascii_case.hpp"
@@ -22,8 +24,14 @@ bool is_wgs84_figure(const engine::Ellipsoid& e) {
   return std::fabs(e.a - 6378137.0) < 0.5 && std::fabs(e.rf - 298.257223563) < 1e-6;
 }
 
-std::string id_child(std::size_t depth, std::uint32_t code) {
-  return wkt_node(depth, "ID", "\"EPSG\"," + std::to_string(code), {});
+// An EPSG code's ID as the next child of a node, where there is a code.
+void epsg_id_child(std::string& out, std::optional<std::uint32_t> code, std::size_t depth) {
+  if (!code.has_value()) return;
+  out += ",\n";
+  out.append(depth * 4, ' ');
+  out += "ID[\"EPSG\",";
+  append_wkt_number(out, *code);
+  out += ']';
 }
 
 std::string_view unit_kind_text(UnitKind kind) {
@@ -37,79 +45,78 @@ std::string_view unit_kind_text(UnitKind kind) {
 
 }  // namespace
 
-std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); }
-
-std::string wkt_node_head(std::size_t depth, std::string_view keyword, std::string_view name, std::size_t room) {
-  std::string out;
-  out.reserve(depth * 4 + keyword.size() + name.size() + 4 + room);
-  out.append(depth * 4, ' ');
-  out += keyword;
-  out += '[';
-  out += wkt_quoted(name);
-  out += ',';
-  return out;
+void open_wkt_node(std::string& out, std::size_t depth, std::string_view keyword, std::string_view name) {
+  if (name.find('"') != std::string_view::npos) {
+    out.append(depth * 4, ' ');
+    out += keyword;
+    out += '[';
+    append_wkt_quoted(out, name);
+    return;
+  }
+  // The common case, a name without quotes: the text grows once, by the opening's length in spaces, and the
+  // keyword and name are copied over those past the indent.
+  const std::size_t at = out.size() + depth * 4;
+  out.append(depth * 4 + keyword.size() + name.size() + 3, ' ');
+  char* p = out.data() + at;
+  std::memcpy(p, keyword.data(), keyword.size());
+  p += keyword.size();
+  *p++ = '[';
+  *p++ = '"';
+  std::memcpy(p, name.data(), name.size());
+  p[name.size()] = '"';
 }
 
-std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
-                     const std::vector<std::string>& children) {
-  // Sized once: the children of a node are most of its text, and a node is written at every level.
-  std::size_t size = depth * 4 + keyword.size() + header.size() + 2;
-  for (const std::string& child : children) size += child.size() + 2;
-  std::string out;
-  out.reserve(size);
+void append_wkt_leaf(std::string& out, std::size_t depth, std::string_view keyword, std::string_view header) {
   out.append(depth * 4, ' ');
   out += keyword;
   out += '[';
   out += header;
-  for (const std::string& child : children) {
-    out += ",\n";
-    out += child;
+  out += ']';
+}
+
+void append_id(std::string& out, const Identifier& identifier, std::size_t depth) {
+  out.append(depth * 4, ' ');
+  out += "ID[";
+  append_wkt_quoted(out, identifier.authority);
+  out += ',';
+  if (common::parse_int64(identifier.code).has_value()) {
+    out += identifier.code;
+  } else {
+    append_wkt_quoted(out, identifier.code);
   }
   out += ']';
-  return out;
 }
 
 std::string write_id(const Identifier& identifier, std::size_t depth) {
-  const bool bare = common::parse_int64(identifier.code).has_value();
-  std::string out;
-  out.reserve(depth * 4 + identifier.authority.size() + identifier.code.size() + 10);
+  return wkt_text_of([&](std::string& out) { append_id(out, identifier, depth); });
+}
+
+void append_usage(std::string& out, const Usage& usage, std::size_t depth) {
+  // USAGE has no header: its first child follows the bracket on the next line.
   out.append(depth * 4, ' ');
-  out += "ID[";
-  out += wkt_quoted(identifier.authority);
+  out += "USAGE[\n";
+  out.append((depth + 1) * 4, ' ');
+  out += "SCOPE[";
+  append_wkt_quoted(out, usage.scope.has_value() ? std::string_view(*usage.scope) : "Geodesy");
+  out += "],\n";
+  out.append((depth + 1) * 4, ' ');
+  out += "AREA[";
+  append_wkt_quoted(out, usage.area.has_value() ? std::string_view(*usage.area) : "World");
+  out += "],\n";
+  out.append((depth + 1) * 4, ' ');
+  out += "BBOX[";
+  append_wkt_number(out, usage.south);
   out += ',';
-  out += bare ? identifier.code : wkt_quoted(identifier.code);
-  out += ']';
-  return out;
+  append_wkt_number(out, usage.west);
+  out += ',';
+  append_wkt_number(out, usage.north);
+  out += ',';
+  append_wkt_number(out, usage.east);
+  out += "]]";
 }
 
 std::string write_usage(const Usage& usage, std::size_t depth) {
-  const std::string scope = wkt_quoted(usage.scope.value_or("Geodesy"));
-  const std::string area = wkt_quoted(usage.area.value_or("World"));
-  const std::string inner = wkt_indent(depth + 1);
-  // USAGE has no header: its first child follows the bracket on the next line.
-  std::string out;
-  out.reserve(depth * 4 + 3 * inner.size() + scope.size() + area.size() + 100);
-  out.append(depth * 4, ' ');
-  out += "USAGE[\n";
-  out += inner;
-  out += "SCOPE[";
-  out += scope;
-  out += "],\n";
-  out += inner;
-  out += "AREA[";
-  out += area;
-  out += "],\n";
-  out += inner;
-  out += "BBOX[";
-  out += wkt_number_text(usage.south);
-  out += ',';
-  out += wkt_number_text(usage.west);
-  out += ',';
-  out += wkt_number_text(usage.north);
-  out += ',';
-  out += wkt_number_text(usage.east);
-  out += "]]";
-  return out;
+  return wkt_text_of([&](std::string& out) { append_usage(out, usage, depth); });
 }
 
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
@@ -127,30 +134,20 @@ std::string inverse_flattening_text(const engine::Ellipsoid& e) {
   return std::isfinite(rf) ? wkt_number_text(rf) : "0";
 }
 
-std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier) {
-  // Written in one string: an ensemble lists many members, each a node of its own.
-  const std::string inner = wkt_indent(depth + 1);
-  std::string out;
-  out.reserve(depth * 4 + 64 + ensemble.name.size() + ensemble.members.size() * (inner.size() + 48));
-  out.append(depth * 4, ' ');
-  out += "ENSEMBLE[";
-  out += wkt_quoted(ensemble.name);
+void append_ensemble(std::string& out, const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier) {
+  open_wkt_node(out, depth, "ENSEMBLE", ensemble.name);
   for (const EnsembleMembers::Entry& m : ensemble.members) {
     out += ",\n";
-    out += inner;
-    out += "MEMBER[";
-    out += wkt_quoted(m.name);
+    open_wkt_node(out, depth + 1, "MEMBER", m.name);
     out += ']';
   }
   if (ensemble.ellipsoid_name.has_value()) {
     out += ",\n";
-    out += inner;
-    out += "ELLIPSOID[";
-    out += wkt_quoted(*ensemble.ellipsoid_name);
+    open_wkt_node(out, depth + 1, "ELLIPSOID", *ensemble.ellipsoid_name);
     out += ',';
-    out += wkt_number_text(ensemble.a);
+    append_wkt_number(out, ensemble.a);
     out += ',';
-    out += wkt_number_text(ensemble.rf);
+    append_wkt_number(out, ensemble.rf);
     out += ",\n";
     out.append((depth + 2) * 4, ' ');
     out += kWktMetreUnit;
@@ -158,28 +155,57 @@ std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, boo
   }
   const double acc = ensemble.accuracy;
   out += ",\n";
-  out += inner;
+  out.append((depth + 1) * 4, ' ');
   out += "ENSEMBLEACCURACY[";
-  out += std::isfinite(acc) && acc == std::trunc(acc) ? common::format_fixed(acc, 1) : common::format_shortest(acc);
+  if (std::isfinite(acc) && acc == std::trunc(acc)) {
+    // A whole number keeps one decimal ("2.0"); up to the 309 integer digits of the largest double.
+    char buf[400];
+    const std::to_chars_result written = std::to_chars(buf, buf + sizeof buf, acc, std::chars_format::fixed, 1);
+    out.append(buf, written.ptr);
+  } else {
+    append_wkt_number(out, acc);
+  }
   out += ']';
   if (with_identifier && ensemble.identifier.has_value()) {
     out += ",\n";
-    out += write_id(*ensemble.identifier, depth + 1);
+    append_id(out, *ensemble.identifier, depth + 1);
   }
   out += ']';
-  return out;
+}
+
+std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth, bool with_identifier) {
+  return wkt_text_of([&](std::string& out) { append_ensemble(out, ensemble, depth, with_identifier); });
+}
+
+void open_ellipsoid_node(std::string& out, const GeodeticDatum& datum, std::size_t depth, std::string_view keyword) {
+  open_wkt_node(out, depth, keyword, ellipsoid_wkt_name(datum));
+  out += ',';
+  append_wkt_number(out, datum.ellipsoid.a);
+  out += ',';
+  out += inverse_flattening_text(datum.ellipsoid);
+}
+
+void append_datum(std::string& out, const GeodeticDatum& datum, std::size_t depth) {
+  if (datum.ensemble.has_value()) {
+    append_ensemble(out, *datum.ensemble, depth, true);
+    return;
+  }
+  open_wkt_node(out, depth, "DATUM", datum_wkt_name(datum));
+  out += ",\n";
+  open_ellipsoid_node(out, datum, depth + 1, "ELLIPSOID");
+  out += ",\n";
+  out.append((depth + 2) * 4, ' ');
+  out += kWktMetreUnit;
+  out += ']';
+  if (datum.identifier.has_value()) {
+    out += ",\n";
+    append_id(out, *datum.identifier, depth + 1);
+  }
+  out += ']';
 }
 
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
-  if (datum.ensemble.has_value()) return write_ensemble(*datum.ensemble, depth, true);
-  const engine::Ellipsoid& e = datum.ellipsoid;
-  const std::string ellipsoid =
-      wkt_node(depth + 1, "ELLIPSOID",
-               wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e),
-               {wkt_indent(depth + 2) + std::string(kWktMetreUnit)});
-  std::vector<std::string> children = {ellipsoid};
-  if (datum.identifier.has_value()) children.push_back(write_id(*datum.identifier, depth + 1));
-  return wkt_node(depth, "DATUM", wkt_quoted(datum_wkt_name(datum)), children);
+  return wkt_text_of([&](std::string& out) { append_datum(out, datum, depth); });
 }
 
 std::string datum_wkt_name(const GeodeticDatum& datum) {
@@ -215,54 +241,74 @@ std::string wkt_angle_text(double radians, double factor) {
   return wkt_number_text(v);
 }
 
-std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
-  const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
-  if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
-  return wkt_node(depth, "PRIMEM", wkt_quoted(prime_meridian_wkt_name(pm)) + "," +
-                                      wkt_angle_text(pm.longitude, kDegToRad), {unit});
+void append_prime_meridian(std::string& out, const PrimeMeridian& pm, std::size_t depth) {
+  if (pm.longitude == 0) {
+    out.append(depth * 4, ' ');
+    out += "PRIMEM[\"Greenwich\",0";
+  } else {
+    open_wkt_node(out, depth, "PRIMEM", prime_meridian_wkt_name(pm));
+    out += ',';
+    out += wkt_angle_text(pm.longitude, kDegToRad);
+  }
+  out += ",\n";
+  out.append((depth + 1) * 4, ' ');
+  out += kWktDegreeUnit;
+  out += ']';
 }
 
+std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
+  return wkt_text_of([&](std::string& out) { append_prime_meridian(out, pm, depth); });
+}
 
-std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
+void append_unit(std::string& out, const UnitOfMeasure& unit, std::size_t depth) {
+  std::string_view keyword = "LENGTHUNIT";
   switch (unit.kind) {
     case UnitKind::Angular:
-      if (is_degree(unit)) return wkt_indent(depth) + std::string(kWktDegreeUnit);
-      return wkt_node(depth, "ANGLEUNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+      if (is_degree(unit)) {
+        out.append(depth * 4, ' ');
+        out += kWktDegreeUnit;
+        return;
+      }
+      keyword = "ANGLEUNIT";
+      break;
     case UnitKind::Scale:
-      return wkt_indent(depth) + std::string(kWktUnityUnit);
+      out.append(depth * 4, ' ');
+      out += kWktUnityUnit;
+      return;
     case UnitKind::Linear:
+      if (is_metre(unit)) {
+        out.append(depth * 4, ' ');
+        out += kWktMetreUnit;
+        return;
+      }
       break;
   }
-  if (is_metre(unit)) return wkt_indent(depth) + std::string(kWktMetreUnit);
-  return wkt_node(depth, "LENGTHUNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+  open_wkt_node(out, depth, keyword, unit.name);
+  out += ',';
+  append_wkt_number(out, unit.factor);
+  out += ']';
 }
 
-std::string write_plain_parameter(std::string_view name, double value, std::size_t depth) {
-  return wkt_node(depth, "PARAMETER", wkt_quoted(name) + "," + wkt_number_text(value), {});
+void append_plain_parameter(std::string& out, std::string_view name, double value, std::size_t depth) {
+  open_wkt_node(out, depth, "PARAMETER", name);
+  out += ',';
+  append_wkt_number(out, value);
+  out += ']';
 }
 
-std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth) {
+void append_parameter(std::string& out, std::string_view name, double value, std::string_view unit_kind,
+                      std::size_t depth) {
   const std::string_view unit = unit_kind == "angle"   ? kWktDegreeUnit
                                 : unit_kind == "scale" ? kWktUnityUnit
                                                        : kWktMetreUnit;
-  // The node wkt_node writes of the unit and the ID, written in one string: every conversion writes a few,
-  // at every to_wkt.
-  const std::string child_indent = wkt_indent(depth + 1);
-  // Sized once: past the name, its number (at most 24 characters), the unit, the ID and the punctuation.
-  std::string out = wkt_node_head(depth, "PARAMETER", name, 2 * child_indent.size() + unit.size() + 64);
-  out += wkt_number_text(value);
+  open_wkt_node(out, depth, "PARAMETER", name);
+  out += ',';
+  append_wkt_number(out, value);
   out += ",\n";
-  out += child_indent;
+  out.append((depth + 1) * 4, ' ');
   out += unit;
-  if (const std::optional<std::uint32_t> code = epsg_parameter_code(name)) {
-    out += ",\n";
-    out += child_indent;
-    out += "ID[\"EPSG\",";
-    out += std::to_string(*code);
-    out += ']';
-  }
+  epsg_id_child(out, epsg_parameter_code(name), depth + 1);
   out += ']';
-  return out;
 }
 
 std::optional<EpsgParameter> exact_proj_to_epsg_parameter(std::string_view key) {
@@ -282,16 +328,25 @@ std::optional<std::vector<ConversionParameter>> parameters_in_use_of(const Conve
   return parameters_in_use(conversion, method_name, *reading);
 }
 
-std::string utm_zone_text(const std::vector<ProjParam>& proj_params) {
+namespace {
+
+// utm_zone_text, with the PROJ view already read as the projection reads it.
+std::string utm_zone_text_of(const std::vector<ProjParam>& proj_params, const engine::ParamList& params) {
   // The zone the projection computes with: without "+zone", the zone of "+lon_0" (31 without either),
   // never a zone 0 on the meridian 183 W.
-  if (const engine::OpResult<int> zone = projections::utm_zone(proj_param_list(proj_params)); zone.ok()) {
+  if (const engine::OpResult<int> zone = projections::utm_zone(params); zone.ok()) {
     return common::format_int(*zone);
   }
   for (const ProjParam& p : proj_params) {
     if (p.key == "zone" && p.value.has_value()) return *p.value;
   }
   return "0";
+}
+
+}  // namespace
+
+std::string utm_zone_text(const std::vector<ProjParam>& proj_params) {
+  return utm_zone_text_of(proj_params, proj_param_list(proj_params));
 }
 
 bool utm_is_south(const std::vector<ProjParam>& proj_params) {
@@ -329,46 +384,51 @@ double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
   return central_meridian_of_zone(utm_zone_text(proj_params));
 }
 
-std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword) {
+void append_conversion(std::string& out, const Conversion& conversion, std::size_t depth, std::string_view keyword) {
   const bool utm = conversion.method == "utm";
-  const bool south = utm && utm_is_south(conversion.proj_params);
-  const std::string zone = utm ? utm_zone_text(conversion.proj_params) : std::string();
-  std::string name;
+  bool south = false;
+  std::string zone;
   if (utm) {
-    name = "UTM zone " + zone + (south ? "S" : "N");
+    // One reading of the PROJ view for both the zone and the hemisphere.
+    const engine::ParamList params = proj_param_list(conversion.proj_params);
+    south = params.get_bool("south");
+    zone = utm_zone_text_of(conversion.proj_params, params);
+    open_wkt_node(out, depth, keyword, "UTM zone " + zone + (south ? "S" : "N"));
   } else {
-    name = conversion.name.empty() ? conversion.method : conversion.name;
+    open_wkt_node(out, depth, keyword, conversion.name.empty() ? conversion.method : conversion.name);
   }
-  std::string method = conversion.name;
-  if (method.empty()) method = std::string(proj_to_epsg_method(conversion.method).value_or(conversion.method));
+  std::string_view method = conversion.name;
+  if (method.empty()) method = proj_to_epsg_method(conversion.method).value_or(conversion.method);
 
-  std::vector<std::string> children;
-  std::vector<std::string> method_children;
-  if (auto code = epsg_method_code(method)) method_children.push_back(id_child(depth + 2, *code));
-  children.push_back(wkt_node(depth + 1, "METHOD", wkt_quoted(method), method_children));
+  out += ",\n";
+  open_wkt_node(out, depth + 1, "METHOD", method);
+  epsg_id_child(out, epsg_method_code(method), depth + 2);
+  out += ']';
 
+  const auto parameter = [&](std::string_view name, double value, std::string_view unit_kind) {
+    out += ",\n";
+    append_parameter(out, name, value, unit_kind, depth + 1);
+  };
   if (utm) {
-    children.push_back(write_parameter("Latitude of natural origin", 0, "angle", depth + 1));
-    children.push_back(
-        write_parameter("Longitude of natural origin", central_meridian_of_zone(zone), "angle", depth + 1));
-    children.push_back(write_parameter("Scale factor at natural origin", 0.9996, "scale", depth + 1));
-    children.push_back(write_parameter("False easting", 500000, "length", depth + 1));
-    children.push_back(write_parameter("False northing", south ? 10000000 : 0, "length", depth + 1));
+    parameter("Latitude of natural origin", 0, "angle");
+    parameter("Longitude of natural origin", central_meridian_of_zone(zone), "angle");
+    parameter("Scale factor at natural origin", 0.9996, "scale");
+    parameter("False easting", 500000, "length");
+    parameter("False northing", south ? 10000000 : 0, "length");
   } else if (!conversion.parameters.empty()) {
     for (const ConversionParameter& p : conversion.parameters) {
-      children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
+      parameter(p.name, p.value, unit_kind_text(p.unit.kind));
     }
-  } else if (std::optional<std::vector<ConversionParameter>> in_use = parameters_in_use_of(conversion, method)) {
-    for (const ConversionParameter& p : *in_use) {
-      children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
-    }
+  } else if (std::optional<std::vector<ConversionParameter>> in_use =
+                 parameters_in_use_of(conversion, method)) {
+    for (const ConversionParameter& p : *in_use) parameter(p.name, p.value, unit_kind_text(p.unit.kind));
   } else {
     for (const ProjParam& p : conversion.proj_params) {
       if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
       auto described = exact_proj_to_epsg_parameter(p.key);
       const std::optional<double> value = proj_param_number(p);
       if (!described.has_value() || !value.has_value()) continue;
-      children.push_back(write_parameter(described->name, *value, described->unit_kind, depth + 1));
+      parameter(described->name, *value, described->unit_kind);
     }
   }
   // The values the method fixes (the Krovak Modified's evaluation point and coefficients), which the
@@ -377,9 +437,13 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     const bool given = std::any_of(
         conversion.parameters.begin(), conversion.parameters.end(),
         [&](const ConversionParameter& q) { return common::equals_ignore_ascii_case(q.name, p.name); });
-    if (!given) children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
+    if (!given) parameter(p.name, p.value, unit_kind_text(p.unit.kind));
   }
-  return wkt_node(depth, keyword, wkt_quoted(name), children);
+  out += ']';
+}
+
+std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword) {
+  return wkt_text_of([&](std::string& out) { append_conversion(out, conversion, depth, keyword); });
 }
 
 }  // namespace meridra::crs

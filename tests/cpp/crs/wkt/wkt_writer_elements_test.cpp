@@ -26,6 +26,22 @@ TEST(WktWriterElements, NumbersAndQuoting) {
   EXPECT_EQ(wkt_quoted("a \"b\" \\ \xC3\xA9]"), "\"a \"\"b\"\" \\ \xC3\xA9]\"");
 }
 
+// A node opens after what the text already holds, with its name quoted whether or not the name holds quotes
+// (written by another way when it does) and whatever bytes it holds.
+TEST(WktWriterElements, NodeOpeningsAppend) {
+  const std::string_view names[] = {"WGS 84", "", "\"", "a \"b\" c\"", "Between 6\xC2\xB0""E", "x]\\,"};
+  for (const std::string_view name : names) {
+    for (const std::size_t depth : {0u, 3u}) {
+      std::string quoted = "\"";
+      for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      quoted += '"';
+      std::string out = "BEFORE,\n";
+      open_wkt_node(out, depth, "MEMBER", name);
+      EXPECT_EQ(out, "BEFORE,\n" + std::string(depth * 4, ' ') + "MEMBER[" + quoted) << name << " at " << depth;
+    }
+  }
+}
+
 TEST(WktWriterElements, IdentifierCodes) {
   const std::pair<const char*, const char*> codes[] = {
       {"4326", "ID[\"EPSG\",4326]"},
