@@ -85,6 +85,19 @@ std::optional<double> parse_double(std::string_view text) noexcept { return pars
 
 std::optional<double> parse_double_in_range(std::string_view text) noexcept { return parse_decimal(text, false); }
 
+std::optional<std::size_t> plain_decimal_whole_digits(std::string_view text) noexcept {
+  std::size_t k = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const std::size_t start = k;
+  while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+  const std::size_t whole = k - start;
+  bool fraction_digit = false;
+  if (k < text.size() && text[k] == '.') {
+    for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) fraction_digit = true;
+  }
+  if (k != text.size() || (whole == 0 && !fraction_digit)) return std::nullopt;
+  return whole;
+}
+
 std::optional<std::int64_t> parse_int64(std::string_view text) noexcept {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);

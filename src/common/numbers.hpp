@@ -16,6 +16,11 @@ std::optional<double> parse_double(std::string_view text) noexcept;
 // cannot pass for a number it is not. "inf" and "nan" still read as written; underflow still gives zero.
 std::optional<double> parse_double_in_range(std::string_view text) noexcept;
 
+// The digits before the point of a plain decimal: an optional sign, then digits with at most one point
+// among or after them, at least one digit ("5", "-5.", ".5", "+24.83"); none for any other text (an
+// exponent, a blank, a second point). parse_double reads every plain decimal.
+std::optional<std::size_t> plain_decimal_whole_digits(std::string_view text) noexcept;
+
 // Reads a decimal integer with an optional sign ('+' accepted); the whole text must be consumed and
 // the value must fit.
 std::optional<std::int64_t> parse_int64(std::string_view text) noexcept;

@@ -69,20 +69,8 @@ constexpr std::size_t kLongestWholeAngle = 63;
 // below 10^whole_digits.
 bool is_plain_decimal(std::string_view text, std::size_t whole_digits) {
   if (text.size() > kLongestWholeAngle) return false;
-  std::size_t k = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  const std::size_t start = k;
-  while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-  const std::size_t whole = k - start;
-  if (whole > whole_digits) return false;
-  if (k < text.size() && text[k] == '.') {
-    ++k;
-    const std::size_t fraction = k;
-    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-    if (whole == 0 && k == fraction) return false;
-  } else if (whole == 0) {
-    return false;
-  }
-  return k == text.size();
+  const std::optional<std::size_t> whole = common::plain_decimal_whole_digits(text);
+  return whole.has_value() && *whole <= whole_digits;
 }
 
 // Whether the first token with the key holds a plain decimal of a few whole digits (is_plain_decimal), once

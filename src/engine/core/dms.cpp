@@ -52,25 +52,11 @@ std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcep
 
 namespace {
 
-// The unsigned number of a token that is an optionally signed decimal and nothing else: digits with at
-// most one point among or after them ("5", "5.", ".5", "-24.8"); none for any other token, or where the
-// number does not read.
+// The unsigned number of a token that is a plain decimal (common::plain_decimal_whole_digits); none for any
+// other token.
 std::optional<double> plain_decimal(std::string_view token) {
-  const std::size_t first = token[0] == '+' || token[0] == '-' ? 1 : 0;
-  bool digit = false;
-  bool point = false;
-  for (std::size_t k = first; k < token.size(); ++k) {
-    const char c = token[k];
-    if (is_digit(c)) {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit) return std::nullopt;
-  return common::parse_double(token.substr(first));
+  if (!common::plain_decimal_whole_digits(token).has_value()) return std::nullopt;
+  return common::parse_double(token[0] == '+' || token[0] == '-' ? token.substr(1) : token);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,21 @@ TEST(ParseDouble, WholeNumbersOfEveryLengthReadAsStrtodReadsThem) {
 TEST(ParseDouble, RefusesPartialOrMalformedText) {
   for (const char* t : {"", "+", "-", "1x", " 1", "1 ", "++1", "+-1", "0x10", "1e", "infinit", "nanx", "1,5"}) {
     EXPECT_FALSE(parse_double(t).has_value()) << t;
+  }
+}
+
+// A plain decimal is told by its shape alone, and every one reads as parse_double reads it: the same
+// number as the C library gives.
+TEST(PlainDecimal, ShapeAndWholeDigits) {
+  const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+      {"5", 1},        {"-5.", 1},      {".5", 0},     {"+24.83", 2}, {"0", 1},       {"123456789012345.5", 15},
+      {"", std::nullopt},    {"+", std::nullopt},    {"-.", std::nullopt},  {".", std::nullopt},
+      {"1.2.3", std::nullopt}, {"1e5", std::nullopt}, {" 1", std::nullopt},  {"1 ", std::nullopt},
+      {"+-1", std::nullopt},  {"inf", std::nullopt},  {"0x1", std::nullopt}, {"1_0", std::nullopt},
+  };
+  for (const auto& [text, whole] : cases) {
+    EXPECT_EQ(plain_decimal_whole_digits(text), whole) << text;
+    if (whole.has_value()) EXPECT_EQ(parse_double(text), std::strtod(text, nullptr)) << text;
   }
 }
 
