@@ -111,12 +111,24 @@ std::optional<std::int64_t> parse_int64(std::string_view text) noexcept {
 }
 
 std::string format_shortest(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char buf[400];
+  std::string out;
+  append_shortest(out, v);
+  return out;
+}
+
+void append_shortest(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "inf" : "-inf";
+    return;
+  }
+  char buf[400];  // up to the 309 integer digits of the largest double
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   (void)ec;
-  return std::string(buf, ptr);
+  out.append(buf, ptr);
 }
 
 std::string format_shortest_digits(double v) {

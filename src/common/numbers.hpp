@@ -29,6 +29,8 @@ std::optional<std::int64_t> parse_int64(std::string_view text) noexcept;
 // 1 -> "1", 0.1 -> "0.1", 1e21 -> "1000000000000000000000", -0.0 -> "-0". Non-finite values are written
 // "NaN", "inf" and "-inf".
 std::string format_shortest(double v);
+// format_shortest's text, put at the end of `out`.
+void append_shortest(std::string& out, double v);
 
 // The fewest significant digits that read back as the same double, in fixed notation for magnitudes from
 // 1e-6 up to below 1e21 (padded with zeros where the digits end before the point) and in exponent notation

@@ -17,22 +17,15 @@ std::string wkt_number_text(double value) {
 }
 
 void append_wkt_number(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
+  // Straight into the text: the integral values as integers, every other one as format_shortest writes it.
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+    char buf[24];
+    const std::to_chars_result written =
+        std::to_chars(buf, buf + sizeof buf, common::saturating_cast<std::int64_t>(value));
+    out.append(buf, written.ptr);
     return;
   }
-  if (std::isinf(value)) {
-    out += value > 0 ? "inf" : "-inf";
-    return;
-  }
-  // Straight into the text: the integral values as integers, every other one in the shortest fixed form
-  // (up to the 309 integer digits of the largest double).
-  char buf[400];
-  const std::to_chars_result written =
-      value == std::trunc(value) && std::fabs(value) < 1e15
-          ? std::to_chars(buf, buf + sizeof buf, common::saturating_cast<std::int64_t>(value))
-          : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  out.append(buf, written.ptr);
+  common::append_shortest(out, value);
 }
 
 namespace {
