@@ -169,9 +169,9 @@ bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lo
 bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
   if (base == nullptr) return true;
-  // The set the search read, where it read one: not copied.
-  std::optional<std::set<std::string>> looked_up;
-  const std::set<std::string>& named = found.named_on_figure.has_value()
+  // The list the search read, where it read one: not copied.
+  std::optional<std::vector<std::string>> looked_up;
+  const std::vector<std::string>& named = found.named_on_figure.has_value()
                                            ? *found.named_on_figure
                                            : looked_up.emplace(datums_named_on_figure(base->datum, lookup));
   if (named.size() != 1) return true;
@@ -179,7 +179,7 @@ bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup
       !found.datum_code.empty() ? found.datum_code : lookup.datum_code(found.candidate.code);
   // A CRS the dataset moved onto a realization of the ensemble named (ETRS89 / Austria Lambert) is the
   // text's, as identification found it.
-  return datum.has_value() && (*datum == *named.begin() || ensemble_kin(*named.begin(), *datum, lookup));
+  return datum.has_value() && (*datum == named.front() || ensemble_kin(named.front(), *datum, lookup));
 }
 
 // Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.
