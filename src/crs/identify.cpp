@@ -119,24 +119,40 @@ struct Rank {
   auto operator<=>(const Rank&) const = default;
 };
 
+// The kin of the datums named (datums_kin), looked up when first asked: where every candidate is on a
+// datum named, and the search needs no other, never.
+class KinOfNamed {
+ public:
+  KinOfNamed(const std::vector<std::string>& named, DatabaseLookup& lookup) : named_(named), lookup_(lookup) {}
+  const std::set<std::string>& get() {
+    if (kin_ == nullptr) kin_ = datums_kin(named_, lookup_);
+    return *kin_;
+  }
+
+ private:
+  const std::vector<std::string>& named_;
+  DatabaseLookup& lookup_;
+  std::shared_ptr<const std::set<std::string>> kin_;
+};
+
 // The place of a candidate's datum in the order of preference: a datum named (0), the kin of one
-// (kKinDatum), another (kOtherDatum); of each datum worked out once, the last few remembered.
+// (kKinDatum), another (kOtherDatum); of each datum worked out once, the first few remembered.
 class DatumPlaces {
  public:
-  DatumPlaces(const std::vector<std::string>& named, const std::set<std::string>& kin) : named_(named), kin_(kin) {}
+  DatumPlaces(const std::vector<std::string>& named, KinOfNamed& kin) : named_(named), kin_(kin) {}
   // requires: `datum` outlives this object.
   unsigned of(const std::string& datum) {
     for (std::size_t i = 0; i < count_; ++i) {
       if (seen_[i].first == datum) return seen_[i].second;
     }
-    const unsigned place = holds(named_, datum) ? 0u : kin_.contains(datum) ? kKinDatum : kOtherDatum;
+    const unsigned place = holds(named_, datum) ? 0u : kin_.get().contains(datum) ? kKinDatum : kOtherDatum;
     if (count_ < seen_.size()) seen_[count_++] = {datum, place};
     return place;
   }
 
  private:
   const std::vector<std::string>& named_;
-  const std::set<std::string>& kin_;
+  KinOfNamed& kin_;
   std::array<std::pair<std::string_view, unsigned>, 8> seen_{};
   std::size_t count_ = 0;
 };
@@ -175,8 +191,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const std::vector<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
   // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
   // the text names is the text's where no CRS on ETRS89 itself is.
-  const std::shared_ptr<const std::set<std::string>> kin_kept = datums_kin(named, lookup);
-  const std::set<std::string>& kin = *kin_kept;
+  KinOfNamed kin(named, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names. The candidates stay where they are; their ranks are sorted, in
   // room on the stack for the few a key finds as a rule.
@@ -204,7 +219,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const auto other_kin_fits = [&](const CrsCandidate& c) {
     for (std::size_t i = 0; i < found.size(); ++i) {
       const CrsCandidate& other = found[i];
-      if (other.deprecated || other.datum_code == c.datum_code || !kin.contains(other.datum_code)) continue;
+      if (other.deprecated || other.datum_code == c.datum_code || !kin.get().contains(other.datum_code)) continue;
       const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(other.code);
       if (built != nullptr && same_for_identification(form, built->form)) return true;
     }
@@ -234,7 +249,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                               : keyword.has_value() || named_datum          ? kOneDatum
                                                                             : kSeveralDatums;
     if (most < at_least) {
-      if (on_kin || kin.empty()) return std::nullopt;
+      if (on_kin || kin.get().empty()) return std::nullopt;
       continue;
     }
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);

@@ -272,29 +272,43 @@ void drop_part_stamps(Crs& crs, DatabaseLookup& lookup) {
   }
 }
 
-}  // namespace
-
-std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+// with_database_codes(crs, lookup), made in `out` (empty on entry): stamped where it is handed back, never
+// moved there afterwards.
+void put_database_codes(const Crs& crs, DatabaseLookup& lookup, std::optional<Crs>& out) {
   // A code stamped on a CRS that states another datum than the code's is not its code: it takes the
   // operations of the datum it states (or of none), as `==` and identification have it.
   if (epsg_code(crs).has_value() && !stamped_datum_holds(crs, lookup)) {
     Crs unstamped = crs;
     unstamped.clear_identifier();
-    std::optional<Crs> coded = with_database_codes(unstamped, lookup);
-    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(unstamped));
+    put_database_codes(unstamped, lookup, out);
+    if (!out.has_value()) out.emplace(std::move(unstamped));
+    return;
   }
   if (!part_stamps_hold(crs, lookup)) {
     Crs parts = crs;
     drop_part_stamps(parts, lookup);
-    std::optional<Crs> coded = with_database_codes(parts, lookup);
-    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(parts));
+    put_database_codes(parts, lookup, out);
+    if (!out.has_value()) out.emplace(std::move(parts));
+    return;
   }
   const bool codes = lacks_codes(crs);
-  if (!codes && !lacks_code_area(crs)) return std::nullopt;
-  // Stamped where it is handed back, not moved there afterwards.
-  std::optional<Crs> out(std::in_place, crs);
+  if (!codes && !lacks_code_area(crs)) return;
+  out.emplace(crs);
   const bool stamped = codes && stamp(*out, lookup);
-  if (!take_code_area(*out, lookup) && !stamped) return std::nullopt;
+  if (!take_code_area(*out, lookup) && !stamped) out.reset();
+}
+
+}  // namespace
+
+std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  std::optional<Crs> out;
+  put_database_codes(crs, lookup, out);
+  return out;
+}
+
+std::shared_ptr<const std::optional<Crs>> shared_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  auto out = std::make_shared<std::optional<Crs>>();
+  put_database_codes(crs, lookup, *out);
   return out;
 }
 
