@@ -136,16 +136,17 @@ class KinOfNamed {
 };
 
 // The place of a candidate's datum in the order of preference: a datum named (0), the kin of one
-// (kKinDatum), another (kOtherDatum); of each datum worked out once, the first few remembered.
+// (kKinDatum), another (kOtherDatum); of each datum not named worked out once, the first few remembered.
 class DatumPlaces {
  public:
   DatumPlaces(const std::vector<std::string>& named, KinOfNamed& kin) : named_(named), kin_(kin) {}
   // requires: `datum` outlives this object.
   unsigned of(const std::string& datum) {
+    if (holds(named_, datum)) return 0u;
     for (std::size_t i = 0; i < count_; ++i) {
       if (seen_[i].first == datum) return seen_[i].second;
     }
-    const unsigned place = holds(named_, datum) ? 0u : kin_.get().contains(datum) ? kKinDatum : kOtherDatum;
+    const unsigned place = kin_.get().contains(datum) ? kKinDatum : kOtherDatum;
     if (count_ < seen_.size()) seen_[count_++] = {datum, place};
     return place;
   }
@@ -172,8 +173,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   // unique across its kinds of object.
   const EsriGeographicName* esri = crs.kind() != CrsKind::Projected ? esri_geographic_named(crs.name()) : nullptr;
   const std::string esri_code = esri != nullptr ? std::to_string(esri->code) : "";
+  const std::string& name = crs.name();
   const auto same_name = [&](const CrsCandidate& c) {
-    return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
+    return named_alike(name, c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string_view axis = first_axis(crs);
   // The datums the text names on the CRS's figure: the one its EPSG identifier names, else the one a
