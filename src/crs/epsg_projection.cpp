@@ -120,12 +120,22 @@ double parallel_radius(double phi_degrees, double a, double es) {
 
 double negated(double v) { return 0.0 - v; }  // 0 stays +0, which the texts write as "0"
 
-std::optional<std::size_t> slot_index(std::string_view key) {
+// Asked for each key of every projection made: the length and first letter of a slotted key tell most
+// keys apart before their bytes are compared.
+constexpr std::optional<std::size_t> slot_index(std::string_view key) {
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
-    if (kProjSlotKeys[i] == key) return i;
+    const std::string_view slotted = kProjSlotKeys[i];
+    if (slotted.size() == key.size() && slotted.front() == key.front() && slotted == key) return i;
   }
   return std::nullopt;
 }
+
+// The slots a projection's rules reach for by name.
+constexpr std::size_t kLat0Slot = *slot_index("lat_0");
+constexpr std::size_t kLon0Slot = *slot_index("lon_0");
+constexpr std::size_t kLatTsSlot = *slot_index("lat_ts");
+constexpr std::size_t kX0Slot = *slot_index("x_0");
+constexpr std::size_t kY0Slot = *slot_index("y_0");
 
 // The cone constant n of the Lambert conic conformal with two standard parallels (degrees), EPSG's
 // n = (ln m1 - ln m2) / (ln t1 - ln t2); sin(phi1) when they coincide.
@@ -638,17 +648,17 @@ EpsgProjection epsg_projection_of(const EpsgMethod& method_row,
       out.listed.emplace_back(key, value);
     }
   }
-  auto& lat_0 = out.slots[*slot_index("lat_0")];
-  auto& lon_0 = out.slots[*slot_index("lon_0")];
-  const auto lat_ts = out.slot("lat_ts");
+  auto& lat_0 = out.slots[kLat0Slot];
+  auto& lon_0 = out.slots[kLon0Slot];
+  const auto lat_ts = out.slots[kLatTsSlot];
   if ((method->code == kPolarStereographicB || method->code == kPolarStereographicC) && !lat_0) {
     // The variants B and C name only their standard parallel; the projection is centred on the pole on
     // its side.
     lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
     out.given_order.insert(out.given_order.begin(), "lat_0");
   }
-  auto& x_0 = out.slots[*slot_index("x_0")];
-  auto& y_0 = out.slots[*slot_index("y_0")];
+  auto& x_0 = out.slots[kX0Slot];
+  auto& y_0 = out.slots[kY0Slot];
   const FalseOrigin proj =
       proj_false_origin_of(method, {x_0.value_or(0.0), y_0.value_or(0.0)}, lat_ts, ellipsoid.a, ellipsoid.es);
   if (x_0 || proj.x != 0) {
