@@ -1,10 +1,12 @@
 #include "compiler/projection_reading.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "compiler/init_ellipsoid.hpp"
 #include "compiler/tokenizer.hpp"
+#include "engine/core/key_marks.hpp"
 
 namespace meridra::engine {
 
@@ -45,17 +47,24 @@ OpResult<ProjectionReading> read(const ParamList& params, const Ellipsoid* figur
   // The frame reads the scale from k_0, and from k only when k_0 holds no number.
   const std::string_view scale_key = params.get_f64("k_0").has_value() ? "k_0" : "k";
   reading.keys.reserve(params.size());
+  // Each entry's key is looked for among those asked for and those already counted: the marks of both
+  // tell most keys absent without comparing them.
+  const std::uint64_t asked_marks = key_marks(trace.asked);
+  std::uint64_t counted_marks = 0;
   for (const ParamEntry& e : params.entries()) {
     const std::string_view key = e.key;
-    if (key == "proj"sv || contains(reading.keys, key)) continue;
-    bool used = contains(trace.asked, key) || (sphere.has_value() && key == *sphere);
+    if (key == "proj"sv || (may_be_among(counted_marks, key) && contains(reading.keys, key))) continue;
+    bool used = (may_be_among(asked_marks, key) && contains(trace.asked, key)) ||
+                (sphere.has_value() && key == *sphere);
     if (key == "lon_0"sv) used = used || !trace.lam0_fixed;
     if (key == "x_0"sv) used = used || !trace.x0_fixed;
     if (key == "y_0"sv) used = used || !trace.y0_fixed;
     if (key == "z_0"sv || key == "over"sv || key == "geoc"sv || key == "lon_wrap"sv) used = true;
     if (key == "lat_0"sv) used = used || (trace.phi0_read && !trace.phi0_fixed);
     if (key == scale_key) used = used || (trace.k0_read && !trace.k0_fixed);
-    if (used) reading.keys.emplace_back(key);
+    if (!used) continue;
+    reading.keys.emplace_back(key);
+    counted_marks |= key_mark(key);
   }
   return reading;
 }

@@ -190,7 +190,10 @@ engine::ParamList conversion_step_params(const Conversion& conversion) {
   std::vector<engine::ParamEntry> entries;
   entries.reserve(conversion.proj_params.size() + 1);
   for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
-    entries.push_back(engine::ParamEntry{std::string(key), value != nullptr ? std::optional(*value) : std::nullopt});
+    // Made where it stays rather than moved there.
+    engine::ParamEntry& entry = entries.emplace_back();
+    entry.key.assign(key);
+    if (value != nullptr) entry.value.emplace(*value);
   });
   return engine::ParamList(std::move(entries));
 }
@@ -255,8 +258,11 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
                                                              : unit_unity();
     out.push_back(ConversionParameter::make(std::string(*name), *value, unit));
   };
+  // Most keys asked for here are none of those in use, which the marks of those tell without a comparison.
+  const std::uint64_t in_use_marks = engine::key_marks(reading.keys);
   const auto in_use = [&](std::string_view key) {
-    return contains(reading.keys, key) ? text_value(params, key) : std::nullopt;
+    return engine::may_be_among(in_use_marks, key) && contains(reading.keys, key) ? text_value(params, key)
+                                                                                  : std::nullopt;
   };
   add("lat_0", trace.phi0_fixed ? fixed_degrees(step.phi0) : in_use("lat_0"));
   add("lon_0", trace.lam0_fixed ? fixed_degrees(step.lam0) : in_use("lon_0"));

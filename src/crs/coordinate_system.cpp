@@ -53,10 +53,22 @@ namespace {
 Axis latitude() { return Axis::make("Latitude", "Lat", AxisDirection::North, unit_degree()); }
 Axis longitude() { return Axis::make("Longitude", "Lon", AxisDirection::East, unit_degree()); }
 
+// A coordinate system of two axes, made where its list keeps them: a list written out in braces would be
+// copied, axis by axis, and an axis moved in is copied too, its short texts kept in their own room.
+CoordinateSystem two_axes(CoordinateSystemKind kind) {
+  CoordinateSystem out;
+  out.kind = kind;
+  out.axes.reserve(2);
+  return out;
+}
+
 }  // namespace
 
 CoordinateSystem geographic_2d_axes() {
-  return {{latitude(), longitude()}, CoordinateSystemKind::Ellipsoidal2D};
+  CoordinateSystem out = two_axes(CoordinateSystemKind::Ellipsoidal2D);
+  out.axes.emplace_back("Latitude", "Lat", unit_degree(), AxisDirection::North);
+  out.axes.emplace_back("Longitude", "Lon", unit_degree(), AxisDirection::East);
+  return out;
 }
 
 CoordinateSystem geographic_3d_axes() {
@@ -82,16 +94,17 @@ CoordinateSystem easting_northing_axes(std::string unit_name, double factor) {
 
 namespace {
 
-Axis planar_axis(AxisDirection direction, UnitOfMeasure unit) {
+// A map axis put at the end of `axes`, made there.
+void add_planar_axis(std::vector<Axis>& axes, AxisDirection direction, const UnitOfMeasure& unit) {
   switch (direction) {
-    case AxisDirection::East: return Axis::make("Easting", "E", direction, std::move(unit));
-    case AxisDirection::West: return Axis::make("Westing", "W", direction, std::move(unit));
-    case AxisDirection::North: return Axis::make("Northing", "N", direction, std::move(unit));
-    case AxisDirection::South: return Axis::make("Southing", "S", direction, std::move(unit));
+    case AxisDirection::East: axes.emplace_back("Easting", "E", unit, direction); return;
+    case AxisDirection::West: axes.emplace_back("Westing", "W", unit, direction); return;
+    case AxisDirection::North: axes.emplace_back("Northing", "N", unit, direction); return;
+    case AxisDirection::South: axes.emplace_back("Southing", "S", unit, direction); return;
     default: break;
   }
   const std::string text(axis_direction_text(direction));
-  return Axis::make(text, text, direction, std::move(unit));
+  axes.emplace_back(text, text, unit, direction);
 }
 
 std::optional<AxisDirection> proj_axis_letter(char c) {
@@ -109,7 +122,10 @@ bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == Axi
 }  // namespace
 
 CoordinateSystem planar_axes(AxisDirection first, AxisDirection second, UnitOfMeasure unit) {
-  return {{planar_axis(first, unit), planar_axis(second, unit)}, CoordinateSystemKind::Cartesian2D};
+  CoordinateSystem out = two_axes(CoordinateSystemKind::Cartesian2D);
+  add_planar_axis(out.axes, first, unit);
+  add_planar_axis(out.axes, second, unit);
+  return out;
 }
 
 std::optional<CoordinateSystem> planar_axes_of_proj_axis(std::string_view axis, UnitOfMeasure unit) {

@@ -75,6 +75,10 @@ bool keyword_null_shift(const GeodeticDatum& datum) noexcept {
 }
 
 bool is_wgs84_name(std::string_view name) {
+  // The names the dataset's texts give it, told at once.
+  for (std::string_view spelled : {"World Geodetic System 1984 ensemble", "World Geodetic System 1984", "WGS 84"}) {
+    if (name == spelled) return true;
+  }
   // The name's key is that of "WGS 84" or "World Geodetic System 1984" ("1984" keys as "84"), whatever the
   // blanks, "_", "D_", "ensemble" and letter case.
   const std::string key = datum_name_key(name);

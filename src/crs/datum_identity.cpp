@@ -194,7 +194,7 @@ std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const
   if (datum.datum_keyword.has_value()) {
     if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
   }
-  const std::set<std::string> named = datums_named_on_figure(datum, lookup);
+  const std::vector<std::string> named = datums_named_on_figure(datum, lookup);
   if (named.size() == 1) return *named.begin();
   return std::nullopt;
 }

@@ -1,24 +1,32 @@
 #include "crs/datum_name_key.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "common/ascii_case.hpp"
 
 namespace meridra::crs {
 namespace {
 
-// The characters that ESRI's names turn into "_" and that part words in EPSG's names. Other punctuation
-// tells datums apart ("CH1903" and "CH1903+") and stays in the word.
-bool word_break(char c) {
-  switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '_': case '-': case '(': case ')': case '[': case ']':
-    case '/': case ',':
-      return true;
-    default:
-      return false;
+// What a byte of a name is to the key, looked up in one table: a byte of a word (written lowered), one
+// that parts words, one that is left out, or a point, which parts words between digits and is left out
+// elsewhere.
+enum class ByteRole : std::uint8_t { Word, Break, Dropped, Point };
+
+constexpr std::array<ByteRole, 256> byte_roles() {
+  std::array<ByteRole, 256> roles{};
+  // The characters that ESRI's names turn into "_" and that part words in EPSG's names. Other punctuation
+  // tells datums apart ("CH1903" and "CH1903+") and stays in the word.
+  for (const char c : {' ', '\t', '\n', '\r', '_', '-', '(', ')', '[', ']', '/', ','}) {
+    roles[static_cast<unsigned char>(c)] = ByteRole::Break;
   }
+  // The abbreviation points and apostrophes that ESRI's names leave out ("St. Kitts" is "St_Kitts").
+  roles[static_cast<unsigned char>('\'')] = ByteRole::Dropped;
+  roles[static_cast<unsigned char>('.')] = ByteRole::Point;
+  return roles;
 }
 
-// The abbreviation points and apostrophes that ESRI's names leave out ("St. Kitts" is "St_Kitts").
-bool dropped(char c) { return c == '.' || c == '\''; }
+constexpr std::array<ByteRole, 256> kByteRoles = byte_roles();
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -55,13 +63,20 @@ std::string datum_name_key(std::string_view name) {
   };
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    // A point between digits parts a version from its year ("Parametry Zemli 1990.02"), as the "_" that
-    // programs write in its place does ("Parametry_Zemli_1990_02"): both keys end in "9002".
-    const bool version_point = c == '.' && i > 0 && i + 1 < name.size() && digit(name[i - 1]) && digit(name[i + 1]);
-    if (word_break(c) || version_point) {
-      end_word();
-    } else if (!dropped(c)) {
-      out[end++] = common::ascii_lower(c);
+    switch (kByteRoles[static_cast<unsigned char>(c)]) {
+      case ByteRole::Word:
+        out[end++] = common::ascii_lower(c);
+        break;
+      case ByteRole::Break:
+        end_word();
+        break;
+      case ByteRole::Point:
+        // A point between digits parts a version from its year ("Parametry Zemli 1990.02"), as the "_"
+        // that programs write in its place does ("Parametry_Zemli_1990_02"): both keys end in "9002".
+        if (i > 0 && i + 1 < name.size() && digit(name[i - 1]) && digit(name[i + 1])) end_word();
+        break;
+      case ByteRole::Dropped:
+        break;
     }
   }
   end_word();

@@ -1,5 +1,6 @@
 #include "crs/ensemble_members.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,33 +9,44 @@ namespace meridra::crs {
 EnsembleMembers::Builder::Builder(std::size_t expected_members) {
   // Names of realizations run to some forty bytes.
   names_.reserve(expected_members * 40);
-  ends_.reserve(expected_members);
+  entries_.reserve(expected_members);
 }
 
 void EnsembleMembers::Builder::add(std::string_view name, std::optional<Identifier> identifier) {
   add(name);
-  if (identifier.has_value()) identified_.emplace_back(ends_.size() - 1, std::move(*identifier));
+  entries_.back().identifier = std::move(identifier);
 }
 
 void EnsembleMembers::Builder::add(std::string_view name) {
+  if (name.size() > names_.capacity() - names_.size()) {
+    // The buffer moves: the views made so far follow it.
+    std::string larger;
+    larger.reserve(std::max(2 * names_.capacity(), names_.size() + name.size()));
+    larger.append(names_);
+    move_views(names_.data(), larger.data());
+    names_.swap(larger);
+  }
+  const std::size_t at = names_.size();
   names_.append(name);
-  ends_.push_back(names_.size());
+  // Made in place (no identifier), then pointed at its name.
+  entries_.emplace_back().name = std::string_view(names_.data() + at, name.size());
+}
+
+void EnsembleMembers::Builder::move_views(const char* from, const char* to) {
+  if (from == to) return;
+  for (Entry& e : entries_) e.name = std::string_view(to + (e.name.data() - from), e.name.size());
 }
 
 EnsembleMembers EnsembleMembers::Builder::finish() && {
   EnsembleMembers out;
-  if (ends_.empty()) return out;
+  if (entries_.empty()) return out;
   auto storage = std::make_shared<Storage>();
-  // The views are made once the buffer is in its place: a short buffer moved is copied, not handed over.
+  // A buffer in the string's own room (a short one) is copied by the move, not handed over: the views
+  // follow it.
+  const char* from = names_.data();
   storage->names = std::move(names_);
-  storage->entries.reserve(ends_.size());
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < ends_.size(); ++i) {
-    const std::string_view name = std::string_view(storage->names).substr(begin, ends_[i] - begin);
-    storage->entries.push_back(Entry{name, std::nullopt});
-    begin = ends_[i];
-  }
-  for (auto& [at, identifier] : identified_) storage->entries[at].identifier = std::move(identifier);
+  move_views(from, storage->names.data());
+  storage->entries = std::move(entries_);
   out.members_ = std::move(storage);
   return out;
 }

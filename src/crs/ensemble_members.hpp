@@ -39,21 +39,23 @@ class EnsembleMembers {
   using const_iterator = std::vector<Entry>::const_iterator;
 
   // Makes a list from names viewed elsewhere (a text being read): each name is copied once, into the
-  // list's buffer, when it is added.
+  // list's buffer, when it is added, and its entry made then, viewing it there.
   class Builder {
    public:
     explicit Builder(std::size_t expected_members);
+    // The entries view the builder's own room until finish: it stays where it is made.
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
     void add(std::string_view name, std::optional<Identifier> identifier);
     // A member of a name alone (as most texts list them).
     void add(std::string_view name);
     EnsembleMembers finish() &&;
 
    private:
+    // The entries made so far view `from`'s bytes; they are turned to the same places in `to`.
+    void move_views(const char* from, const char* to);
     std::string names_;
-    std::vector<std::size_t> ends_;  // where each member's name ends in names_
-    // The identifiers given, with the place of their member: a text names its members' identifiers all
-    // or none, and a list read without them keeps no room for them.
-    std::vector<std::pair<std::size_t, Identifier>> identified_;
+    std::vector<Entry> entries_;
   };
 
   EnsembleMembers() = default;

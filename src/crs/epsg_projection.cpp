@@ -1,5 +1,6 @@
 #include "crs/epsg_projection.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -119,12 +120,22 @@ double parallel_radius(double phi_degrees, double a, double es) {
 
 double negated(double v) { return 0.0 - v; }  // 0 stays +0, which the texts write as "0"
 
-std::optional<std::size_t> slot_index(std::string_view key) {
+// Asked for each key of every projection made: the length and first letter of a slotted key tell most
+// keys apart before their bytes are compared.
+constexpr std::optional<std::size_t> slot_index(std::string_view key) {
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
-    if (kProjSlotKeys[i] == key) return i;
+    const std::string_view slotted = kProjSlotKeys[i];
+    if (slotted.size() == key.size() && slotted.front() == key.front() && slotted == key) return i;
   }
   return std::nullopt;
 }
+
+// The slots a projection's rules reach for by name.
+constexpr std::size_t kLat0Slot = *slot_index("lat_0");
+constexpr std::size_t kLon0Slot = *slot_index("lon_0");
+constexpr std::size_t kLatTsSlot = *slot_index("lat_ts");
+constexpr std::size_t kX0Slot = *slot_index("x_0");
+constexpr std::size_t kY0Slot = *slot_index("y_0");
 
 // The cone constant n of the Lambert conic conformal with two standard parallels (degrees), EPSG's
 // n = (ln m1 - ln m2) / (ln t1 - ln t2); sin(phi1) when they coincide.
@@ -300,6 +311,14 @@ std::string_view key_of_row_made(const EpsgMethod* method, std::string_view meth
   return key_in_method(method, method_name, row.key);
 }
 
+// Whether `p` points into the `count` objects from `first`. Pointers to anything else are ordered by
+// std::less, which orders every pointer.
+template <class T>
+bool within(const T* p, const T* first, std::size_t count) {
+  const std::less<const void*> before;
+  return !before(p, first) && before(p, first + count);
+}
+
 // key_of_row_made, made once for every method of the table and every row: a conversion read asks for the
 // key of each of its parameters, and for each key the parameter it is stated under, row by row.
 std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
@@ -314,11 +333,6 @@ std::string_view key_of_row(const EpsgMethod* method, std::string_view method_na
     }
     return made;
   }();
-  // Pointers to anything else are ordered by std::less, which orders every pointer.
-  const auto within = [](const auto* p, const auto* first, std::size_t count) {
-    const std::less<const void*> before;
-    return !before(p, first) && before(p, first + count);
-  };
   const bool in_tables = method != nullptr && within(method, methods.data(), methods.size()) &&
                          within(&row, kParameters, kRows);
   if (!in_tables) return key_of_row_made(method, method_name, row);
@@ -380,21 +394,60 @@ std::span<const ParameterRow* const> own_parameter_rows(std::uint32_t method_cod
   return found->second;
 }
 
+// A method's own parameters with the key each reads as in it (key_of_row), in the order of
+// own_parameter_rows.
+struct OwnKey {
+  std::string_view key;
+  std::string_view parameter;
+};
+struct OwnKeys {
+  bool has_own_parameters = false;  // the method lists parameters of its own
+  std::vector<OwnKey> keys;
+};
+
+// The own keys of a method of the method table, filed once for every method (each parameter of each
+// conversion read asks for the name of its key); none for a method that is no row of the table.
+const OwnKeys* own_keys_of(const EpsgMethod* method) {
+  const std::span<const EpsgMethod> methods = epsg_methods();
+  static const auto* const by_method = [methods] {
+    auto* made = new std::vector<OwnKeys>(methods.size());
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+      OwnKeys& own = (*made)[m];
+      own.has_own_parameters = !epsg_method_parameters(methods[m].code).empty();
+      for (const ParameterRow* row : own_parameter_rows(methods[m].code)) {
+        own.keys.push_back(OwnKey{key_of_row(&methods[m], methods[m].name, *row), row->parameter});
+      }
+    }
+    return made;
+  }();
+  if (method == nullptr || !within(method, methods.data(), methods.size())) return nullptr;
+  return &(*by_method)[static_cast<std::size_t>(method - methods.data())];
+}
+
 std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std::string_view method_name,
                                                   std::string_view key) {
   const std::string_view wanted = key == "k" ? "k_0" : key;
-  const auto reads_back = [&](const ParameterRow& row) {
-    const std::string_view back = key_of_row(method, method_name, row);
+  const auto reads_as_wanted = [wanted](std::string_view back) {
     return back == wanted || (wanted == "k_0" && back == "k");
+  };
+  const auto reads_back = [&](const ParameterRow& row) {
+    return reads_as_wanted(key_of_row(method, method_name, row));
   };
   // An EPSG method states the key under its own parameter (a Hotine variant B's false easting is its
   // "Easting at projection centre"), and a key none of its parameters stands for under none (the pole a
   // polar stereographic variant B takes from its standard parallel).
-  const std::span<const std::string_view> own = method != nullptr ? epsg_method_parameters(method->code)
-                                                                  : std::span<const std::string_view>{};
-  if (!own.empty()) {
-    for (const ParameterRow* row : own_parameter_rows(method->code)) {
-      if (reads_back(*row)) return row->parameter;
+  const OwnKeys* filed = own_keys_of(method);
+  const bool has_own = filed != nullptr ? filed->has_own_parameters
+                                        : method != nullptr && !epsg_method_parameters(method->code).empty();
+  if (has_own) {
+    if (filed != nullptr) {
+      for (const OwnKey& own : filed->keys) {
+        if (reads_as_wanted(own.key)) return own.parameter;
+      }
+    } else {
+      for (const ParameterRow* row : own_parameter_rows(method->code)) {
+        if (reads_back(*row)) return row->parameter;
+      }
     }
     // The oblique Mercator's two-point form, which no EPSG method has, keeps the names of its points.
     if (method->projection.name != "omerc") return std::nullopt;
@@ -499,6 +552,11 @@ std::optional<double> EpsgProjection::slot(std::string_view key) const {
 
 std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(double), Order order) const {
   std::vector<ProjParam> out;
+  // Room for every entry at once: the flags, then one for each key given (each slot set and key listed).
+  std::size_t entries = flag_count(projection.flags) + listed.size();
+  for (const std::optional<double>& value : slots) entries += value.has_value() ? 1 : 0;
+  out.reserve(order == Order::AsGiven ? std::max(entries, flag_count(projection.flags) + given_order.size())
+                                      : entries);
   for_each_flag(projection.flags, [&](std::string_view flag) {
     const std::size_t eq = flag.find('=');
     if (eq == std::string_view::npos) {
@@ -532,9 +590,18 @@ bool epsg_projection_needs_ellipsoid(std::string_view method_name) {
   return method != nullptr && (method->code == kBelgianLambert || method->code == kPolarStereographicC);
 }
 
-FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std::optional<double> lat_ts, double a,
-                              double es) {
-  const EpsgMethod* method = epsg_method_by_name(method_name);
+namespace {
+
+FalseOriginSigns false_origin_signs_of(const EpsgMethod* method) {
+  if (method == nullptr) return {};
+  for (const OrientatedMethod& m : kOrientatedMethods) {
+    if (m.code == method->code) return m.signs;
+  }
+  return {};
+}
+
+FalseOrigin proj_false_origin_of(const EpsgMethod* method, FalseOrigin own, std::optional<double> lat_ts, double a,
+                                 double es) {
   if (method != nullptr && method->code == kPolarStereographicC && lat_ts) {
     // The variant C has its false origin where the standard parallel crosses the longitude of origin,
     // rho_F = a m_F from the pole: N = N_F - rho_F + rho cos(dlambda) about the south pole and
@@ -543,17 +610,19 @@ FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std
     const double rho_f = parallel_radius(*lat_ts, a, es);
     return {own.x, *lat_ts < 0 ? own.y - rho_f : own.y + rho_f};
   }
-  const FalseOriginSigns signs = false_origin_signs(method_name);
+  const FalseOriginSigns signs = false_origin_signs_of(method);
   return {signs.x < 0 ? negated(own.x) : own.x, signs.y < 0 ? negated(own.y) : own.y};
 }
 
+}  // namespace
+
+FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std::optional<double> lat_ts, double a,
+                              double es) {
+  return proj_false_origin_of(epsg_method_by_name(method_name), own, lat_ts, a, es);
+}
+
 FalseOriginSigns false_origin_signs(std::string_view method_name) {
-  const EpsgMethod* method = epsg_method_by_name(method_name);
-  if (method == nullptr) return {};
-  for (const OrientatedMethod& m : kOrientatedMethods) {
-    if (m.code == method->code) return m.signs;
-  }
-  return {};
+  return false_origin_signs_of(epsg_method_by_name(method_name));
 }
 
 std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
@@ -561,6 +630,13 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
                                               const engine::Ellipsoid& ellipsoid) {
   const EpsgMethod* method = epsg_method_by_name(method_name);
   if (method == nullptr) return std::nullopt;
+  return epsg_projection_of(*method, keyed_values, ellipsoid);
+}
+
+EpsgProjection epsg_projection_of(const EpsgMethod& method_row,
+                                  std::span<const std::pair<std::string_view, double>> keyed_values,
+                                  const engine::Ellipsoid& ellipsoid) {
+  const EpsgMethod* method = &method_row;
   EpsgProjection out;
   out.projection = method->projection;
   for (const auto& [key, value] : keyed_values) {
@@ -572,19 +648,19 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
       out.listed.emplace_back(key, value);
     }
   }
-  auto& lat_0 = out.slots[*slot_index("lat_0")];
-  auto& lon_0 = out.slots[*slot_index("lon_0")];
-  const auto lat_ts = out.slot("lat_ts");
+  auto& lat_0 = out.slots[kLat0Slot];
+  auto& lon_0 = out.slots[kLon0Slot];
+  const auto lat_ts = out.slots[kLatTsSlot];
   if ((method->code == kPolarStereographicB || method->code == kPolarStereographicC) && !lat_0) {
     // The variants B and C name only their standard parallel; the projection is centred on the pole on
     // its side.
     lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
     out.given_order.insert(out.given_order.begin(), "lat_0");
   }
-  auto& x_0 = out.slots[*slot_index("x_0")];
-  auto& y_0 = out.slots[*slot_index("y_0")];
+  auto& x_0 = out.slots[kX0Slot];
+  auto& y_0 = out.slots[kY0Slot];
   const FalseOrigin proj =
-      proj_false_origin(method->name, {x_0.value_or(0.0), y_0.value_or(0.0)}, lat_ts, ellipsoid.a, ellipsoid.es);
+      proj_false_origin_of(method, {x_0.value_or(0.0), y_0.value_or(0.0)}, lat_ts, ellipsoid.a, ellipsoid.es);
   if (x_0 || proj.x != 0) {
     if (!x_0) out.given_order.push_back("x_0");
     x_0 = proj.x;

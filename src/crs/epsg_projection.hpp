@@ -122,5 +122,9 @@ FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std
 std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
                                               std::span<const std::pair<std::string_view, double>> keyed_values,
                                               const engine::Ellipsoid& ellipsoid);
+// The same for a method of the method table, its row in hand.
+EpsgProjection epsg_projection_of(const EpsgMethod& method,
+                                  std::span<const std::pair<std::string_view, double>> keyed_values,
+                                  const engine::Ellipsoid& ellipsoid);
 
 }  // namespace meridra::crs

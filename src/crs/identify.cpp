@@ -1,9 +1,11 @@
 #include "crs/identify.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <set>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -72,20 +74,28 @@ std::string_view first_axis(const Crs& crs) {
 
 // The database datums the text names on the CRS's figure, where it names them by a built-in keyword
 // ("+datum=NAD83"): the one the keyword stands for. None where it names them by the datum's name.
-std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
+std::optional<std::vector<std::string>> keyword_datums(const Crs& crs) {
   const GeodeticDatum& datum = datum_of(crs);
   if (!datum.datum_keyword.has_value()) return std::nullopt;
-  const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
-  return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
+  std::optional<std::vector<std::string>> out(std::in_place);
+  if (const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword)) {
+    out->emplace_back(*code);
+  }
+  return out;
+}
+
+// Whether the list of datum codes (one as a rule, a few at most) holds the code.
+bool holds(const std::vector<std::string>& codes, std::string_view code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 // The members, on their figure, of those of the datums that are ensembles (crs/ensemble_kin.hpp), but for
 // the datums themselves. Of one datum (a text names one as a rule), the lookup's set as it keeps it.
-std::shared_ptr<const std::set<std::string>> datums_kin(const std::set<std::string>& datums,
+std::shared_ptr<const std::set<std::string>> datums_kin(const std::vector<std::string>& datums,
                                                         DatabaseLookup& lookup) {
   if (datums.size() == 1) {
-    std::shared_ptr<const std::set<std::string>> members = lookup.ensemble_members_of_figure(*datums.begin());
-    if (!members->contains(*datums.begin())) return members;
+    std::shared_ptr<const std::set<std::string>> members = lookup.ensemble_members_of_figure(datums.front());
+    if (!members->contains(datums.front())) return members;
   }
   auto out = std::make_shared<std::set<std::string>>();
   for (const std::string& d : datums) {
@@ -109,6 +119,45 @@ struct Rank {
   auto operator<=>(const Rank&) const = default;
 };
 
+// The kin of the datums named (datums_kin), looked up when first asked: where every candidate is on a
+// datum named, and the search needs no other, never.
+class KinOfNamed {
+ public:
+  KinOfNamed(const std::vector<std::string>& named, DatabaseLookup& lookup) : named_(named), lookup_(lookup) {}
+  const std::set<std::string>& get() {
+    if (kin_ == nullptr) kin_ = datums_kin(named_, lookup_);
+    return *kin_;
+  }
+
+ private:
+  const std::vector<std::string>& named_;
+  DatabaseLookup& lookup_;
+  std::shared_ptr<const std::set<std::string>> kin_;
+};
+
+// The place of a candidate's datum in the order of preference: a datum named (0), the kin of one
+// (kKinDatum), another (kOtherDatum); of each datum not named worked out once, the first few remembered.
+class DatumPlaces {
+ public:
+  DatumPlaces(const std::vector<std::string>& named, KinOfNamed& kin) : named_(named), kin_(kin) {}
+  // requires: `datum` outlives this object.
+  unsigned of(const std::string& datum) {
+    if (holds(named_, datum)) return 0u;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (seen_[i].first == datum) return seen_[i].second;
+    }
+    const unsigned place = kin_.get().contains(datum) ? kKinDatum : kOtherDatum;
+    if (count_ < seen_.size()) seen_[count_++] = {datum, place};
+    return place;
+  }
+
+ private:
+  const std::vector<std::string>& named_;
+  KinOfNamed& kin_;
+  std::array<std::pair<std::string_view, unsigned>, 8> seen_{};
+  std::size_t count_ = 0;
+};
+
 // The first database CRS, in the order of preference, that is the same CRS: one on the datum the text names
 // before one on its ensemble kin; then the one of the same name, one on a datum the text names, a current
 // one, the one whose dataset axis order is the CRS's (of a UTM zone in easting, northing order and the same
@@ -124,37 +173,42 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   // unique across its kinds of object.
   const EsriGeographicName* esri = crs.kind() != CrsKind::Projected ? esri_geographic_named(crs.name()) : nullptr;
   const std::string esri_code = esri != nullptr ? std::to_string(esri->code) : "";
+  const std::string& name = crs.name();
   const auto same_name = [&](const CrsCandidate& c) {
-    return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
+    return named_alike(name, c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string_view axis = first_axis(crs);
   // The datums the text names on the CRS's figure: the one its EPSG identifier names, else the one a
   // built-in keyword stands for ("+datum=NAD83"), else those the datum's name or an alias of theirs has the
   // key of ("Deutsches Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"); the match hands on the
   // first and the last.
-  std::optional<std::set<std::string>> by_keyword;
-  std::optional<std::set<std::string>> named_on_figure;
+  std::optional<std::vector<std::string>> by_keyword;
+  std::optional<std::vector<std::string>> named_on_figure;
   if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
-    named_on_figure = std::set<std::string>{std::move(*identified)};
+    named_on_figure.emplace(1, std::move(*identified));
   } else {
     by_keyword = keyword_datums(crs);
     if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
   }
-  const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
+  const std::vector<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
   // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
   // the text names is the text's where no CRS on ETRS89 itself is.
-  const std::shared_ptr<const std::set<std::string>> kin_kept = datums_kin(named, lookup);
-  const std::set<std::string>& kin = *kin_kept;
+  KinOfNamed kin(named, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
-  // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
-  std::vector<Rank> ranks;
-  ranks.reserve(found.size());
+  // the named ones and compares names. The candidates stay where they are; their ranks are sorted, in
+  // room on the stack for the few a key finds as a rule.
+  std::array<Rank, 16> local_ranks;
+  std::vector<Rank> many_ranks;
+  if (found.size() > local_ranks.size()) many_ranks.resize(found.size());
+  const std::span<Rank> ranks = found.size() > local_ranks.size() ? std::span<Rank>(many_ranks)
+                                                                   : std::span<Rank>(local_ranks.data(), found.size());
+  // The candidates of a key lie on a few datums: each is looked up once.
+  DatumPlaces datum_places(named, kin);
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned datum = named.contains(c.datum_code) ? 0u : kin.contains(c.datum_code) ? kKinDatum : kOtherDatum;
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum | (c.deprecated ? kDeprecated : 0u) |
-                           (c.first_axis != axis ? kOtherAxis : 0u);
-    ranks.push_back(Rank{flags, -c.area, c.code.size(), c.code, i});
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum_places.of(c.datum_code) |
+                           (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
+    ranks[i] = Rank{flags, -c.area, c.code.size(), c.code, i};
   }
   std::sort(ranks.begin(), ranks.end());
   bool key_on_one_datum = true;
@@ -167,7 +221,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   const auto other_kin_fits = [&](const CrsCandidate& c) {
     for (std::size_t i = 0; i < found.size(); ++i) {
       const CrsCandidate& other = found[i];
-      if (other.deprecated || other.datum_code == c.datum_code || !kin.contains(other.datum_code)) continue;
+      if (other.deprecated || other.datum_code == c.datum_code || !kin.get().contains(other.datum_code)) continue;
       const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(other.code);
       if (built != nullptr && same_for_identification(form, built->form)) return true;
     }
@@ -197,7 +251,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                               : keyword.has_value() || named_datum          ? kOneDatum
                                                                             : kSeveralDatums;
     if (most < at_least) {
-      if (on_kin || kin.empty()) return std::nullopt;
+      if (on_kin || kin.get().empty()) return std::nullopt;
       continue;
     }
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +62,8 @@ struct DefinitionMatch {
   // compound CRS).
   std::string datum_code;
   // The datums the CRS's datum names on its figure, where the search read them: the one its identifier
-  // names (identified_datum_code), else those its name names (datums_named_on_figure).
-  std::optional<std::set<std::string>> named_on_figure;
+  // names (identified_datum_code), else those its name names (datums_named_on_figure), in code order.
+  std::optional<std::vector<std::string>> named_on_figure;
 };
 std::optional<DefinitionMatch> database_crs_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
                                                          std::int32_t at_least);

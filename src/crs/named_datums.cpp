@@ -9,14 +9,17 @@
 
 namespace meridra::crs {
 
-std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup) {
-  std::set<std::string> out;
+std::vector<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  std::vector<std::string> out;
   const std::string key = datum_name_key(datum.name);
   if (key.empty() || key == "unknown") return out;
   const FigureKey figure = figure_key(datum);
-  for (const DatumCandidate& c : lookup.datums_named(key)) {
-    if (figures_agree(c.figure, figure)) out.insert(c.datum_code);
+  for (DatumCandidate& c : lookup.datums_named(key)) {
+    if (figures_agree(c.figure, figure)) out.push_back(std::move(c.datum_code));
   }
+  // The lookup gives them in datum code order, but for how its codes compare as texts.
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -30,7 +33,7 @@ std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, Dat
   return code;
 }
 
-std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+std::vector<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup) {
   if (std::optional<std::string> code = identified_datum_code(datum, lookup)) return {std::move(*code)};
   if (datum.datum_keyword.has_value()) {
     if (const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword)) {
@@ -43,8 +46,8 @@ std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& 
 bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::string>& code_datum,
                           DatabaseLookup& lookup) {
   if (!code_datum.has_value()) return true;
-  const std::set<std::string> stated = datums_stated(datum, lookup);
-  if (stated.empty() || stated.contains(*code_datum)) return true;
+  const std::vector<std::string> stated = datums_stated(datum, lookup);
+  if (stated.empty() || std::find(stated.begin(), stated.end(), *code_datum) != stated.end()) return true;
   return std::any_of(stated.begin(), stated.end(),
                      [&](const std::string& s) { return ensemble_kin(s, *code_datum, lookup); });
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "crs/database_lookup.hpp"
 #include "crs/datum.hpp"
@@ -13,8 +13,9 @@ namespace meridra::crs {
 
 // The datums of the dataset that a name of theirs (ESRI's among them) names on the datum's figure: those
 // whose name has the key of the datum's name (datum_name_key: ESRI's "D_Deutsches_Hauptdreiecksnetz" is
-// "Deutsches Hauptdreiecksnetz"). None for an empty or "unknown" name.
-std::set<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup);
+// "Deutsches Hauptdreiecksnetz"). None for an empty or "unknown" name. In code order, each once: a name
+// names one datum as a rule, a few at most.
+std::vector<std::string> datums_named_on_figure(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
 // The dataset datum the datum's own EPSG identifier names (WKT1's AUTHORITY in DATUM, WKT2's ID in DATUM or
 // ENSEMBLE, an ensemble's first), where the dataset holds a datum of that code on the datum's figure: an
@@ -25,7 +26,7 @@ std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, Dat
 // The datums of the dataset a text says the datum is: the one its EPSG identifier names
 // (identified_datum_code), else the one a built-in keyword stands for ("+datum=NAD83"), else those its name names on
 // its figure (datums_named_on_figure). None where the text says nothing the dataset knows.
-std::set<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup);
+std::vector<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
 // Whether a CRS stamped with the EPSG code `code` (its datum `code_datum`, as the dataset has it) may be that
 // code's CRS by its datum: the datum it states is the code's, or the ensemble of which the code's datum is a

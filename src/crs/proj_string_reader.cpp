@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -81,7 +82,37 @@ bool plain_entry(const engine::ParamEntry* entry) {
          is_plain_decimal(common::trim_unicode_whitespace(*entry->value), kFewWholeDigits);
 }
 
-bool plain_value(const ParamList& tokens, std::string_view key) { return plain_entry(tokens.find(key)); }
+// Which entries of a text hold a plain decimal of a few whole digits (plain_entry), told once for the
+// several checks that ask: most values are, and each check would otherwise scan them again. An entry past
+// the first 64, or whose value is no plain decimal as it stands, is told as plain_entry tells it.
+class PlainEntries {
+ public:
+  explicit PlainEntries(const ParamList& tokens) noexcept : tokens_(tokens) {
+    const std::vector<engine::ParamEntry>& entries = tokens.entries();
+    const std::size_t marked = std::min<std::size_t>(entries.size(), 64);
+    for (std::size_t i = 0; i < marked; ++i) {
+      const engine::ParamEntry& e = entries[i];
+      if (e.value.has_value() && is_plain_decimal(*e.value, kFewWholeDigits)) plain_ |= std::uint64_t{1} << i;
+    }
+  }
+
+  // Whether the value, as it stands (untrimmed), is a plain decimal of a few whole digits.
+  bool as_written(const engine::ParamEntry& entry) const noexcept {
+    const std::size_t at = static_cast<std::size_t>(&entry - tokens_.entries().data());
+    if (at < 64) return (plain_ >> at) & 1U;
+    return entry.value.has_value() && is_plain_decimal(*entry.value, kFewWholeDigits);
+  }
+  // plain_entry of an entry of the text (nullptr: absent).
+  bool plain(const engine::ParamEntry* entry) const noexcept {
+    return entry != nullptr && (as_written(*entry) || plain_entry(entry));
+  }
+  bool plain(std::string_view key) const noexcept { return plain(tokens_.find(key)); }
+  const ParamList& tokens() const noexcept { return tokens_; }
+
+ private:
+  const ParamList& tokens_;
+  std::uint64_t plain_ = 0;
+};
 
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
@@ -239,8 +270,25 @@ OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
 // Every value is read, and refused when it is no number; the list itself is made only when `wanted` (the
 // parameters the projection computes with take its place when it sets up). Unwanted, a plain decimal is
 // not read: it reads, as a number and as an angle in degrees, and is never refused; nor is an absent key.
-std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, bool wanted) {
+// The keys read_conversion_parameters reads.
+constexpr std::array<std::string_view, 12> kConversionValueKeys = {
+    "lat_0", "lon_0", "k_0", "k", "x_0", "y_0", "lat_1", "lat_2", "lat_ts", "lonc", "alpha", "gamma"};
+
+bool is_conversion_value_key(std::string_view key) noexcept {
+  constexpr std::uint64_t kMarks = engine::key_marks(kConversionValueKeys);
+  if (!engine::may_be_among(kMarks, key)) return false;
+  return std::find(kConversionValueKeys.begin(), kConversionValueKeys.end(), key) != kConversionValueKeys.end();
+}
+
+std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, const PlainEntries& plain,
+                                                            bool wanted) {
   std::vector<ConversionParameter> out;
+  // Unwanted, with every entry of those keys a plain decimal (as nearly every text has them), nothing is read.
+  const std::vector<engine::ParamEntry>& entries = tokens.list().entries();
+  const auto unread_entry = [&](const engine::ParamEntry& e) {
+    return !is_conversion_value_key(e.key) || plain.plain(&e);
+  };
+  if (!wanted && std::all_of(entries.begin(), entries.end(), unread_entry)) return out;
   auto add = [&](std::string_view key, std::optional<double> value) {
     if (!wanted || !value.has_value()) return;
     auto described = proj_to_epsg_parameter(key);
@@ -251,7 +299,7 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
   // Unwanted, an absent key is not looked for again, and a plain decimal is not read: it counts as given
   // ("+k" is then not read either).
   const auto unread = [&](const engine::ParamEntry* entry) {
-    return !wanted && (entry == nullptr || plain_entry(entry));
+    return !wanted && (entry == nullptr || plain.plain(entry));
   };
   const auto angle = [&](std::string_view key) -> std::optional<double> {
     if (unread(tokens.list().find(key))) return std::nullopt;
@@ -410,11 +458,11 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
 }
 
 // The angles of a projection, within the range of angles (crs/angle_range.hpp).
-engine::OpStatus angles_in_range(const ParamList& tokens) {
+engine::OpStatus angles_in_range(const PlainEntries& plain) {
+  const ParamList& tokens = plain.tokens();
   for (const engine::ParamEntry& e : tokens.entries()) {
-    if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     // A plain decimal of a few whole digits, as nearly every angle is written, is within it unread.
-    if (e.value.has_value() && is_plain_decimal(*e.value, kFewWholeDigits)) continue;
+    if (plain.as_written(e) || proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     const std::optional<double> radians = tokens.get_angle(e.key);
     if (radians.has_value() && beyond_angles(*radians)) return common::Err{bad_parameter(tokens, e.key, kBeyondAngles)};
   }
@@ -453,15 +501,16 @@ engine::OpStatus stated_numbers_finite(const ParamList& tokens, const std::vecto
 
 // The values the projection read, read again as the reader reads its own: a number or an angle, and
 // nothing after it. The projection itself takes the leading number, as an operation's step does.
-engine::OpStatus projection_values_read(const ParamList& tokens, const engine::ProjectionTrace& trace) {
+engine::OpStatus projection_values_read(const PlainEntries& plain, const engine::ProjectionTrace& trace) {
+  const ParamList& tokens = plain.tokens();
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Accepted, engine::TrailingText::Refused);
   // A plain decimal reads whole, as a number and as an angle: nothing to look at.
   for (const std::string& key : trace.asked_angles) {
-    if (!plain_value(tokens, key)) checked.get_angle(key);
+    if (!plain.plain(key)) checked.get_angle(key);
   }
   for (const std::string& key : trace.asked_numbers) {
-    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end() &&
-        !plain_value(tokens, key)) {
+    if (!plain.plain(key) &&
+        std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end()) {
       checked.get_f64(key);
     }
   }
@@ -511,10 +560,9 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
 // The keys whose entries a set-up's result may hang on: those the reading counts, and the values the frame
 // handed the constructor that it read, also where it then fixed the value itself (which the reading does
 // not count: the CRS no longer computes with the entry).
-std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
-  std::vector<std::string> keys;
-  keys.reserve(reading.keys.size() + 6);
-  keys.assign(reading.keys.begin(), reading.keys.end());
+// The reading's keys are taken over: it is not asked again.
+std::vector<std::string> keys_set_up_from(engine::ProjectionReading& reading) {
+  std::vector<std::string> keys = std::move(reading.keys);
   const engine::ProjectionTrace& trace = reading.trace;
   const auto add = [&](bool read, std::string_view key) {
     if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
@@ -573,7 +621,11 @@ std::vector<ProjParam> conversion_params(const ParamList& tokens) {
   std::vector<ProjParam> out;
   out.reserve(tokens.size());
   for (const engine::ParamEntry& entry : tokens.entries()) {
-    if (is_conversion_param_key(entry.key)) out.push_back(ProjParam{entry.key, entry.value});
+    if (!is_conversion_param_key(entry.key)) continue;
+    // Copied where it stays: a value of more than a few characters is on the heap, and a move of it costs.
+    ProjParam& p = out.emplace_back();
+    p.key = entry.key;
+    p.value = entry.value;
   }
   return out;
 }
@@ -725,7 +777,8 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
   }
   MERIDRA_CHECK(projected_axis_checked(tokens));
-  MERIDRA_CHECK(angles_in_range(tokens));
+  const PlainEntries plain(tokens);
+  MERIDRA_CHECK(angles_in_range(plain));
   // Filled where the result holds it: a projected CRS is large, and each move of it costs.
   OpResult<CrsAsRead> out{CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}};
   ProjectedCrs& projected = std::get<ProjectedCrs>(out->crs.payload());
@@ -738,12 +791,13 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   // The parameters are those the projection computes with, found by setting it up; a text that sets no
   // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
   engine::ParamList step = conversion_step_params(projected.conversion);
-  const OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
-  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm"sv);
+  OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
+  std::vector<ConversionParameter> written =
+      read_conversion_parameters(checked, plain, !reading.ok() || method == "utm"sv);
   frame_values_read(checked);
   MERIDRA_CHECK(numbers_read(checked));
   if (reading.ok()) {
-    MERIDRA_CHECK(projection_values_read(tokens, reading->trace));
+    MERIDRA_CHECK(projection_values_read(plain, reading->trace));
     keep_entries_read(projected.conversion.proj_params, *reading);
   } else {
     MERIDRA_CHECK(stated_numbers_finite(tokens, projected.conversion.proj_params));

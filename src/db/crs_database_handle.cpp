@@ -3,6 +3,8 @@
 #include <mutex>
 #include <optional>
 #include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "db/embedded_image.hpp"
 #include "sql/compat/image_database.hpp"
@@ -91,8 +93,15 @@ class CrsDatabase::SharedLists {
   }
   std::shared_ptr<void> kept(std::type_index type, const std::function<std::shared_ptr<void>()>& make) {
     std::lock_guard lock(mutex_);
+    // The few types kept are told apart by the address of their name, which the module holds once for
+    // each, before their names are hashed and compared: every look-up of the index or of the kept answers
+    // passes here.
+    for (const auto& [name, object] : by_name_) {
+      if (name == type.name()) return object;
+    }
     std::shared_ptr<void>& slot = objects_[type];
     if (!slot) slot = make();
+    by_name_.emplace_back(type.name(), slot);
     return slot;
   }
 
@@ -101,6 +110,8 @@ class CrsDatabase::SharedLists {
   std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
   std::unordered_map<std::string, SqlRows> keyed_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
+  // The objects of `objects_` by the address of their type's name, as they were first asked for.
+  std::vector<std::pair<const char*, std::shared_ptr<void>>> by_name_;
 };
 
 namespace {

@@ -169,9 +169,9 @@ bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lo
 bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
   if (base == nullptr) return true;
-  // The set the search read, where it read one: not copied.
-  std::optional<std::set<std::string>> looked_up;
-  const std::set<std::string>& named = found.named_on_figure.has_value()
+  // The list the search read, where it read one: not copied.
+  std::optional<std::vector<std::string>> looked_up;
+  const std::vector<std::string>& named = found.named_on_figure.has_value()
                                            ? *found.named_on_figure
                                            : looked_up.emplace(datums_named_on_figure(base->datum, lookup));
   if (named.size() != 1) return true;
@@ -179,7 +179,7 @@ bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup
       !found.datum_code.empty() ? found.datum_code : lookup.datum_code(found.candidate.code);
   // A CRS the dataset moved onto a realization of the ensemble named (ETRS89 / Austria Lambert) is the
   // text's, as identification found it.
-  return datum.has_value() && (*datum == *named.begin() || ensemble_kin(*named.begin(), *datum, lookup));
+  return datum.has_value() && (*datum == named.front() || ensemble_kin(named.front(), *datum, lookup));
 }
 
 // Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.
@@ -272,29 +272,43 @@ void drop_part_stamps(Crs& crs, DatabaseLookup& lookup) {
   }
 }
 
-}  // namespace
-
-std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+// with_database_codes(crs, lookup), made in `out` (empty on entry): stamped where it is handed back, never
+// moved there afterwards.
+void put_database_codes(const Crs& crs, DatabaseLookup& lookup, std::optional<Crs>& out) {
   // A code stamped on a CRS that states another datum than the code's is not its code: it takes the
   // operations of the datum it states (or of none), as `==` and identification have it.
   if (epsg_code(crs).has_value() && !stamped_datum_holds(crs, lookup)) {
     Crs unstamped = crs;
     unstamped.clear_identifier();
-    std::optional<Crs> coded = with_database_codes(unstamped, lookup);
-    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(unstamped));
+    put_database_codes(unstamped, lookup, out);
+    if (!out.has_value()) out.emplace(std::move(unstamped));
+    return;
   }
   if (!part_stamps_hold(crs, lookup)) {
     Crs parts = crs;
     drop_part_stamps(parts, lookup);
-    std::optional<Crs> coded = with_database_codes(parts, lookup);
-    return coded.has_value() ? std::move(coded) : std::optional<Crs>(std::move(parts));
+    put_database_codes(parts, lookup, out);
+    if (!out.has_value()) out.emplace(std::move(parts));
+    return;
   }
   const bool codes = lacks_codes(crs);
-  if (!codes && !lacks_code_area(crs)) return std::nullopt;
-  // Stamped where it is handed back, not moved there afterwards.
-  std::optional<Crs> out(std::in_place, crs);
+  if (!codes && !lacks_code_area(crs)) return;
+  out.emplace(crs);
   const bool stamped = codes && stamp(*out, lookup);
-  if (!take_code_area(*out, lookup) && !stamped) return std::nullopt;
+  if (!take_code_area(*out, lookup) && !stamped) out.reset();
+}
+
+}  // namespace
+
+std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  std::optional<Crs> out;
+  put_database_codes(crs, lookup, out);
+  return out;
+}
+
+std::shared_ptr<const std::optional<Crs>> shared_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  auto out = std::make_shared<std::optional<Crs>>();
+  put_database_codes(crs, lookup, *out);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,5 +38,7 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
 // one it states (stamped_datum_holds) is given without that code, and with the code of what it is by its
 // definition where it is one. None when there is nothing to give.
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup);
+// The same, made where it is shared: a CRS is not moved there.
+std::shared_ptr<const std::optional<Crs>> shared_database_codes(const Crs& crs, DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

@@ -10,7 +10,7 @@ std::shared_ptr<const std::optional<Crs>> KeptDatabaseCodes::of(const Crs& crs, 
     if (found_) return found_;
   }
   // Searched without the lock, which a search of the database would hold for its whole length.
-  auto found = std::make_shared<const std::optional<Crs>>(with_database_codes(crs, lookup));
+  std::shared_ptr<const std::optional<Crs>> found = shared_database_codes(crs, lookup);
   const std::lock_guard lock(mutex_);
   if (!found_) found_ = std::move(found);
   return found_;

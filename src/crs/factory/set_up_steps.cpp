@@ -31,9 +31,10 @@ Kept& kept() {
 
 bool step_names_file(std::string_view step) {
   // The keys whose values are files: grids of every kind ("grids", "nadgrids", "geoidgrids"), a tin or
-  // other file ("file"), an init file ("init").
-  for (std::string_view key : {"grids=", "file=", "init="}) {
-    if (step.find(key) != std::string_view::npos) return true;
+  // other file ("file"), an init file ("init"). Each "=" of the text is looked behind, in one walk.
+  for (std::size_t at = step.find('='); at != std::string_view::npos; at = step.find('=', at + 1)) {
+    const std::string_view before = step.substr(0, at);
+    if (before.ends_with("grids") || before.ends_with("file") || before.ends_with("init")) return true;
   }
   return false;
 }

@@ -23,31 +23,66 @@ bool nonzero(double v) noexcept { return !(v == 0.0); }
 // The projection a conversion runs. The Pseudo-Mercator's customary text is the Mercator on the sphere
 // of the semi-major axis, which the datum's own ellipsoid (of the geodetic steps) must not become: the
 // method's projection takes the semi-major axis alone.
-std::string projection_keyword(const Conversion& conversion) {
-  return projects_on_semi_major_sphere(conversion) ? "webmerc" : conversion.method;
+std::string_view projection_keyword(const Conversion& conversion) {
+  return projects_on_semi_major_sphere(conversion) ? std::string_view("webmerc") : conversion.method;
 }
 
+// The figure's part of a step ("+ellps=GRS80", "+a=... +rf=..."), appended.
+void append_ellipsoid_step_text(std::string& out, const GeodeticDatum& datum) {
+  if (datum.ellipsoid_keyword.has_value()) {
+    out += "+ellps=";
+    out += *datum.ellipsoid_keyword;
+    return;
+  }
+  if (datum.datum_keyword.has_value()) {
+    if (const engine::DatumDef* row = engine::datum_by_name(*datum.datum_keyword)) {
+      out += "+ellps=";
+      out += row->ellipsoid;
+      return;
+    }
+  }
+  const engine::Ellipsoid& e = datum.ellipsoid;
+  out += "+a=";
+  common::append_shortest(out, e.a);
+  out += e.es == 0.0 ? " +b=" : " +rf=";
+  common::append_shortest(out, e.es == 0.0 ? e.a : e.rf);
+}
+
+// A projected CRS's step written into one text as it goes, part by part: the projection, its entries
+// (those of the CRS's other parts left out), the figure, the prime meridian where it is not Greenwich.
 std::string projected_step_text(const Crs& crs, bool inverse) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return {};
-  return join_step_parts({"+proj=" + projection_keyword(p->conversion),
-                          conversion_params_text(p->conversion.proj_params),
-                          ellipsoid_step_text(p->base.datum), prime_meridian_step_text(p->base.datum),
-                          inverse ? "+inv" : ""});
+  std::string out;
+  out.reserve(160);
+  out += "+proj=";
+  out += projection_keyword(p->conversion);
+  for (const ProjParam& param : p->conversion.proj_params) {
+    if (is_crs_part_key(param.key)) continue;
+    out += " +";
+    out += param.key;
+    if (param.value.has_value() && !param.value->empty()) {
+      out += '=';
+      out += *param.value;
+    }
+  }
+  out += ' ';
+  append_ellipsoid_step_text(out, p->base.datum);
+  const std::string meridian = prime_meridian_step_text(p->base.datum);
+  if (!meridian.empty()) {
+    out += ' ';
+    out += meridian;
+  }
+  if (inverse) out += " +inv";
+  return out;
 }
 
 }  // namespace
 
 std::string ellipsoid_step_text(const GeodeticDatum& datum) {
-  if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
-  if (datum.datum_keyword.has_value()) {
-    if (const engine::DatumDef* row = engine::datum_by_name(*datum.datum_keyword)) {
-      return "+ellps=" + std::string(row->ellipsoid);
-    }
-  }
-  const engine::Ellipsoid& e = datum.ellipsoid;
-  if (e.es == 0.0) return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
-  return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
+  std::string out;
+  append_ellipsoid_step_text(out, datum);
+  return out;
 }
 
 std::string prime_meridian_step_text(const GeodeticDatum& datum) {

@@ -52,31 +52,6 @@ std::size_t wkt_blank_run_end(std::string_view text, std::size_t at) {
   return at;
 }
 
-WktQuotedRun wkt_quoted_run(std::string_view text, std::size_t at) {
-  WktQuotedRun run;
-  const std::size_t start = at + 1;
-  std::size_t i = start;
-  for (;;) {
-    // The bytes up to the next quote, at once: a name is tens of bytes long.
-    const void* found = i < text.size() ? std::memchr(text.data() + i, '"', text.size() - i) : nullptr;
-    if (found == nullptr) {
-      run.end = text.size();
-      return run;
-    }
-    const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    i = quote + 1;
-    if (i < text.size() && text[i] == '"') {
-      run.doubled = true;
-      ++i;
-      continue;
-    }
-    run.closed = true;
-    run.end = i;
-    run.length = quote - start;
-    return run;
-  }
-}
-
 std::size_t wkt_datetime_length(std::string_view text, std::size_t at) {
   // Most numbers are none: four digits and a hyphen are looked for first.
   if (at + 5 >= text.size() || text[at + 4] != '-') return 0;
@@ -139,6 +114,11 @@ bool number_goes_on(std::string_view text, std::size_t at) {
   return kind == kInNumber || (kind == kSign && (text[at - 1] == 'e' || text[at - 1] == 'E'));
 }
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 WktNumberRun wkt_number_at(std::string_view text, std::size_t at) {
@@ -147,13 +127,26 @@ WktNumberRun wkt_number_at(std::string_view text, std::size_t at) {
   const bool negative = text[at] == '-';
   const std::size_t digits = at + (sign ? 1 : 0);
   std::size_t i = digits;
-  // Most numbers of a CRS text are whole and short (a zone, a false origin, a size of 1): their digits are
-  // summed as they are read, exactly while they are no more than 15.
+  // Most numbers of a CRS text are plain decimals of a few digits ("6378137", "298.257222101",
+  // "0.0174532925199433"): their digits are summed as they are read. Where the sum and the power of ten of
+  // the fraction are both held exactly by a double, their quotient is the decimal correctly rounded, which is
+  // what the conversion makes of it.
   std::uint64_t whole = 0;
   for (; i < text.size() && wkt_is_digit(text[i]); ++i) whole = whole * 10 + static_cast<unsigned>(text[i] - '0');
-  if (i != digits && i - digits <= 15 && !number_goes_on(text, i)) {
+  std::size_t count = i - digits;
+  std::size_t fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t point = ++i;
+    for (; i < text.size() && wkt_is_digit(text[i]); ++i) whole = whole * 10 + static_cast<unsigned>(text[i] - '0');
+    fraction = i - point;
+    count += fraction;
+  }
+  // No more than 19 digits, so that the sum never wrapped.
+  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+  if (count != 0 && count <= 19 && whole <= kExactWhole && fraction < kExactTens.size() &&
+      !number_goes_on(text, i)) {
     run.end = i;
-    const double value = static_cast<double>(whole);
+    const double value = static_cast<double>(whole) / kExactTens[fraction];
     run.value = negative ? -value : value;
     return run;
   }

@@ -118,7 +118,43 @@ struct WktQuotedRun {
   std::size_t end = 0;
   std::size_t length = 0;
 };
-WktQuotedRun wkt_quoted_run(std::string_view text, std::size_t at);
+
+// The first quote at `at` or after it, or the end of the text: sixteen bytes at once where sixteen remain
+// (a name is tens of bytes long; a call to look for it would cost more than the looking).
+inline std::size_t wkt_quote_at(std::string_view text, std::size_t at) {
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    if (quotes != 0) return at + static_cast<unsigned>(__builtin_ctz(quotes));
+  }
+#endif
+  while (at < text.size() && text[at] != '"') ++at;
+  return at;
+}
+
+inline WktQuotedRun wkt_quoted_run(std::string_view text, std::size_t at) {
+  WktQuotedRun run;
+  const std::size_t start = at + 1;
+  std::size_t i = start;
+  for (;;) {
+    const std::size_t quote = wkt_quote_at(text, i);
+    if (quote == text.size()) {
+      run.end = text.size();
+      return run;
+    }
+    i = quote + 1;
+    if (i < text.size() && text[i] == '"') {
+      run.doubled = true;
+      ++i;
+      continue;
+    }
+    run.closed = true;
+    run.end = i;
+    run.length = quote - start;
+    return run;
+  }
+}
 
 // The length of the ISO 8601 date, and time, that starts at `at` as WKT2 writes one bare (a time origin
 // TIMEORIGIN[1980-01-06], a time extent): a year of four digits and a hyphen, a month and day or a day of

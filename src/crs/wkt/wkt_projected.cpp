@@ -154,12 +154,11 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   std::vector<std::pair<std::string_view, double>> keyed;
   keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
-  const std::optional<EpsgProjection> projection = epsg_projection(method.name, keyed, ellipsoid);
-  MERIDRA_INVARIANT(projection.has_value(), "a method of the EPSG method table has a projection");
+  const EpsgProjection projection = epsg_projection_of(method, keyed, ellipsoid);
   Conversion c;
   c.name = std::move(name);
-  c.method = std::string(projection->projection.name);
-  c.proj_params = projection->proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
+  c.method = std::string(projection.projection.name);
+  c.proj_params = projection.proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
   return c;
 }
 

@@ -95,6 +95,12 @@ class WktChildren {
   // The tree builder's: the `count` values at `values` copied into room of just their size taken from
   // `arena`, in place of any held.
   void assign(const WktValue* values, std::size_t count, std::pmr::memory_resource& arena);
+  // The tree builder's: the `count` values at `values`, in room it took from the arena, held where they
+  // are, in place of any held.
+  void hold(WktValue* values, std::size_t count) noexcept {
+    data_ = values;
+    size_ = capacity_ = static_cast<std::uint32_t>(count);
+  }
 
  private:
   WktValue* data_ = nullptr;

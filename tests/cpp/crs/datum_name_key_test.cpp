@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace meridra::crs {
 namespace {
 
@@ -81,6 +83,28 @@ TEST(DatumNameKey, NamesOfDifferentDatumsDiffer) {
   EXPECT_FALSE(datum_name_key("D_").empty());
   EXPECT_TRUE(datum_name_key("Datum").empty());
   EXPECT_TRUE(datum_name_key("").empty());
+}
+
+// Every byte between two letters, by the rules read by hand: the twelve word breaks and the point and
+// apostrophe leave the letters joined, A-Z is lowered, and any other byte (other punctuation, controls,
+// the bytes of UTF-8) stays as it is. A point between digits parts them as a break does.
+TEST(DatumNameKey, EveryByteBetweenLetters) {
+  const std::string breaks = std::string(" \t\n\r_-()[]/,", 12);
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const std::string name = std::string("a") + c + "b";
+    std::string expected;
+    if (breaks.find(c) != std::string::npos || c == '.' || c == '\'') {
+      expected = "ab";
+    } else if (c >= 'A' && c <= 'Z') {
+      expected = std::string("a") + static_cast<char>(c - 'A' + 'a') + "b";
+    } else {
+      expected = name;
+    }
+    EXPECT_EQ(datum_name_key(name), expected) << "byte " << b;
+  }
+  EXPECT_EQ(datum_name_key("x 1989.1989"), "x8989");
+  EXPECT_EQ(datum_name_key("x 1989'1989"), "x19891989");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ TEST(EpsgParameterKeys, KeptAnswersAreThePlainOnes) {
     for (std::string_view name : epsg_method_parameters(m.code)) names.emplace_back(name);
   }
   const std::vector<std::string_view> keys = {"lat_0", "lon_0", "lonc", "k", "k_0", "x_0", "y_0", "lat_1",
-                                              "lat_2", "lat_ts", "alpha", "gamma", "azi", "h", "zone"};
+                                              "lat_2", "lat_ts", "alpha", "gamma", "azi", "h", "zone",
+                                              "lon_1", "lon_2", "", "LAT_0"};
   std::size_t compared = 0;
   for (const EpsgMethod& method : epsg_methods()) {
     const EpsgMethod copy = method;

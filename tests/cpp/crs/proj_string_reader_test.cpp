@@ -192,6 +192,28 @@ TEST(ParseProjString, NumbersFollowedByOtherCharactersAreRefusedByName) {
   }
 }
 
+TEST(ParseProjString, ValuesTheProjectionIgnoresMustStillRead) {
+  // The transverse Mercator computes with no standard parallel, azimuth or rectified grid angle, and the
+  // Krovak with no gamma: their values are still numbers the text must hold. The first entry of a key
+  // decides, and "+k" counts only where "+k_0" holds no number.
+  const std::pair<const char*, const char*> refused[] = {
+      {"+proj=tmerc +lat_1=20x +ellps=GRS80", "\"+lat_1=20x\" is not a finite number: characters follow the number"},
+      {"+proj=tmerc +alpha=1e999 +ellps=GRS80", "\"+alpha=1e999\" is not a finite number"},
+      {"+proj=krovak +gamma=5x +ellps=bessel", "\"+gamma=5x\" is not a finite number: characters follow the number"},
+      {"+proj=tmerc +k_0 +k=5x +ellps=GRS80", "\"+k=5x\" is not a finite number: characters follow the number"},
+      {"+proj=tmerc +lat_0=1 +lon_0=2 +lat_2=3 +lonc=1e999 +ellps=GRS80", "\"+lonc=1e999\" is not a finite number"},
+  };
+  for (const auto& [text, message] : refused) {
+    const engine::OpResult<Crs> crs = parse_proj_string(text);
+    ASSERT_FALSE(crs.ok()) << text;
+    EXPECT_EQ(crs.error().message(), "PROJ string: " + std::string(message)) << text;
+  }
+  for (const char* text : {"+proj=tmerc +lat_1=20 +lat_1=20x +ellps=GRS80", "+proj=tmerc +k_0=1 +k=5x +ellps=GRS80",
+                           "+proj=tmerc +lat_ts +ellps=GRS80", "+proj=tmerc +lat_1=20 +alpha=-3.5 +ellps=GRS80"}) {
+    EXPECT_TRUE(parse_proj_string(text).ok()) << text;
+  }
+}
+
 TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
   Crs utm = read("+proj=utm +zone=31 +south +ellps=GRS80 +units=m +no_defs +type=crs");
   ASSERT_EQ(utm.kind(), CrsKind::Projected);

@@ -6,6 +6,7 @@
 // area and repr, while its points were NAD83(HARN)'s, a metre away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -93,8 +94,8 @@ TEST(StampedDatums, ACodeStampedOnAnotherDatumIsNotTheCode) {
       for (const Geographic* other : group) {
         if (taken == 2) break;
         if (other->datum == code->datum) continue;
-        const std::set<std::string> stated = crs::datums_stated(other->crs.as_geodetic()->datum, embedded());
-        if (stated.empty() || stated.contains(code->datum)) continue;
+        const std::vector<std::string> stated = crs::datums_stated(other->crs.as_geodetic()->datum, embedded());
+        if (stated.empty() || std::find(stated.begin(), stated.end(), code->datum) != stated.end()) continue;
         ++taken;
         for (const auto& [form, text] : texts_of(other->crs)) {
           const std::optional<crs::Crs> back = testing::read_as_python(stamped(text, code->code));

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "crs/crs_text.hpp"
+#include "crs/factory/database_code.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
 #include "crs/factory/usable_crs.hpp"
@@ -99,6 +101,35 @@ TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
   std::cout << compared << " geodetic and projected CRSs compared\n";
   EXPECT_GT(compared, 6500u);
   faults.report();
+}
+
+// The codes a CRS is given where it is kept (shared_database_codes, made where it is shared) are those a
+// search gives it afresh (with_database_codes): over every current geodetic and projected CRS written as
+// WKT2 and as WKT1 without identifiers, the same answer, the same text and the same identifiers.
+TEST(TextsWithoutIdentifiers, KeptCodesAreTheFreshSearchsCodes) {
+  const std::vector<std::string> codes = codes_of(
+      "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
+      "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code");
+  std::size_t compared = 0, stamped = 0;
+  for (const std::string& code : codes) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    if (!found.ok()) continue;
+    for (const int version : {0, 2}) {
+      const std::optional<crs::Crs> text = without_ids(*found, version);
+      if (!text.has_value()) continue;
+      const std::optional<crs::Crs> fresh = crs::with_database_codes(*text, embedded());
+      const std::shared_ptr<const std::optional<crs::Crs>> kept = crs::shared_database_codes(*text, embedded());
+      ++compared;
+      ASSERT_EQ(kept->has_value(), fresh.has_value()) << code << " WKT" << (version == 0 ? 2 : 1);
+      if (!fresh.has_value()) continue;
+      ++stamped;
+      EXPECT_EQ(crs::write_wkt(**kept, 0).value(), crs::write_wkt(*fresh, 0).value()) << code;
+      EXPECT_EQ((*kept)->identifier(), fresh->identifier()) << code;
+    }
+  }
+  std::cout << compared << " texts compared, " << stamped << " given codes\n";
+  EXPECT_GT(compared, 13000u);
+  EXPECT_GT(stamped, 12000u);
 }
 
 // The code identification gives at the 70 to_epsg asks for by default; empty for none.

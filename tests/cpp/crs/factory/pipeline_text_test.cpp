@@ -199,6 +199,51 @@ TEST(StepText, EllipsoidAndPrimeMeridianPieces) {
   EXPECT_EQ(conversion_params_text({{"type", "crs"}}), "");
 }
 
+// A projected CRS's step, word by word: its projection, the entries that are the projection's own (not the
+// CRS's other parts), the figure by keyword or by its numbers, the prime meridian only away from Greenwich.
+TEST(StepText, ProjectedStepsWordByWord) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+proj=utm +zone=32 +ellps=GRS80 +units=m +no_defs", "+proj=utm +zone=32 +units=m +ellps=GRS80"},
+      {"+proj=utm +zone=59 +south +datum=WGS84", "+proj=utm +zone=59 +south +ellps=WGS84"},
+      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=intl +no_defs",
+       "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=intl"},
+      {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +R=6371000",
+       "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +a=6371000 +b=6371000"},
+      {"+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +ellps=clrk80ign "
+       "+pm=paris +units=m",
+       "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +units=m "
+       "+ellps=clrk80ign +pm=paris"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const Crs crs = crs_of(text);
+    EXPECT_EQ(projected_forward_step_text(crs), expected) << text;
+    EXPECT_EQ(projected_inverse_step_text(crs), std::string(expected) + " +inv") << text;
+  }
+  // A figure named by its datum alone, entries without values, entries of the CRS's other parts, a prime
+  // meridian the engine does not know by its name (written in degrees) and the Pseudo-Mercator's sphere.
+  Crs crs = crs_of("+proj=merc +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84");
+  ProjectedCrs& p = std::get<ProjectedCrs>(crs.payload());
+  p.base.datum.ellipsoid_keyword.reset();
+  p.base.datum.datum_keyword = "NAD27";
+  p.conversion.proj_params.push_back(ProjParam{"no_uoff", std::nullopt});
+  p.conversion.proj_params.push_back(ProjParam{"over", ""});
+  p.conversion.proj_params.push_back(ProjParam{"towgs84", "1,2,3"});
+  p.conversion.proj_params.push_back(ProjParam{"type", "crs"});
+  p.base.datum.prime_meridian = PrimeMeridian{"Somewhere", 0.5 * engine::kDegToRad};
+  EXPECT_EQ(projected_forward_step_text(crs),
+            "+proj=merc +lon_0=0 +x_0=0 +y_0=0 +no_uoff +over +ellps=clrk66 +pm=0.5");
+  // A figure of its numbers alone.
+  p.base.datum.datum_keyword.reset();
+  p.base.datum.ellipsoid.rf = 293.465;
+  EXPECT_EQ(projected_forward_step_text(crs),
+            "+proj=merc +lon_0=0 +x_0=0 +y_0=0 +no_uoff +over +a=6378137 +rf=293.465 +pm=0.5");
+  p.conversion.name = "Popular Visualisation Pseudo Mercator";
+  p.conversion.proj_params.clear();
+  p.base.datum.prime_meridian = PrimeMeridian::greenwich();
+  EXPECT_EQ(projected_forward_step_text(crs), "+proj=webmerc +a=6378137 +rf=293.465");
+  EXPECT_EQ(projected_forward_step_text(crs_of(kWgs84)), "");
+}
+
 // A CRS value that would add steps when copied into pipeline text is refused before anything is compiled.
 TEST(InstantiateOperation, RefusesCrsTextsThatInjectSteps) {
   Crs utm = crs_of(kUtm32);

@@ -54,6 +54,11 @@ TEST(SetUpSteps, StepsNamingFilesAreNotKept) {
       {"+proj=tinshift +file=some_kept_test_tin.json", true},
       {"+init=some_kept_test_file:1", true},
       {"+proj=utm +zone=17 +ellps=clrk66", false},
+      {"+proj=pipeline +step +proj=utm +zone=3 +step +proj=vgridshift +nadgrids=@some_kept_test.tif", true},
+      {"init=", true},
+      {"+proj=utm +zone=19 +ellps=GRS80 +grids +file +init", false},
+      {"+proj=utm +zone=21 +ellps=GRS80 +gridsize=2 +initial=1", false},
+      {"=", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(step_names_file(c.step), c.names_file) << c.step;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -98,6 +101,84 @@ TEST(WktLexemes, NumbersEndAndReadAsTheirRuns) {
       ASSERT_EQ(run.value.has_value(), value.has_value()) << text;
       if (value.has_value()) {
         EXPECT_EQ(std::memcmp(&*run.value, &*value, sizeof(double)), 0) << text << " " << *run.value << " " << *value;
+      }
+    }
+  }
+}
+
+// Random decimals of every shape the reader meets (a sign, digits before and after a point, leading zeros,
+// up to 25 digits, now and then an exponent), each followed by a byte that ends a number: each reads as the
+// conversion reads its digits, to the bit, and ends where its digits end.
+TEST(WktLexemes, DecimalsReadAsTheConversionReadsThem) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  const char* const signs[] = {"", "", "-", "+"};
+  const char* const enders[] = {",", "]", " ", ")", ""};
+  for (int n = 0; n < 200000; ++n) {
+    std::string digits;
+    const std::size_t before = next(4) == 0 ? 0 : next(20);
+    const std::size_t zeros = next(3) == 0 ? next(4) : 0;
+    digits.append(zeros, '0');
+    for (std::size_t k = 0; k < before; ++k) digits += static_cast<char>('0' + next(10));
+    if (digits.empty() || next(3) != 0) {
+      digits += '.';
+      const std::size_t after = next(3) == 0 ? next(25) : next(18);
+      for (std::size_t k = 0; k < after; ++k) digits += static_cast<char>('0' + next(10));
+    }
+    if (next(20) == 0) digits += "e" + std::to_string(static_cast<int>(next(40)) - 20);
+    if (digits == "." || digits.starts_with(".e")) continue;
+    const std::string sign = signs[next(4)];
+    const std::string text = sign + digits + enders[next(5)];
+    double expected = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+    ASSERT_EQ(ec, std::errc()) << text;
+    ASSERT_EQ(ptr, digits.data() + digits.size()) << text;
+    if (sign == "-") expected = -expected;
+    const WktNumberRun run = wkt_number_at(text, 0);
+    ASSERT_EQ(run.end, sign.size() + digits.size()) << text;
+    ASSERT_TRUE(run.value.has_value()) << text;
+    ASSERT_EQ(std::memcmp(&*run.value, &expected, sizeof(double)), 0) << text << " " << *run.value << " " << expected;
+  }
+}
+
+// A quoted text whose closing quote, or a doubled quote, stands at each place across two runs of sixteen
+// bytes and near the text's end, or that is not closed: it ends where a byte-by-byte look finds its end.
+TEST(WktLexemes, QuotedTextsEndAtTheirClosingQuote) {
+  for (std::size_t length = 0; length < 40; ++length) {
+    for (std::size_t doubled_at = 0; doubled_at <= length + 1; doubled_at += 5) {
+      for (std::size_t tail = 0; tail < 20; tail += 3) {
+        for (const bool closed : {true, false}) {
+          std::string inside(length, 'n');
+          if (doubled_at < length) inside.insert(doubled_at, "\"\"");
+          const std::string text = "\"" + inside + (closed ? "\"" : "") + std::string(tail, closed ? ']' : 'x');
+          // The reference: byte by byte, a pair of quotes standing for one.
+          WktQuotedRun expected;
+          expected.end = text.size();
+          for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i] != '"') continue;
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              expected.doubled = true;
+              ++i;
+              continue;
+            }
+            expected.closed = true;
+            expected.end = i + 1;
+            expected.length = i - 1;
+            break;
+          }
+          const WktQuotedRun run = wkt_quoted_run(text, 0);
+          ASSERT_EQ(run.closed, expected.closed) << text;
+          ASSERT_EQ(run.end, expected.end) << text;
+          if (expected.closed) {
+            ASSERT_EQ(run.doubled, expected.doubled) << text;
+            ASSERT_EQ(run.length, expected.length) << text;
+          }
+        }
       }
     }
   }
