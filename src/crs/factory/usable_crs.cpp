@@ -96,7 +96,7 @@ bool set_up_answers_check(const Crs& crs, const ProjectionSetUp& set_up) {
   }
   // The entries the reader kept of those it set up from (crs/proj_string_reader.hpp): what it left out the
   // set-up never depended on.
-  return is_conversion_step_within(projected->conversion, set_up.step, set_up.depends_on);
+  return is_conversion_step_within(projected->conversion, set_up.step, *set_up.depends_on);
 }
 
 engine::OpStatus check_usable_crs(const Crs& crs) { return check_usable(crs, nullptr); }
