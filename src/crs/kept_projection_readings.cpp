@@ -52,35 +52,29 @@ void add_length(std::string& key, std::size_t length) {
   key.append(reinterpret_cast<const char*>(&n), sizeof n);
 }
 
-void add_number(std::string& key, double value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); }
-
-void add_number(std::string& key, const std::optional<double>& value) {
-  key.push_back(value.has_value() ? '\1' : '\0');
-  if (value.has_value()) add_number(key, *value);
-}
-
-// Every entry as written, each part led by its length (so no two steps make one key), then every number of
-// the figure to the bit: a reading hangs on nothing else.
+// Every entry as written, each part led by its length and a value by a mark (so no two steps make one
+// key), then every number of the figure to the bit: a reading hangs on nothing else.
 std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
   std::string key;
-  key.reserve(64 + 24 * step.size() + 24 * sizeof(double));
+  key.reserve(64 + 24 * step.size() + 23 * sizeof(double));
   for (const engine::ParamEntry& e : step.entries()) {
     add_length(key, e.key.size());
     key.append(e.key);
+    key.push_back(e.value.has_value() ? '=' : ';');
     if (e.value.has_value()) {
       add_length(key, e.value->size());
       key.append(*e.value);
-    } else {
-      add_length(key, std::size_t{0xFFFFFFFF});
     }
   }
-  for (double v : {f.a, f.b, f.ra, f.rb, f.alpha, f.e, f.es, f.e2, f.e2s, f.e3, f.e3s, f.one_es, f.rone_es, f.f,
-                   f.f2, f.n, f.rf, f.rf2, f.rn}) {
-    add_number(key, v);
-  }
-  add_number(key, f.literal_rf);
-  add_number(key, f.literal_b);
-  add_number(key, f.literal_f);
+  // A missing literal is told from any number by the flags after the numbers.
+  const double numbers[] = {f.a,   f.b,  f.ra,     f.rb,      f.alpha, f.e,   f.es,
+                            f.e2,  f.e2s, f.e3,   f.e3s,     f.one_es, f.rone_es, f.f,
+                            f.f2,  f.n,  f.rf,     f.rf2,     f.rn,    f.literal_rf.value_or(0),
+                            f.literal_b.value_or(0), f.literal_f.value_or(0)};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  const char literals[] = {f.literal_rf.has_value() ? '1' : '0', f.literal_b.has_value() ? '1' : '0',
+                           f.literal_f.has_value() ? '1' : '0'};
+  key.append(literals, sizeof literals);
   return key;
 }
 
