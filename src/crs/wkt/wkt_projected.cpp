@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -15,6 +17,7 @@
 #include "common/quoted.hpp"
 #include "compiler/step_setup.hpp"
 #include "crs/epsg_method_parameters.hpp"
+#include "crs/epsg_methods.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
@@ -110,6 +113,42 @@ const EpsgMethod* epsg_method_of(std::string_view name) {
 // The PROJ key of a WKT parameter of the method (crs/epsg_projection.hpp, parameter_key_in_method).
 std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
   return parameter_key_in_method(method, name);
+}
+
+// A method's own parameter, by the EPSG name a text states it under, with what the lookups by any name
+// make of that name: its PROJ key in the method (parameter_key) and the name the conversion keeps for the
+// key (own_parameter_name). Texts written from the dataset state every parameter so.
+struct FiledParameter {
+  std::string_view name;
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> own;
+};
+
+// The filed parameters of a method of the table, made once for every method; none for another method.
+std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
+  const std::span<const EpsgMethod> methods = epsg_methods();
+  static const auto* const by_method = [methods] {
+    auto* made = new std::vector<std::vector<FiledParameter>>(methods.size());
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+      for (std::string_view name : epsg_method_parameters(methods[m].code)) {
+        FiledParameter filed{name, parameter_key(methods[m], name), std::nullopt};
+        if (filed.key.has_value()) filed.own = epsg_parameter_for_key(methods[m], *filed.key);
+        (*made)[m].push_back(filed);
+      }
+    }
+    return made;
+  }();
+  const std::less<const void*> before;
+  if (before(&method, methods.data()) || !before(&method, methods.data() + methods.size())) return {};
+  return (*by_method)[static_cast<std::size_t>(&method - methods.data())];
+}
+
+// The filed parameter of the name as written (nullptr: the lookups by any name decide).
+const FiledParameter* filed_parameter(std::span<const FiledParameter> filed, std::string_view name) {
+  for (const FiledParameter& p : filed) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
 }
 
 // The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by
@@ -547,6 +586,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::string_view kind;
     // The PROJ key of the parameter in an EPSG method.
     std::optional<std::string_view> key;
+    const FiledParameter* filed = nullptr;
   };
   std::vector<Reading> readings;
   readings.reserve(children.size());
@@ -569,18 +609,28 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
     // Each parameter's key, looked up once and kept with its reading.
+    // A name the method states its parameter under is found among its filed parameters, whose key and kept
+    // name are those the lookups by any name give.
+    const std::span<const FiledParameter> filed = filed_parameters(*epsg);
     std::vector<KeyedValue> values;
     values.reserve(readings.size());
     for (Reading& r : readings) {
-      r.key = parameter_key(*epsg, r.name);
+      r.filed = filed_parameter(filed, r.name);
+      r.key = r.filed != nullptr ? r.filed->key : parameter_key(*epsg, r.name);
       if (r.key.has_value()) values.push_back(KeyedValue{*r.key, r.value});
     }
     Conversion c = epsg_conversion(*epsg, std::string(method_name), values, ellipsoid);
     if (c.method != "utm") {
       c.parameters.reserve(readings.size());
       for (const Reading& r : readings) {
-        std::optional<std::string> own =
-            r.key ? own_parameter_name(*epsg, *r.key) : std::optional(std::string(r.name));
+        std::optional<std::string> own;
+        if (!r.key) {
+          own = std::string(r.name);
+        } else if (r.filed != nullptr) {
+          if (r.filed->own) own = std::string(*r.filed->own);
+        } else {
+          own = own_parameter_name(*epsg, *r.key);
+        }
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
