@@ -28,6 +28,9 @@ engine::OpResult<Crs> usable_form(Crs crs);
 engine::OpResult<Crs> usable_form(CrsAsRead&& read);
 // The same for a copy of it.
 engine::OpResult<Crs> usable_form(const CrsAsRead& read);
+// The check usable_form makes of a CRS as its reader made it that holds no bound CRS (holds_bound_crs),
+// whose usable form is the CRS itself: the CRS stays where it is.
+engine::OpStatus check_usable_as_read(const CrsAsRead& read);
 
 // Whether compiling the text of the CRS's projection step sets up what `set_up` set up: the CRS is
 // projected, its step's entries are those of `set_up` (keyword, keys, values and their order), its figure is

@@ -1,8 +1,11 @@
 #include "crs/wkt/wkt_projected.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cmath>
 #include <functional>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,7 +47,7 @@ struct KeyedValue {
   double value = 0;
 };
 
-std::optional<double> first_value(const std::vector<KeyedValue>& values, std::string_view key) {
+std::optional<double> first_value(std::span<const KeyedValue> values, std::string_view key) {
   for (const KeyedValue& v : values) {
     if (v.key == key) return v.value;
   }
@@ -53,7 +56,7 @@ std::optional<double> first_value(const std::vector<KeyedValue>& values, std::st
 
 // The UTM zone the five Transverse Mercator parameters are the numbers of (crs/utm_zone.hpp); a text a hair
 // off a zone computes with its own numbers.
-std::optional<UtmZoneOf> recognise_utm(const std::vector<KeyedValue>& values) {
+std::optional<UtmZoneOf> recognise_utm(std::span<const KeyedValue> values) {
   auto lat0 = first_value(values, "lat_0");
   auto lon0 = first_value(values, "lon_0");
   auto k0 = first_value(values, "k_0");
@@ -183,14 +186,17 @@ OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
-Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std::vector<KeyedValue>& values,
+Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
                            const engine::Ellipsoid& ellipsoid) {
   // A UTM zone is told by its numbers alone: the projection of the method's table row is the one the
   // method computes with (only the Pseudo-Mercator's differs, and it is no transverse Mercator).
   if (method.projection == ProjProjection{"tmerc", ""} && !values.empty()) {
     if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
   }
-  std::vector<std::pair<std::string_view, double>> keyed;
+  // The pairs in room on the stack for the few parameters a method has.
+  std::array<std::byte, 512> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<std::pair<std::string_view, double>> keyed(&arena);
   keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const EpsgProjection projection = epsg_projection_of(method, keyed, ellipsoid);
@@ -588,7 +594,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::optional<std::string_view> key;
     const FiledParameter* filed = nullptr;
   };
-  std::vector<Reading> readings;
+  // The readings and values in room on the stack: a conversion has a few parameters.
+  std::array<std::byte, 2048> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<Reading> readings(&arena);
   readings.reserve(children.size());
   for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const ParameterNode read = parameter_node(node->children);
@@ -612,7 +621,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     // A name the method states its parameter under is found among its filed parameters, whose key and kept
     // name are those the lookups by any name give.
     const std::span<const FiledParameter> filed = filed_parameters(*epsg);
-    std::vector<KeyedValue> values;
+    std::pmr::vector<KeyedValue> values(&arena);
     values.reserve(readings.size());
     for (Reading& r : readings) {
       r.filed = filed_parameter(filed, r.name);
