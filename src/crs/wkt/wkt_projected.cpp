@@ -77,7 +77,11 @@ void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool re
   const UnitOfMeasure linear =
       metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear};
   std::vector<AxisDirection> stated = wkt_axis_directions(children);
-  const std::optional<Axis> height = wkt_height_axis(children, linear);
+  // Only a third axis pointing up is a height (wkt_height_axis): the directions stated tell, without another
+  // walk of the axes.
+  const std::optional<Axis> height = stated.size() == 3 && stated[2] == AxisDirection::Up
+                                         ? wkt_height_axis(children, linear)
+                                         : std::nullopt;
   if (height.has_value()) stated.pop_back();
   if (reversed) std::reverse(stated.begin(), stated.end());
   crs.coordinate_system = settle_map_axes(crs.conversion, stated, linear);
