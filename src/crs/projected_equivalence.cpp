@@ -391,7 +391,10 @@ std::optional<bool> readings_agree(double unit_a, const Readings& a, const Conve
   return std::nullopt;
 }
 
-bool unit_entry(const ProjParam& p) { return p.key == "units" || p.key == "to_meter"; }
+bool unit_entry(const ProjParam& p) {
+  const std::string_view key = p.key;
+  return key == "units" || key == "to_meter";
+}
 
 // Whether the two PROJ views hold the same entries in one order, their unit entries left out (readings_of
 // passes over them, and "k_0", which it looks for in the whole view, is none of them).
