@@ -1,6 +1,8 @@
 #include "crs/builtin_figures.hpp"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/ascii_case.hpp"
@@ -58,15 +60,14 @@ std::optional<std::string> ellipsoid_alias(std::string_view name) {
 }
 
 bool is_builtin_figure(const Ellipsoid& figure, std::string_view keyword) {
-  const std::vector<Figure>& figures = builtin_figures();
-  // The first of the name, as Ellipsoid::named finds it.
-  for (const Figure& builtin : figures) {
-    // The first letters tell most keywords apart before their bytes are compared.
-    if (builtin.keyword.size() != keyword.size()) continue;
-    if (!keyword.empty() && builtin.keyword.front() != keyword.front()) continue;
-    if (builtin.keyword == keyword) return is_figure(builtin, figure);
-  }
-  return false;
+  // The first figure of each keyword, as Ellipsoid::named finds it, filed once: every datum read asks.
+  static const auto* const by_keyword = [] {
+    auto* filed = new std::unordered_map<std::string_view, const Figure*>();
+    for (const Figure& builtin : builtin_figures()) filed->emplace(builtin.keyword, &builtin);
+    return filed;
+  }();
+  const auto found = by_keyword->find(keyword);
+  return found != by_keyword->end() && is_figure(*found->second, figure);
 }
 
 std::optional<std::string> builtin_ellipsoid_keyword(std::string_view name, const Ellipsoid& figure) {

@@ -4,6 +4,7 @@
 // for its own where the CRS still holds exactly what the reader set up. Plain data.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace meridra::crs {
 struct ProjectionSetUp {
   engine::ParamList step;
   std::string figure;
-  std::vector<std::string> depends_on;
+  std::shared_ptr<const std::vector<std::string>> depends_on;  // never null
 };
 
 struct CrsAsRead {

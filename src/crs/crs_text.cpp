@@ -13,7 +13,8 @@ namespace {
 
 common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<Crs> crs) {
   if (!crs.ok()) return common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(crs).error()}};
-  return CrsAsRead{std::move(crs).value(), {}};
+  // Made where the result holds it: a CRS is large, and each move of it costs.
+  return std::move(crs).value();
 }
 
 common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<CrsAsRead> crs) {

@@ -639,6 +639,8 @@ EpsgProjection epsg_projection_of(const EpsgMethod& method_row,
   const EpsgMethod* method = &method_row;
   EpsgProjection out;
   out.projection = method->projection;
+  // Room for every key given and the three a rule below may add: one allocation.
+  out.given_order.reserve(keyed_values.size() + 3);
   for (const auto& [key, value] : keyed_values) {
     if (const std::optional<std::size_t> i = slot_index(key)) {
       if (!out.slots[*i]) out.given_order.push_back(kProjSlotKeys[*i]);

@@ -190,10 +190,18 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
       !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
     return false;
   }
-  if (!a.readings.has_value()) a.readings = conversion_readings(*a.crs, a.method, *a.proj_params);
   std::optional<ConversionReadings> b_readings;
   const ConversionReadings& rb =
       b.readings.has_value() ? *b.readings : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
+  // A text of a dataset CRS mostly states its parameters as the dataset does: the candidate's readings are
+  // then its own, and it needs none made.
+  if (!a.readings.has_value()) {
+    if (const std::optional<bool> agree = readings_agree_as_read(*a.crs, *a.proj_params, *b.crs, *b.proj_params, rb,
+                                                                  ParameterTolerance::DatasetRounding)) {
+      return *agree;
+    }
+    a.readings = conversion_readings(*a.crs, a.method, *a.proj_params);
+  }
   if (const std::optional<bool> agree = readings_agree(*a.readings, rb, ParameterTolerance::DatasetRounding)) {
     return *agree;
   }

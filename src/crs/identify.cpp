@@ -135,28 +135,14 @@ class KinOfNamed {
   std::shared_ptr<const std::set<std::string>> kin_;
 };
 
-// The place of a candidate's datum in the order of preference: a datum named (0), the kin of one
-// (kKinDatum), another (kOtherDatum); of each datum not named worked out once, the first few remembered.
-class DatumPlaces {
- public:
-  DatumPlaces(const std::vector<std::string>& named, KinOfNamed& kin) : named_(named), kin_(kin) {}
-  // requires: `datum` outlives this object.
-  unsigned of(const std::string& datum) {
-    if (holds(named_, datum)) return 0u;
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (seen_[i].first == datum) return seen_[i].second;
-    }
-    const unsigned place = kin_.get().contains(datum) ? kKinDatum : kOtherDatum;
-    if (count_ < seen_.size()) seen_[count_++] = {datum, place};
-    return place;
-  }
-
- private:
-  const std::vector<std::string>& named_;
-  KinOfNamed& kin_;
-  std::array<std::pair<std::string_view, unsigned>, 8> seen_{};
-  std::size_t count_ = 0;
-};
+// The place of a candidate's datum in the order of preference: a datum named (0), else the kin of one
+// (kKinDatum) where the text names any, another datum (kOtherDatum) where it names none. Where it names any,
+// a CRS on another datum than those and their kin is never the text's: it is passed over when its turn
+// comes, and the kin are looked up only then (the CRS on a datum named mostly answers first).
+unsigned datum_place(const std::vector<std::string>& named, const std::string& datum) {
+  if (holds(named, datum)) return 0u;
+  return named.empty() ? kOtherDatum : kKinDatum;
+}
 
 // The first database CRS, in the order of preference, that is the same CRS: one on the datum the text names
 // before one on its ensemble kin; then the one of the same name, one on a datum the text names, a current
@@ -202,11 +188,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   if (found.size() > local_ranks.size()) many_ranks.resize(found.size());
   const std::span<Rank> ranks = found.size() > local_ranks.size() ? std::span<Rank>(many_ranks)
                                                                    : std::span<Rank>(local_ranks.data(), found.size());
-  // The candidates of a key lie on a few datums: each is looked up once.
-  DatumPlaces datum_places(named, kin);
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum_places.of(c.datum_code) |
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum_place(named, c.datum_code) |
                            (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
     ranks[i] = Rank{flags, -c.area, c.code.size(), c.code, i};
   }
@@ -233,7 +217,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // A CRS on another datum than the one the text names is never the text's, whatever its name: ESRI's
     // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have
     // it, not the NAD83 the CRS's name stands for.
-    if (!named.empty() && (rank.flags & kOtherDatum) != 0) continue;
+    if (!named.empty() && (rank.flags & kKinDatum) != 0 && !kin.get().contains(c.datum_code)) continue;
     // A name counts on the datum named alone: ESRI's "GCS_MOLDREF99" on "D_ETRS_1989" is ETRS89's 4258,
     // whose datum the text names, not Moldova's realization of it.
     const bool on_kin = (rank.flags & kKinDatum) != 0;

@@ -1,6 +1,7 @@
 #include "crs/map_axes.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -25,13 +26,16 @@ char proj_letter(AxisDirection d) {
 // The stated map directions as (east-west, north-south) when they are one of each; other stated axes (the
 // ellipsoidal height of a three-dimensional grid) do not count.
 std::optional<std::pair<AxisDirection, AxisDirection>> stated_map_pair(const std::vector<AxisDirection>& stated) {
-  std::vector<AxisDirection> east_west, north_south;
+  // Counted as they come, each kind's first kept: a pair needs exactly one of each.
+  std::size_t east_west = 0;
+  std::size_t north_south = 0;
+  std::pair<AxisDirection, AxisDirection> pair{};
   for (AxisDirection d : stated) {
-    if (is_east_west(d)) east_west.push_back(d);
-    if (is_north_south(d)) north_south.push_back(d);
+    if (is_east_west(d) && east_west++ == 0) pair.first = d;
+    if (is_north_south(d) && north_south++ == 0) pair.second = d;
   }
-  if (east_west.size() != 1 || north_south.size() != 1) return std::nullopt;
-  return std::pair{east_west.front(), north_south.front()};
+  if (east_west != 1 || north_south != 1) return std::nullopt;
+  return pair;
 }
 
 bool counts_in(const CoordinateSystem& cs, AxisDirection d) {

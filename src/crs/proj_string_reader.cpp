@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -15,6 +16,7 @@
 #include "crs/angle_range.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/kept_projection_readings.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/not_a_proj_string.hpp"
 #include "crs/projected_unit.hpp"
@@ -557,25 +559,6 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
   }
 }
 
-// The keys whose entries a set-up's result may hang on: those the reading counts, and the values the frame
-// handed the constructor that it read, also where it then fixed the value itself (which the reading does
-// not count: the CRS no longer computes with the entry).
-// The reading's keys are taken over: it is not asked again.
-std::vector<std::string> keys_set_up_from(engine::ProjectionReading& reading) {
-  std::vector<std::string> keys = std::move(reading.keys);
-  const engine::ProjectionTrace& trace = reading.trace;
-  const auto add = [&](bool read, std::string_view key) {
-    if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
-  };
-  add(trace.phi0_read, "lat_0");
-  add(trace.k0_read, "k_0");
-  add(trace.k0_read, "k");
-  add(trace.lam0_read, "lon_0");
-  add(trace.x0_read, "x_0");
-  add(trace.y0_read, "y_0");
-  return keys;
-}
-
 // Whether the entry, written before another, stays apart from it: blanks after "=" or "," are dropped
 // when a text is read, so a value or a bare key ending in either ("+x,") takes the next key into itself.
 bool written_apart(const ProjParam& p) {
@@ -791,12 +774,15 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   // The parameters are those the projection computes with, found by setting it up; a text that sets no
   // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
   engine::ParamList step = conversion_step_params(projected.conversion);
-  OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
+  // Shared with the readings of the same step before it: what the projection reads hangs on nothing else.
+  const OpResult<std::shared_ptr<const KeptReading>> kept =
+      kept_projection_reading(step, projected.base.datum.ellipsoid);
+  const engine::ProjectionReading* reading = kept.ok() ? &(*kept)->reading() : nullptr;
   std::vector<ConversionParameter> written =
-      read_conversion_parameters(checked, plain, !reading.ok() || method == "utm"sv);
+      read_conversion_parameters(checked, plain, reading == nullptr || method == "utm"sv);
   frame_values_read(checked);
   MERIDRA_CHECK(numbers_read(checked));
-  if (reading.ok()) {
+  if (reading != nullptr) {
     MERIDRA_CHECK(projection_values_read(plain, reading->trace));
     keep_entries_read(projected.conversion.proj_params, *reading);
   } else {
@@ -806,10 +792,10 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   // stay apart from the figure's keys written after it, or the operations run on another figure.
   MERIDRA_CHECK(entries_written_apart(projected.conversion.proj_params));
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
-                                                     reading.ok() ? &*reading : nullptr);
-  projected.conversion.parameters =
-      reading.ok() && method != "utm"sv ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
-                                      : std::move(written);
+                                                     reading);
+  projected.conversion.parameters = reading != nullptr && method != "utm"sv
+                                         ? (*kept)->parameters_in_use(projected.conversion, projected.conversion.name)
+                                         : std::move(written);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.
   const FalseOriginSigns signs = false_origin_signs(projected.conversion.name);
   for (ConversionParameter& p : projected.conversion.parameters) {
@@ -840,9 +826,10 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
     projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
-  if (reading.ok() && projected.base.datum.ellipsoid_keyword.has_value()) {
+  if (reading != nullptr && projected.base.datum.ellipsoid_keyword.has_value()) {
     out->projection =
-        ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
+        ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword,
+                        std::shared_ptr<const std::vector<std::string>>(*kept, &(*kept)->depends_on())};
   }
   return out;
 }

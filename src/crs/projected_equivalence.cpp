@@ -382,11 +382,60 @@ ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view
                             readings_of(method, crs.conversion.parameters, proj_params)};
 }
 
+namespace {
+
+std::optional<bool> readings_agree(double unit_a, const Readings& a, const ConversionReadings& rb,
+                                   ParameterTolerance tolerance) {
+  if (!units_agree(unit_a, rb.unit)) return false;
+  if (covered_both_ways(a, rb.parameters, tolerance)) return true;
+  return std::nullopt;
+}
+
+bool unit_entry(const ProjParam& p) {
+  const std::string_view key = p.key;
+  return key == "units" || key == "to_meter";
+}
+
+// Whether the two PROJ views hold the same entries in one order, their unit entries left out (readings_of
+// passes over them, and "k_0", which it looks for in the whole view, is none of them).
+bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y) {
+  auto i = x.begin(), j = y.begin();
+  while (true) {
+    while (i != x.end() && unit_entry(*i)) ++i;
+    while (j != y.end() && unit_entry(*j)) ++j;
+    if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
+    if (!(*i == *j)) return false;
+    ++i;
+    ++j;
+  }
+}
+
+// Whether readings_of reads the two lists of EPSG parameters alike: the same names in one order, each
+// value the same number in its unit's base (a NaN is never the same).
+bool same_parameters_read(const std::vector<ConversionParameter>& x, const std::vector<ConversionParameter>& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].name != y[i].name || !(x[i].value * x[i].unit.factor == y[i].value * y[i].unit.factor)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
                                    ParameterTolerance tolerance) {
-  if (!units_agree(ra.unit, rb.unit)) return false;
-  if (covered_both_ways(ra.parameters, rb.parameters, tolerance)) return true;
-  return std::nullopt;
+  return readings_agree(ra.unit, ra.parameters, rb, tolerance);
+}
+
+std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vector<ProjParam>& a_params,
+                                           const ProjectedCrs& b, const std::vector<ProjParam>& b_params,
+                                           const ConversionReadings& rb, ParameterTolerance tolerance) {
+  if (!same_but_unit_entries(a_params, b_params) ||
+      !same_parameters_read(a.conversion.parameters, b.conversion.parameters)) {
+    return std::nullopt;
+  }
+  // The readings of `a` are those of `b` but for the unit.
+  return readings_agree(projected_linear_factor(a), rb.parameters, rb, tolerance);
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,

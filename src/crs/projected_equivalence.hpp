@@ -123,6 +123,15 @@ ComparedMap compared_map(const ProjectedCrs& crs);
 std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
                                    ParameterTolerance tolerance);
 
+// readings_agree(conversion_readings(a, method, a_params), rb, tolerance) without making the readings of
+// `a`, where they are those of `b`: the one method, the EPSG parameters of `b` by name and value (in their
+// units' base) in its order, and its PROJ view but for the unit entries ("units", "to_meter"), which the
+// readings leave to the unit of `a`. None where they are not, as where the readings do not answer.
+// requires: `rb` is conversion_readings(b, method, b_params).
+std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vector<ProjParam>& a_params,
+                                           const ProjectedCrs& b, const std::vector<ProjParam>& b_params,
+                                           const ConversionReadings& rb, ParameterTolerance tolerance);
+
 // conversions_and_units_agree(a, b, tolerance), from the readings of each made beforehand.
 // requires: `ra` is conversion_readings(a), `rb` conversion_readings(b).
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,

@@ -1,11 +1,13 @@
 #include "python/crs_input.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/ascii_case.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
 #include "crs/factory/usable_crs.hpp"
@@ -86,8 +88,10 @@ CrsResult usable_crs(common::Result<crs::CrsAsRead, engine::OpError> read) {
   return usable_or_error(crs::usable_form(std::move(*read)));
 }
 
-CrsResult parse_crs_string(std::string_view text) {
-  common::Result<crs::CrsAsRead, crs::CrsTextError> crs = crs::read_crs_text_as_read(text, &db::crs_from_epsg);
+namespace {
+
+// The usable form of a CRS read from the text, or the refusal of the text.
+CrsResult usable_or_refused(common::Result<crs::CrsAsRead, crs::CrsTextError> crs, std::string_view text) {
   // Handed on as read, with no result around it to move the CRS through.
   if (crs.ok()) return usable_or_error(crs::usable_form(std::move(crs).value()));
   switch (crs.error().kind) {
@@ -101,6 +105,25 @@ CrsResult parse_crs_string(std::string_view text) {
       break;
   }
   return common::Err{crs_error_from(crs.error().error)};
+}
+
+}  // namespace
+
+CrsResult parse_crs_string(std::string_view text) {
+  return usable_or_refused(crs::read_crs_text_as_read(text, &db::crs_from_epsg), text);
+}
+
+common::Result<std::shared_ptr<const crs::Crs>, PendingError> parse_shared_crs_string(std::string_view text) {
+  common::Result<crs::CrsAsRead, crs::CrsTextError> read = crs::read_crs_text_as_read(text, &db::crs_from_epsg);
+  // Nearly every CRS read is its own usable form: checked where it was read, and moved from there once.
+  if (read.ok() && !crs::holds_bound_crs(read->crs)) {
+    const engine::OpStatus usable = crs::check_usable_as_read(*read);
+    if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
+    return std::make_shared<const crs::Crs>(std::move(read->crs));
+  }
+  CrsResult crs = usable_or_refused(std::move(read), text);
+  if (!crs.ok()) return common::Err{std::move(crs).error()};
+  return std::make_shared<const crs::Crs>(std::move(crs).value());
 }
 
 CrsResult crs_from_user_input(PyObject* obj) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ CrsResult crs_from_user_input(PyObject* obj);
 // A CRS text ("EPSG:" code, WKT or PROJ string, as crs::read_crs_text chooses), the code from the CRS
 // database.
 CrsResult parse_crs_string(std::string_view text);
+// The same, the CRS moved once, into the shared CRS it is held in.
+common::Result<std::shared_ptr<const crs::Crs>, PendingError> parse_shared_crs_string(std::string_view text);
 
 // A CRS read from a text in the form it is used in (crs::usable_form: a bound CRS becomes its source with
 // the shift to WGS 84 on its datum), refused as a CRSError when the reader failed or when no transformation

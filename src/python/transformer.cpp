@@ -53,10 +53,10 @@ common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
       if (std::optional<KeptTextCrs> kept = kept_text_crs(key)) {
         return CrsArgument{std::move(kept->crs), std::nullopt, std::move(kept->codes)};
       }
-      CrsResult read = parse_crs_string(key.text);
-      if (!read.ok()) return common::Err{std::move(read).error()};
       // Moved once, to where it stays: a CRS is large, and the argument is moved on whole.
-      auto crs = std::make_shared<const crs::Crs>(std::move(read).value());
+      common::Result<std::shared_ptr<const crs::Crs>, PendingError> read = parse_shared_crs_string(key.text);
+      if (!read.ok()) return common::Err{std::move(read).error()};
+      std::shared_ptr<const crs::Crs> crs = std::move(read).value();
       if (!text_to_keep(key)) return CrsArgument{std::move(crs), std::nullopt, nullptr};
       KeptTextCrs fresh{std::move(crs), std::make_shared<crs::KeptDatabaseCodes>()};
       keep_text_crs(key, fresh);

@@ -202,3 +202,43 @@ def test_batches_match_points(xy):
     assert (xs, ys) == xy.transform(lon.tolist(), lat.tolist())
     assert list(zip(xs, ys)) == [xy.transform_point(a, b) for a, b in zip(lon.tolist(), lat.tolist())]
     assert xy.transform_many(list(zip(lon.tolist(), lat.tolist()))) == list(zip(xs, ys))
+
+
+# A text a transformer is given for the first time is read, checked and held where it was read; CRS() reads
+# it through the general route. Both give one CRS, or refuse the text with one message.
+_UNUSABLE_LCC = (
+    'PROJCRS["bad lcc",BASEGEOGCRS["g",DATUM["d",ELLIPSOID["GRS 1980",6378137,298.257222101]]],'
+    'CONVERSION["c",METHOD["Lambert Conic Conformal (2SP)"],PARAMETER["Latitude of false origin",0,'
+    'ANGLEUNIT["degree",0.0174532925199433]],PARAMETER["Longitude of false origin",3,'
+    'ANGLEUNIT["degree",0.0174532925199433]],PARAMETER["Latitude of 1st standard parallel",30,'
+    'ANGLEUNIT["degree",0.0174532925199433]],PARAMETER["Latitude of 2nd standard parallel",-30,'
+    'ANGLEUNIT["degree",0.0174532925199433]],PARAMETER["Easting at false origin",0,LENGTHUNIT["metre",1]],'
+    'PARAMETER["Northing at false origin",0,LENGTHUNIT["metre",1]]],'
+    'CS[Cartesian,2],AXIS["x",east],AXIS["y",north],LENGTHUNIT["metre",1]]'
+)
+
+
+def _texts_read_both_ways():
+    texts = [CRS.from_epsg(code).to_wkt() for code in (3067, 2154, 2056, 25832, 27700, 32633, 3035)]
+    texts.append(CRS("+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121 +units=m").to_wkt())
+    texts.append(_UNUSABLE_LCC)
+    texts.append(_UNUSABLE_LCC.replace("Lambert Conic Conformal (2SP)", "No Such Method"))
+    texts.append("+proj=lcc +lat_1=30 +lat_2=-30 +ellps=GRS80")
+    return texts
+
+
+@pytest.mark.parametrize("index", range(len(_texts_read_both_ways())))
+def test_a_text_new_to_a_transformer_reads_as_crs_reads_it(index):
+    text = _texts_read_both_ways()[index]
+    # Named anew, so that no text the process has kept stands for it.
+    fresh = text.replace('["', f'["first read {index} ', 1) if text.startswith(("PROJCRS", "BOUNDCRS")) else text
+    try:
+        expected = CRS(fresh)
+    except CRSError as error:
+        with pytest.raises(CRSError) as refused:
+            Transformer.from_crs(4326, fresh, always_xy=True)
+        assert str(refused.value) == str(error)
+        return
+    built = Transformer.from_crs(4326, fresh, always_xy=True)
+    assert built.target_crs == expected
+    assert built.target_crs.to_wkt() == expected.to_wkt()

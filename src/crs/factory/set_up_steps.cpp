@@ -40,7 +40,7 @@ bool step_names_file(std::string_view step) {
 }
 
 bool step_set_up_before(std::string_view step) {
-  if (step_names_file(step)) return false;
+  // A text that names a file is never kept (keep_set_up_step): the set holds no such text to find.
   Kept& k = kept();
   const std::lock_guard lock(k.mutex);
   return k.texts.contains(step);

@@ -96,7 +96,7 @@ bool set_up_answers_check(const Crs& crs, const ProjectionSetUp& set_up) {
   }
   // The entries the reader kept of those it set up from (crs/proj_string_reader.hpp): what it left out the
   // set-up never depended on.
-  return is_conversion_step_within(projected->conversion, set_up.step, set_up.depends_on);
+  return is_conversion_step_within(projected->conversion, set_up.step, *set_up.depends_on);
 }
 
 engine::OpStatus check_usable_crs(const Crs& crs) { return check_usable(crs, nullptr); }
@@ -110,11 +110,20 @@ engine::OpResult<Crs> usable_form(Crs crs) {
   return crs;
 }
 
-engine::OpResult<Crs> usable_form(CrsAsRead read) {
+engine::OpResult<Crs> usable_form(CrsAsRead&& read) {
   // A fold makes another CRS than the one the reader set up: it is checked in full.
   if (holds_bound_crs(read.crs)) return usable_form(std::move(read.crs));
-  MERIDRA_CHECK(check_usable(read.crs, read.projection.has_value() ? &*read.projection : nullptr));
+  MERIDRA_CHECK(check_usable_as_read(read));
   return std::move(read.crs);
+}
+
+engine::OpStatus check_usable_as_read(const CrsAsRead& read) {
+  return check_usable(read.crs, read.projection.has_value() ? &*read.projection : nullptr);
+}
+
+engine::OpResult<Crs> usable_form(const CrsAsRead& read) {
+  CrsAsRead copy = read;
+  return usable_form(std::move(copy));
 }
 
 }  // namespace meridra::crs

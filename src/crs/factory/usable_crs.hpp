@@ -25,7 +25,12 @@ engine::OpResult<Crs> usable_form(Crs crs);
 // The same answer for a CRS as its reader made it. Where the reader's set-up of the CRS's projection is
 // the one the check would compile (set_up_answers_check), that set-up succeeded, and the check takes it
 // for its own rather than write and compile the step's text a second time.
-engine::OpResult<Crs> usable_form(CrsAsRead read);
+engine::OpResult<Crs> usable_form(CrsAsRead&& read);
+// The same for a copy of it.
+engine::OpResult<Crs> usable_form(const CrsAsRead& read);
+// The check usable_form makes of a CRS as its reader made it that holds no bound CRS (holds_bound_crs),
+// whose usable form is the CRS itself: the CRS stays where it is.
+engine::OpStatus check_usable_as_read(const CrsAsRead& read);
 
 // Whether compiling the text of the CRS's projection step sets up what `set_up` set up: the CRS is
 // projected, its step's entries are those of `set_up` (keyword, keys, values and their order), its figure is

@@ -1,8 +1,13 @@
 #include "crs/wkt/wkt_projected.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cmath>
+#include <functional>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -15,6 +20,7 @@
 #include "common/quoted.hpp"
 #include "compiler/step_setup.hpp"
 #include "crs/epsg_method_parameters.hpp"
+#include "crs/epsg_methods.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
@@ -41,7 +47,7 @@ struct KeyedValue {
   double value = 0;
 };
 
-std::optional<double> first_value(const std::vector<KeyedValue>& values, std::string_view key) {
+std::optional<double> first_value(std::span<const KeyedValue> values, std::string_view key) {
   for (const KeyedValue& v : values) {
     if (v.key == key) return v.value;
   }
@@ -50,7 +56,7 @@ std::optional<double> first_value(const std::vector<KeyedValue>& values, std::st
 
 // The UTM zone the five Transverse Mercator parameters are the numbers of (crs/utm_zone.hpp); a text a hair
 // off a zone computes with its own numbers.
-std::optional<UtmZoneOf> recognise_utm(const std::vector<KeyedValue>& values) {
+std::optional<UtmZoneOf> recognise_utm(std::span<const KeyedValue> values) {
   auto lat0 = first_value(values, "lat_0");
   auto lon0 = first_value(values, "lon_0");
   auto k0 = first_value(values, "k_0");
@@ -71,7 +77,11 @@ void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool re
   const UnitOfMeasure linear =
       metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear};
   std::vector<AxisDirection> stated = wkt_axis_directions(children);
-  const std::optional<Axis> height = wkt_height_axis(children, linear);
+  // Only a third axis pointing up is a height (wkt_height_axis): the directions stated tell, without another
+  // walk of the axes.
+  const std::optional<Axis> height = stated.size() == 3 && stated[2] == AxisDirection::Up
+                                         ? wkt_height_axis(children, linear)
+                                         : std::nullopt;
   if (height.has_value()) stated.pop_back();
   if (reversed) std::reverse(stated.begin(), stated.end());
   crs.coordinate_system = settle_map_axes(crs.conversion, stated, linear);
@@ -112,6 +122,42 @@ std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::str
   return parameter_key_in_method(method, name);
 }
 
+// A method's own parameter, by the EPSG name a text states it under, with what the lookups by any name
+// make of that name: its PROJ key in the method (parameter_key) and the name the conversion keeps for the
+// key (own_parameter_name). Texts written from the dataset state every parameter so.
+struct FiledParameter {
+  std::string_view name;
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> own;
+};
+
+// The filed parameters of a method of the table, made once for every method; none for another method.
+std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
+  const std::span<const EpsgMethod> methods = epsg_methods();
+  static const auto* const by_method = [methods] {
+    auto* made = new std::vector<std::vector<FiledParameter>>(methods.size());
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+      for (std::string_view name : epsg_method_parameters(methods[m].code)) {
+        FiledParameter filed{name, parameter_key(methods[m], name), std::nullopt};
+        if (filed.key.has_value()) filed.own = epsg_parameter_for_key(methods[m], *filed.key);
+        (*made)[m].push_back(filed);
+      }
+    }
+    return made;
+  }();
+  const std::less<const void*> before;
+  if (before(&method, methods.data()) || !before(&method, methods.data() + methods.size())) return {};
+  return (*by_method)[static_cast<std::size_t>(&method - methods.data())];
+}
+
+// The filed parameter of the name as written (nullptr: the lookups by any name decide).
+const FiledParameter* filed_parameter(std::span<const FiledParameter> filed, std::string_view name) {
+  for (const FiledParameter& p : filed) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
 // The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by
 // any spelling of the name tables.
 std::optional<std::string_view> keyword_method_parameter_key(std::string_view name) {
@@ -144,14 +190,17 @@ OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
-Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std::vector<KeyedValue>& values,
+Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
                            const engine::Ellipsoid& ellipsoid) {
   // A UTM zone is told by its numbers alone: the projection of the method's table row is the one the
   // method computes with (only the Pseudo-Mercator's differs, and it is no transverse Mercator).
   if (method.projection == ProjProjection{"tmerc", ""} && !values.empty()) {
     if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
   }
-  std::vector<std::pair<std::string_view, double>> keyed;
+  // The pairs in room on the stack for the few parameters a method has.
+  std::array<std::byte, 512> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<std::pair<std::string_view, double>> keyed(&arena);
   keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const EpsgProjection projection = epsg_projection_of(method, keyed, ellipsoid);
@@ -547,8 +596,12 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     std::string_view kind;
     // The PROJ key of the parameter in an EPSG method.
     std::optional<std::string_view> key;
+    const FiledParameter* filed = nullptr;
   };
-  std::vector<Reading> readings;
+  // The readings and values in room on the stack: a conversion has a few parameters.
+  std::array<std::byte, 2048> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<Reading> readings(&arena);
   readings.reserve(children.size());
   for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
     const ParameterNode read = parameter_node(node->children);
@@ -569,18 +622,28 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
 
   if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
     // Each parameter's key, looked up once and kept with its reading.
-    std::vector<KeyedValue> values;
+    // A name the method states its parameter under is found among its filed parameters, whose key and kept
+    // name are those the lookups by any name give.
+    const std::span<const FiledParameter> filed = filed_parameters(*epsg);
+    std::pmr::vector<KeyedValue> values(&arena);
     values.reserve(readings.size());
     for (Reading& r : readings) {
-      r.key = parameter_key(*epsg, r.name);
+      r.filed = filed_parameter(filed, r.name);
+      r.key = r.filed != nullptr ? r.filed->key : parameter_key(*epsg, r.name);
       if (r.key.has_value()) values.push_back(KeyedValue{*r.key, r.value});
     }
     Conversion c = epsg_conversion(*epsg, std::string(method_name), values, ellipsoid);
     if (c.method != "utm") {
       c.parameters.reserve(readings.size());
       for (const Reading& r : readings) {
-        std::optional<std::string> own =
-            r.key ? own_parameter_name(*epsg, *r.key) : std::optional(std::string(r.name));
+        std::optional<std::string> own;
+        if (!r.key) {
+          own = std::string(r.name);
+        } else if (r.filed != nullptr) {
+          if (r.filed->own) own = std::string(*r.filed->own);
+        } else {
+          own = own_parameter_name(*epsg, *r.key);
+        }
         if (!own.has_value()) continue;
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }

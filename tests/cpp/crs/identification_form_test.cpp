@@ -2,13 +2,16 @@
 // the readings of the known CRS's form made at once or at its first comparison.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "crs/proj_string_reader.hpp"
+#include "crs/units.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
@@ -111,6 +114,70 @@ TEST(IdentificationForm, ZoneMeridianWrittenAsTheShortestForm) {
     ASSERT_NE(lon_0, nullptr) << zone;
     EXPECT_EQ(lon_0->value, common::format_shortest(6.0 * common::parse_double(zone).value() - 183.0)) << zone;
   }
+}
+
+// CRSs of one map stated alike but for a unit, a unit entry of the PROJ view, a parameter only the EPSG view
+// holds or a value that is no number: a form compared before its readings are made (which then reads the
+// candidate's where they are its own) answers as the CRSs themselves, every one against every other.
+ProjectedCrs& projected(Crs& crs) { return std::get<ProjectedCrs>(crs.payload()); }
+
+std::vector<Crs> alike_but_for_details() {
+  const std::string lcc =
+      "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80";
+  std::vector<Crs> out;
+  for (const std::string& t : std::vector<std::string>{
+           "+proj=utm +zone=32 +ellps=GRS80", "+proj=utm +zone=32 +ellps=GRS80 +units=m",
+           "+proj=utm +zone=32 +ellps=GRS80 +units=us-ft", "+proj=utm +zone=32 +ellps=GRS80 +to_meter=0.3048",
+           "+proj=utm +zone=32 +ellps=GRS80 +units=ft", "+proj=utm +zone=32 +units=m +ellps=GRS80 +units=ft",
+           "+proj=tmerc +lon_0=9 +k=0.9996 +x_0=500000 +ellps=GRS80",
+           "+proj=tmerc +lon_0=9 +k_0=0.9996 +x_0=500000 +ellps=GRS80 +units=m",
+           "+proj=tmerc +lon_0=9 +k=0.9996 +x_0=500000.0004 +ellps=GRS80", lcc, lcc + " +units=m",
+           lcc + " +units=km", lcc + " +to_meter=1000"}) {
+    out.push_back(text(t));
+  }
+  // The EPSG view's parameters and the PROJ view's values changed in place.
+  for (const std::string& t : {std::string("+proj=utm +zone=32 +ellps=GRS80"), lcc}) {
+    Crs with_other = text(t);
+    projected(with_other).conversion.parameters.push_back(
+        ConversionParameter::make("Unlisted parameter", 2, unit_metre()));
+    out.push_back(with_other);
+    Crs scaled = with_other;
+    projected(scaled).conversion.parameters.back().value = 2000;
+    projected(scaled).conversion.parameters.back().unit.factor = 0.001;
+    out.push_back(scaled);
+    Crs renamed = with_other;
+    projected(renamed).conversion.parameters.back().name = "Other unlisted parameter";
+    out.push_back(renamed);
+    Crs not_a_number = with_other;
+    projected(not_a_number).conversion.parameters.back().value = std::nan("");
+    out.push_back(not_a_number);
+  }
+  for (const char* value : {"nan", "inf", "x"}) {
+    Crs odd = text(lcc);
+    for (ProjParam& p : projected(odd).conversion.proj_params) {
+      if (p.key == "x_0") p.value = value;
+    }
+    out.push_back(odd);
+  }
+  return out;
+}
+
+TEST(IdentificationForm, AlikeButForDetailsAnswersAsTheCrssThemselves) {
+  const std::vector<Crs> all = alike_but_for_details();
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      const IdentificationCandidate candidate{Crs(all[j])};
+      const bool expected = same_for_identification(all[i], candidate.crs);
+      same += expected ? 1 : 0;
+      IdentificationForm form(all[i], false);
+      EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j;
+      EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j << ", again";
+    }
+  }
+  // Some of them are the same CRS, and not every one.
+  EXPECT_GT(same, all.size());
+  EXPECT_LT(same, all.size() * all.size());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A PROJ string reads the same whichever way its tokens are found: the usual text in one pass, any other
 // (here the same text with a form feed before each key, which only the general way takes) by the general
-// way. Swept over the PROJ string of every current geodetic and projected CRS of the dataset, alone and
-// with a second value of each key after it (the first must decide), and over hand-made texts: flags,
-// units, angles in degrees, minutes and seconds, odd spacing and damaged texts. What the reader makes of
-// both must agree in everything a caller sees: the error, the PROJ string and WKT written back, the
-// set-up it hands on, whether the CRS is usable, equal to the other and to the code's own CRS, and the
-// code it is identified as.
+// way; and whether its projection is set up afresh or its reading is taken from an earlier text of the
+// same step (crs/kept_projection_readings.hpp), which may differ from it outside the step. Swept over the
+// PROJ string of every current geodetic and projected CRS of the dataset, alone and with a second value of
+// each key after it (the first must decide), and over hand-made texts: flags, units, angles in degrees,
+// minutes and seconds, odd spacing and damaged texts. What the reader makes of both must agree in
+// everything a caller sees: the error, the PROJ string and WKT written back, the set-up it hands on,
+// whether the CRS is usable, equal to the other and to the code's own CRS, and the code it is identified
+// as.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "crs/factory/usable_crs.hpp"
+#include "crs/kept_projection_readings.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "crs/wkt/wkt_writer.hpp"
@@ -63,7 +66,7 @@ std::vector<std::string> what_a_caller_sees(const std::string& text, const crs::
     std::string step = "set up on " + set_up.figure + ":";
     for (const engine::ParamEntry& e : set_up.step.entries()) step += " " + e.key + (e.value ? "=" + *e.value : "");
     step += " from";
-    for (const std::string& key : set_up.depends_on) step += " " + key;
+    for (const std::string& key : *set_up.depends_on) step += " " + key;
     seen.push_back(step);
     seen.push_back(crs::set_up_answers_check(c, set_up) ? "answers the check" : "checked apart");
   }
@@ -155,6 +158,75 @@ TEST(ProjStringReadPaths, HandMadeTextsReadAlikeBothWays) {
       "+proj=tmerc +LAT_0=5",
   };
   for (const char* text : texts) expect_both_ways_alike(text, nullptr);
+}
+
+// Every text read with nothing kept, then again (its own reading kept), then all of them in order and in the
+// other order with the readings kept as they come: each read must show what the fresh one showed.
+void expect_kept_readings_alike(const std::vector<std::string>& texts, const std::vector<const crs::Crs*>& codes) {
+  std::vector<std::vector<std::string>> fresh;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    crs::forget_kept_projection_readings();
+    fresh.push_back(what_a_caller_sees(texts[i], codes[i]));
+    EXPECT_EQ(what_a_caller_sees(texts[i], codes[i]), fresh.back()) << "read again: " << texts[i];
+  }
+  crs::forget_kept_projection_readings();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(what_a_caller_sees(texts[i], codes[i]), fresh[i]) << "read after those before it: " << texts[i];
+  }
+  crs::forget_kept_projection_readings();
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    EXPECT_EQ(what_a_caller_sees(texts[i], codes[i]), fresh[i]) << "read after those after it: " << texts[i];
+  }
+}
+
+TEST(ProjStringReadPaths, EveryCodesStringReadsAlikeKeptOrFresh) {
+  const SqlRows rows = embedded_rows("SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0");
+  std::vector<crs::Crs> owns;
+  std::vector<std::string> texts;
+  owns.reserve(rows.size());
+  for (const SqlRow& row : rows) {
+    engine::OpResult<crs::Crs> own = embedded().epsg_crs(static_cast<std::uint32_t>(std::stoul(row_text(row, 0))));
+    if (!own.ok()) continue;
+    const engine::OpResult<std::string> text = crs::to_proj_string(*own);
+    if (!text.ok()) continue;
+    owns.push_back(std::move(*own));
+    texts.push_back(*text);
+  }
+  std::vector<const crs::Crs*> codes;
+  for (const crs::Crs& own : owns) codes.push_back(&own);
+  EXPECT_GT(texts.size(), 4000u);
+  expect_kept_readings_alike(texts, codes);
+}
+
+// Texts of one step that differ outside it: in the method their axes or flags name, the unit, the figure's
+// spelling, the datum shift, the heights; and texts of one step on other figures.
+TEST(ProjStringReadPaths, TextsOfOneStepReadAsEachAlone) {
+  const std::vector<std::string> texts = {
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +axis=wsu",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +units=us-ft",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +towgs84=1,2,3",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257222101",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +vunits=m",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +pm=ferro",
+      "+proj=lcc +lat_1=49 +lat_0=49 +lon_0=3 +k_0=0.9998 +x_0=700000 +y_0=6600000 +ellps=GRS80",
+      "+proj=lcc +lat_1=49 +lat_0=49 +lon_0=3 +k_0=0.9998 +x_0=700000 +y_0=6600000 +ellps=GRS80 +axis=wnu",
+      "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69",
+      "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69 +no_off",
+      "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69 +no_uoff",
+      "+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +datum=WGS84",
+      "+proj=stere +lat_0=90 +lon_0=-45 +k=0.994 +datum=WGS84",
+      "+proj=merc +lon_0=0 +k=1 +ellps=WGS84", "+proj=merc +lon_0=0 +k=1 +ellps=WGS84 +lat_ts=0",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +lon_0=10",
+      // The extended transverse Mercator and UPS set up on an ellipsoid only.
+      "+proj=etmerc +lon_0=9 +k=0.9996 +ellps=GRS80", "+proj=etmerc +lon_0=9 +k=0.9996 +R=6371000",
+      "+proj=etmerc +lon_0=9 +k=0.9996 +a=6378137 +b=6378137", "+proj=ups +ellps=GRS80", "+proj=ups +R=6371000",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +init=x",
+      "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80 +nadgrids=a.gsb",
+  };
+  expect_kept_readings_alike(texts, std::vector<const crs::Crs*>(texts.size(), nullptr));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crs/epsg_method_parameters.hpp"
+#include "crs/epsg_methods.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
 #include "crs/wkt/wkt_writer.hpp"
@@ -466,6 +469,51 @@ TEST(WktReader, AReadingAfterOthersIsTheFirstReadingOfAThread) {
   }
   EXPECT_EQ(first[1].rfind("refused: ", 0), 0u) << first[1];
   EXPECT_EQ(first[2].rfind("refused: ", 0), std::string::npos) << first[2].substr(0, 200);
+}
+
+// A conversion whose parameters carry the names of its EPSG method is read by a table of those names; the
+// same names in capitals are looked up by any spelling. Both give one conversion, for every method and each
+// of its parameters (the methods that no projection computes are refused alike); a parameter no key
+// stands for keeps the name it is written with.
+TEST(WktReader, MethodParametersReadAlikeByTheirNamesAndInCapitals) {
+  const auto text = [](const EpsgMethod& method, bool capitals) {
+    std::string out = "PROJCRS[\"p\",BASEGEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]],"
+                      "CONVERSION[\"c\",METHOD[\"" + std::string(method.name) + "\"]";
+    double value = 1.25;
+    for (std::string_view name : epsg_method_parameters(method.code)) {
+      std::string written(name);
+      if (capitals) {
+        for (char& ch : written) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      }
+      out += ",PARAMETER[\"" + written + "\"," + std::to_string(value) + "]";
+      value += 0.5;
+    }
+    return out + "],CS[Cartesian,2],AXIS[\"x\",east],AXIS[\"y\",north],LENGTHUNIT[\"metre\",1]]";
+  };
+  std::size_t compared = 0;
+  for (const EpsgMethod& method : epsg_methods()) {
+    if (epsg_method_parameters(method.code).empty()) continue;
+    const engine::OpResult<Crs> named = parse_wkt(text(method, false));
+    const engine::OpResult<Crs> capitals = parse_wkt(text(method, true));
+    ASSERT_EQ(named.ok(), capitals.ok()) << method.name;
+    if (!named.ok()) {
+      EXPECT_EQ(named.error().fmt(), capitals.error().fmt()) << method.name;
+      continue;
+    }
+    ASSERT_NE(named->as_projected(), nullptr) << method.name;
+    // A parameter no key stands for keeps the name as written, in its case.
+    const auto lowered = [](Conversion c) {
+      for (ConversionParameter& p : c.parameters) {
+        for (char& ch : p.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      }
+      return c;
+    };
+    EXPECT_EQ(lowered(named->as_projected()->conversion), lowered(capitals->as_projected()->conversion))
+        << method.name;
+    EXPECT_FALSE(named->as_projected()->conversion.parameters.empty()) << method.name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 40u);
 }
 
 }  // namespace

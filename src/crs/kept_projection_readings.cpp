@@ -1,0 +1,148 @@
+#include "crs/kept_projection_readings.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "crs/conversion_reading.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+using Reading = std::shared_ptr<const KeptReading>;
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+struct Kept {
+  std::mutex mutex;
+  std::unordered_map<std::string, Reading, TextHash, std::equal_to<>> readings;
+  std::deque<std::string> order;  // oldest first
+};
+
+Kept& kept() {
+  static Kept* k = new Kept();  // never destroyed: CRSs may be read while the interpreter exits
+  return *k;
+}
+
+// Whether the step's set-up could hang on anything but its entries: a key naming a file ("grids",
+// "nadgrids", "geoidgrids", "file", "init"), or a value holding "=", which a text written from the step
+// would read as such a key.
+bool names_file(const engine::ParamList& step) {
+  for (const engine::ParamEntry& e : step.entries()) {
+    const std::string_view key = e.key;
+    if (key.ends_with("grids") || key.ends_with("file") || key.ends_with("init")) return true;
+    if (e.value.has_value() && e.value->find('=') != std::string::npos) return true;
+  }
+  return false;
+}
+
+void add_length(std::string& key, std::size_t length) {
+  const auto n = static_cast<std::uint32_t>(length);
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+}
+
+// Every entry as written, each part led by its length and a value by a mark (so no two steps make one
+// key), then every number of the figure to the bit: a reading hangs on nothing else.
+std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
+  std::string key;
+  key.reserve(64 + 24 * step.size() + 23 * sizeof(double));
+  for (const engine::ParamEntry& e : step.entries()) {
+    add_length(key, e.key.size());
+    key.append(e.key);
+    key.push_back(e.value.has_value() ? '=' : ';');
+    if (e.value.has_value()) {
+      add_length(key, e.value->size());
+      key.append(*e.value);
+    }
+  }
+  // A missing literal is told from any number by the flags after the numbers.
+  const double numbers[] = {f.a,   f.b,  f.ra,     f.rb,      f.alpha, f.e,   f.es,
+                            f.e2,  f.e2s, f.e3,   f.e3s,     f.one_es, f.rone_es, f.f,
+                            f.f2,  f.n,  f.rf,     f.rf2,     f.rn,    f.literal_rf.value_or(0),
+                            f.literal_b.value_or(0), f.literal_f.value_or(0)};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  const char literals[] = {f.literal_rf.has_value() ? '1' : '0', f.literal_b.has_value() ? '1' : '0',
+                           f.literal_f.has_value() ? '1' : '0'};
+  key.append(literals, sizeof literals);
+  return key;
+}
+
+std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
+  std::vector<std::string> keys = reading.keys;
+  const engine::ProjectionTrace& trace = reading.trace;
+  const auto add = [&](bool read, std::string_view key) {
+    if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+  };
+  add(trace.phi0_read, "lat_0");
+  add(trace.k0_read, "k_0");
+  add(trace.k0_read, "k");
+  add(trace.lam0_read, "lon_0");
+  add(trace.x0_read, "x_0");
+  add(trace.y0_read, "y_0");
+  return keys;
+}
+
+}  // namespace
+
+KeptReading::KeptReading(engine::ProjectionReading reading)
+    : reading_(std::move(reading)), depends_on_(keys_set_up_from(reading_)) {}
+
+std::vector<ConversionParameter> KeptReading::parameters_in_use(const Conversion& conversion,
+                                                                std::string_view method_name) const {
+  {
+    const std::lock_guard lock(mutex_);
+    for (const InUse& in_use : in_use_) {
+      if (in_use.method == conversion.method && in_use.method_name == method_name) return in_use.parameters;
+    }
+  }
+  std::vector<ConversionParameter> made = crs::parameters_in_use(conversion, method_name, reading_);
+  const std::lock_guard lock(mutex_);
+  // A reader of another method name for one step is rare (a "+south" beside the same entries): a few kept.
+  if (in_use_.size() < 4) in_use_.push_back(InUse{conversion.method, std::string(method_name), made});
+  return made;
+}
+
+void forget_kept_projection_readings() {
+  Kept& k = kept();
+  const std::lock_guard lock(k.mutex);
+  k.readings.clear();
+  k.order.clear();
+}
+
+engine::OpResult<Reading> kept_projection_reading(const engine::ParamList& step, const engine::Ellipsoid& figure) {
+  const bool may_keep = !names_file(step);
+  std::string key;
+  if (may_keep) {
+    key = key_of(step, figure);
+    Kept& k = kept();
+    const std::lock_guard lock(k.mutex);
+    if (auto found = k.readings.find(key); found != k.readings.end()) return found->second;
+  }
+  MERIDRA_TRY(engine::ProjectionReading reading, engine::read_projection(step, figure));
+  Reading fresh = std::make_shared<const KeptReading>(std::move(reading));
+  if (!may_keep) return fresh;
+  Kept& k = kept();
+  const std::lock_guard lock(k.mutex);
+  // A thread that read the same step meanwhile kept the same reading: the first kept stays.
+  auto [at, added] = k.readings.try_emplace(key, fresh);
+  if (!added) return at->second;
+  k.order.push_back(std::move(key));
+  if (k.order.size() > kKeptReadingsCapacity) {
+    k.readings.erase(k.order.front());
+    k.order.pop_front();
+  }
+  return fresh;
+}
+
+}  // namespace meridra::crs
