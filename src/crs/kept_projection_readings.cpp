@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
+#include "common/kept_by_text.hpp"
 #include "crs/conversion_reading.hpp"
 
 namespace meridra::crs {
@@ -19,16 +16,7 @@ namespace {
 
 using Reading = std::shared_ptr<const KeptReading>;
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-struct Kept {
-  std::mutex mutex;
-  std::unordered_map<std::string, Reading, TextHash, std::equal_to<>> readings;
-  std::deque<std::string> order;  // oldest first
-};
+using Kept = common::KeptByText<Reading, kKeptReadingsCapacity>;
 
 Kept& kept() {
   static Kept* k = new Kept();  // never destroyed: CRSs may be read while the interpreter exits
@@ -108,41 +96,25 @@ std::vector<ConversionParameter> KeptReading::parameters_in_use(const Conversion
   }
   std::vector<ConversionParameter> made = crs::parameters_in_use(conversion, method_name, reading_);
   const std::lock_guard lock(mutex_);
-  // A reader of another method name for one step is rare (a "+south" beside the same entries): a few kept.
+  // Another method name for one step is rare (an "+axis=wsu" beside the same entries): a few are kept.
   if (in_use_.size() < 4) in_use_.push_back(InUse{conversion.method, std::string(method_name), made});
   return made;
 }
 
-void forget_kept_projection_readings() {
-  Kept& k = kept();
-  const std::lock_guard lock(k.mutex);
-  k.readings.clear();
-  k.order.clear();
-}
+void forget_kept_projection_readings() { kept().clear(); }
 
 engine::OpResult<Reading> kept_projection_reading(const engine::ParamList& step, const engine::Ellipsoid& figure) {
   const bool may_keep = !names_file(step);
   std::string key;
   if (may_keep) {
     key = key_of(step, figure);
-    Kept& k = kept();
-    const std::lock_guard lock(k.mutex);
-    if (auto found = k.readings.find(key); found != k.readings.end()) return found->second;
+    if (std::optional<Reading> found = kept().find(key)) return std::move(*found);
   }
   MERIDRA_TRY(engine::ProjectionReading reading, engine::read_projection(step, figure));
   Reading fresh = std::make_shared<const KeptReading>(std::move(reading));
   if (!may_keep) return fresh;
-  Kept& k = kept();
-  const std::lock_guard lock(k.mutex);
   // A thread that read the same step meanwhile kept the same reading: the first kept stays.
-  auto [at, added] = k.readings.try_emplace(key, fresh);
-  if (!added) return at->second;
-  k.order.push_back(std::move(key));
-  if (k.order.size() > kKeptReadingsCapacity) {
-    k.readings.erase(k.order.front());
-    k.order.pop_front();
-  }
-  return fresh;
+  return kept().keep(std::move(key), std::move(fresh));
 }
 
 }  // namespace meridra::crs

@@ -1,26 +1,15 @@
 #include "crs/factory/set_up_steps.hpp"
 
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_set>
+
+#include "common/kept_by_text.hpp"
 
 namespace meridra::crs {
 
 namespace {
 
-// Looked up by a view of the text, which is not copied for that.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-struct Kept {
-  std::mutex mutex;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
-  std::deque<std::string> order;  // oldest first
-};
+// The texts kept, each with nothing beside it.
+using Kept = common::KeptByText<bool, kSetUpStepsCapacity>;
 
 Kept& kept() {
   static Kept* k = new Kept();  // never destroyed: CRSs may be read while the interpreter exits
@@ -41,21 +30,12 @@ bool step_names_file(std::string_view step) {
 
 bool step_set_up_before(std::string_view step) {
   // A text that names a file is never kept (keep_set_up_step): the set holds no such text to find.
-  Kept& k = kept();
-  const std::lock_guard lock(k.mutex);
-  return k.texts.contains(step);
+  return kept().find(step).has_value();
 }
 
 void keep_set_up_step(std::string_view step) {
   if (step_names_file(step)) return;
-  Kept& k = kept();
-  const std::lock_guard lock(k.mutex);
-  if (!k.texts.emplace(step).second) return;
-  k.order.emplace_back(step);
-  if (k.order.size() > kSetUpStepsCapacity) {
-    k.texts.erase(k.order.front());
-    k.order.pop_front();
-  }
+  kept().keep(std::string(step), true);
 }
 
 }  // namespace meridra::crs
