@@ -1,6 +1,7 @@
 #include "crs/wkt/wkt_elements.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -97,6 +98,44 @@ void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name)
 
 }  // namespace
 
+namespace {
+
+// The figures of the engine's ellipsoids stated by a reciprocal flattening, made once: a text stating one's
+// numbers takes the figure made from them (the same numbers make the same figure), rather than deriving its
+// constants again.
+const engine::Ellipsoid* builtin_figure_of(double a, double rf) {
+  // The numbers apart from the figures, so that a search reads a few lines of them.
+  struct Figures {
+    std::vector<std::pair<double, double>> numbers;
+    std::vector<engine::Ellipsoid> made;
+  };
+  static const Figures* const figures = [] {
+    auto* out = new Figures;
+    for (const engine::EllipsoidDef& row : engine::ellipsoid_table()) {
+      OpResult<Ellipsoid> figure = Ellipsoid::named(row.name);
+      if (!figure.ok() || !figure->literal_rf.has_value()) continue;
+      out->numbers.emplace_back(figure->a, *figure->literal_rf);
+      out->made.push_back(*figure);
+    }
+    return out;
+  }();
+  for (std::size_t i = 0; i < figures->numbers.size(); ++i) {
+    if (figures->numbers[i].first == a && figures->numbers[i].second == rf) return &figures->made[i];
+  }
+  return nullptr;
+}
+
+// The refusal of an ellipsoid's number.
+[[gnu::cold]] common::Err<OpError> ellipsoid_refused(std::string_view name, std::string_view what, double value,
+                                                     std::string_view rule) {
+  return common::Err{OpError(OpErrorKind::IllegalArgValue, "WKT: the ellipsoid " + common::quoted(name) + " has the " +
+                                                               std::string(what) + " " +
+                                                               common::format_shortest(value) + ": " +
+                                                               std::string(rule))};
+}
+
+}  // namespace
+
 double wkt_ellipsoid_length_factor(const WktChildren& children) {
   const WktNode* unit = wkt_find_child(children, {"LENGTHUNIT", "UNIT"});
   const std::optional<double> factor = unit == nullptr ? std::nullopt : wkt_first_number(unit->children);
@@ -108,17 +147,15 @@ OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   auto a = wkt_first_number(children);
   if (!a.has_value()) return wkt_missing("the ellipsoid " + common::quoted(name), "semi-major axis");
   auto rf = wkt_nth_number(children, 2);
-  auto refused = [&](std::string_view what, double value, std::string_view rule) {
-    return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
-                                       "WKT: the ellipsoid " + common::quoted(name) + " has the " + std::string(what) +
-                                           " " + common::format_shortest(value) + ": " + std::string(rule))};
-  };
-  if (!(*a > 0)) return refused("semi-major axis", *a, "it must be greater than 0");
+  if (!(*a > 0)) return ellipsoid_refused(name, "semi-major axis", *a, "it must be greater than 0");
   const double metres = *a * wkt_ellipsoid_length_factor(children);
   // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere. Any other must exceed
   // 1: the flattening 1/rf lies in [0, 1), and rf = 0.5 is no sphere though 2f - f² comes to 0.
   if (rf.has_value() && !(*rf == 0)) {
-    if (!(*rf > 1)) return refused("inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
+    if (!(*rf > 1)) {
+      return ellipsoid_refused(name, "inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
+    }
+    if (const Ellipsoid* builtin = builtin_figure_of(metres, *rf)) return WktEllipsoid{*builtin, std::move(name)};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(metres, *rf));
     return WktEllipsoid{e, std::move(name)};
   }

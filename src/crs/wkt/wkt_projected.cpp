@@ -66,11 +66,23 @@ std::optional<UtmZoneOf> recognise_utm(std::span<const KeyedValue> values) {
   return utm_zone_of(*lat0, *lon0, *k0, *x0, *y0);
 }
 
+// Whether the conversion's PROJ view names its axes ("+axis=").
+bool states_proj_axis(const Conversion& conversion) {
+  return std::any_of(conversion.proj_params.begin(), conversion.proj_params.end(),
+                     [](const ProjParam& p) { return p.key == "axis"; });
+}
+
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
 // the text states point the values: a westing or southing that the method does not give itself turns its
 // easting or northing round; their order does not change the values', which come east-west first. Axes
 // `reversed` by a derived CRS's axis order reversal are those of its base the other way round.
 void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool reversed = false) {
+  // Easting and northing in metres, of a conversion that turns neither, are the model's own map axes.
+  if (!reversed && wkt_axes_east_north_in_metres(children) && !states_proj_axis(crs.conversion)) {
+    static const CoordinateSystem* const kEastNorthMetres = new CoordinateSystem(easting_northing_metre_axes());
+    crs.coordinate_system = CoordinateSystem(*kEastNorthMetres);
+    return;
+  }
   WktLinearUnit unit = wkt_projected_linear_unit(children);
   const bool metre = std::fabs(unit.factor - 1) < 1e-15;
   if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
@@ -169,14 +181,14 @@ std::optional<std::string_view> keyword_method_parameter_key(std::string_view na
 
 // A parameter no table knows would be left out and its default taken, wherever the text meant it to go (a
 // misspelt central meridian leaves the meridian 0).
-common::Err<OpError> unknown_parameter(std::string_view name, std::string_view method) {
+[[gnu::cold]] common::Err<OpError> unknown_parameter(std::string_view name, std::string_view method) {
   return common::Err{OpError::invalid_crs("the parameter " + common::quoted(name) + " of the projection " +
                                           common::quoted(method) + " is not known: its value would be left out")};
 }
 
 // A method name that names no method the tables or the engine know; as the operation's keyword it would
 // be copied into the operation text as written.
-common::Err<OpError> unknown_method(std::string_view name) {
+[[gnu::cold]] common::Err<OpError> unknown_method(std::string_view name) {
   return common::Err{OpError::invalid_crs("unknown projection method " + common::quoted(name))};
 }
 
@@ -387,13 +399,17 @@ Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
   Conversion c;
   c.name = name.empty() ? "Transverse Mercator" : std::move(name);
   c.method = "utm";
-  // Made where they stay: a list written out in braces would be copied, every name again.
-  c.parameters.reserve(5);
-  c.parameters.push_back(ConversionParameter::make("Latitude of natural origin", 0, unit_degree()));
-  c.parameters.push_back(ConversionParameter::make("Longitude of natural origin", 6.0 * zone - 183, unit_degree()));
-  c.parameters.push_back(ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()));
-  c.parameters.push_back(ConversionParameter::make("False easting", 500000, unit_metre()));
-  c.parameters.push_back(ConversionParameter::make("False northing", south ? 10000000 : 0, unit_metre()));
+  // The five parameters of every zone, made once; a zone's are their copy with its meridian and northing.
+  static const std::vector<ConversionParameter>* const kZoneParameters = new std::vector<ConversionParameter>{
+      ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
+      ConversionParameter::make("Longitude of natural origin", 0, unit_degree()),
+      ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
+      ConversionParameter::make("False easting", 500000, unit_metre()),
+      ConversionParameter::make("False northing", 0, unit_metre()),
+  };
+  c.parameters = *kZoneParameters;
+  c.parameters[1].value = 6.0 * zone - 183;
+  c.parameters[4].value = south ? 10000000 : 0;
   c.proj_params.reserve(south ? 2 : 1);
   c.proj_params.push_back(ProjParam{"zone", common::format_int(zone)});
   if (south) c.proj_params.push_back(ProjParam{"south", std::nullopt});
@@ -554,6 +570,47 @@ struct ParameterNode {
   const WktNode* length_unit = nullptr;
 };
 
+// A PARAMETER of a CONVERSION as read: its name, value (degrees, metres) and quantity.
+struct Reading {
+  std::string_view name;
+  double value = 0;
+  std::string_view kind;
+  // The PROJ key of the parameter in an EPSG method.
+  std::optional<std::string_view> key;
+  const FiledParameter* filed = nullptr;
+};
+
+// The conversion of a method the EPSG table does not hold, named by its PROJ keyword or by a name the
+// engine knows: apart from the reading of an EPSG method, which nearly every text states.
+[[gnu::noinline]] OpResult<Conversion> keyword_method_conversion(std::string_view method_name,
+                                                                 std::span<const Reading> readings) {
+  auto keyword = epsg_to_proj_method(method_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
+  std::string method;
+  if (keyword.has_value()) {
+    method = std::string(*keyword);
+  } else {
+    MERIDRA_TRY(method, keyword_of_unlisted_method(method_name));
+  }
+  if (method == "tmerc") {
+    std::vector<KeyedValue> values;
+    for (const Reading& r : readings) {
+      if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
+    }
+    if (auto utm = recognise_utm(values)) return utm_conversion(std::string(method_name), utm->zone, utm->south);
+  }
+  Conversion c;
+  c.name = std::string(method_name);
+  c.method = method;
+  for (const Reading& r : readings) {
+    if (auto key = keyword_method_parameter_key(r.name)) {
+      c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
+    }
+    c.parameters.push_back(ConversionParameter::make(std::string(r.name), r.value, unit_for_kind(r.kind)));
+  }
+  return c;
+}
+
 ParameterNode parameter_node(const WktChildren& children) {
   ParameterNode out;
   bool named = false;
@@ -590,14 +647,6 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     }
   }
 
-  struct Reading {
-    std::string_view name;
-    double value = 0;
-    std::string_view kind;
-    // The PROJ key of the parameter in an EPSG method.
-    std::optional<std::string_view> key;
-    const FiledParameter* filed = nullptr;
-  };
   // The readings and values in room on the stack: a conversion has a few parameters.
   std::array<std::byte, 2048> room;
   std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
@@ -650,31 +699,7 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     }
     return c;
   }
-  auto keyword = epsg_to_proj_method(method_name);
-  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
-  std::string method;
-  if (keyword.has_value()) {
-    method = std::string(*keyword);
-  } else {
-    MERIDRA_TRY(method, keyword_of_unlisted_method(method_name));
-  }
-  if (method == "tmerc") {
-    std::vector<KeyedValue> values;
-    for (const Reading& r : readings) {
-      if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
-    }
-    if (auto utm = recognise_utm(values)) return utm_conversion(std::string(method_name), utm->zone, utm->south);
-  }
-  Conversion c;
-  c.name = std::string(method_name);
-  c.method = method;
-  for (Reading& r : readings) {
-    if (auto key = keyword_method_parameter_key(r.name)) {
-      c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
-    }
-    c.parameters.push_back(ConversionParameter::make(std::string(r.name), r.value, unit_for_kind(r.kind)));
-  }
-  return c;
+  return keyword_method_conversion(method_name, readings);
 }
 
 }  // namespace meridra::crs
