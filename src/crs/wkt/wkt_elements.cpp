@@ -188,6 +188,17 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
 }
 
+namespace {
+
+const WktText* first_text_of(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktText* text = std::get_if<WktText>(&v)) return text;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<Usage> wkt_usage(const WktChildren& children) {
   const WktNode* usage = wkt_find_child(children, {"USAGE"});
   if (usage == nullptr || usage->children.empty()) return std::nullopt;
@@ -217,13 +228,18 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
     if (++numbers == 4) break;
   }
   if (numbers < 4) return std::nullopt;
-  Usage out;
-  if (area != nullptr) out.area = wkt_first_text(area->children);
-  if (scope != nullptr) out.scope = wkt_first_text(scope->children);
-  out.south = box[0];
-  out.west = box[1];
-  out.north = box[2];
-  out.east = box[3];
+  std::optional<Usage> out(std::in_place);
+  // The texts copied once, where they stay.
+  if (area != nullptr) {
+    if (const WktText* text = first_text_of(area->children)) out->area.emplace(text->text);
+  }
+  if (scope != nullptr) {
+    if (const WktText* text = first_text_of(scope->children)) out->scope.emplace(text->text);
+  }
+  out->south = box[0];
+  out->west = box[1];
+  out->north = box[2];
+  out->east = box[3];
   return out;
 }
 
