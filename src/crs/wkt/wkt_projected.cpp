@@ -404,18 +404,27 @@ void as_customary_text_datum(GeodeticDatum& datum) {
 
 }  // namespace
 
-void read_utm_conversion(Conversion& c, std::string name, std::int32_t zone, bool south) {
-  c.name = name.empty() ? "Transverse Mercator" : std::move(name);
-  c.method = "utm";
-  // The five parameters of every zone, made once; a zone's are their copy with its meridian and northing.
-  static const std::vector<ConversionParameter>* const kZoneParameters = new std::vector<ConversionParameter>{
+namespace {
+
+// The five parameters of every zone, made once, apart from the reading of a zone.
+[[gnu::noinline]] const std::vector<ConversionParameter>& zone_parameters() {
+  static const std::vector<ConversionParameter>* const made = new std::vector<ConversionParameter>{
       ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
       ConversionParameter::make("Longitude of natural origin", 0, unit_degree()),
       ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
       ConversionParameter::make("False easting", 500000, unit_metre()),
       ConversionParameter::make("False northing", 0, unit_metre()),
   };
-  c.parameters = *kZoneParameters;
+  return *made;
+}
+
+}  // namespace
+
+void read_utm_conversion(Conversion& c, std::string name, std::int32_t zone, bool south) {
+  c.name = name.empty() ? "Transverse Mercator" : std::move(name);
+  c.method = "utm";
+  // A zone's parameters are a copy of every zone's with its meridian and northing.
+  c.parameters = std::vector<ConversionParameter>(zone_parameters());
   c.parameters[1].value = 6.0 * zone - 183;
   c.parameters[4].value = south ? 10000000 : 0;
   c.proj_params.reserve(south ? 2 : 1);
