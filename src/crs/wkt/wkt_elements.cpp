@@ -142,8 +142,8 @@ double wkt_ellipsoid_length_factor(const WktChildren& children) {
   return factor.has_value() && std::isfinite(*factor) && *factor > 0 ? *factor : 1.0;
 }
 
-OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
-  std::string name = wkt_name_or(children, "unknown");
+OpStatus wkt_read_ellipsoid(const WktChildren& children, engine::Ellipsoid& figure, std::string& name) {
+  name = wkt_name_or(children, "unknown");
   auto a = wkt_first_number(children);
   if (!a.has_value()) return wkt_missing("the ellipsoid " + common::quoted(name), "semi-major axis");
   auto rf = wkt_nth_number(children, 2);
@@ -155,12 +155,21 @@ OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
     if (!(*rf > 1)) {
       return ellipsoid_refused(name, "inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
     }
-    if (const Ellipsoid* builtin = builtin_figure_of(metres, *rf)) return WktEllipsoid{*builtin, std::move(name)};
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(metres, *rf));
-    return WktEllipsoid{e, std::move(name)};
+    if (const Ellipsoid* builtin = builtin_figure_of(metres, *rf)) {
+      figure = *builtin;
+      return common::Unit{};
+    }
+    MERIDRA_TRY(figure, Ellipsoid::from_a_rf(metres, *rf));
+    return common::Unit{};
   }
-  MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_b(metres, metres));
-  return WktEllipsoid{e, std::move(name)};
+  MERIDRA_TRY(figure, Ellipsoid::from_a_b(metres, metres));
+  return common::Unit{};
+}
+
+OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
+  WktEllipsoid out;
+  MERIDRA_CHECK(wkt_read_ellipsoid(children, out.ellipsoid, out.name));
+  return out;
 }
 
 namespace {
@@ -187,6 +196,17 @@ std::optional<Identifier> identifier_of(const WktNode* node) {
 std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
 }
+
+namespace {
+
+const WktText* first_text_of(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktText* text = std::get_if<WktText>(&v)) return text;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::optional<Usage> wkt_usage(const WktChildren& children) {
   const WktNode* usage = wkt_find_child(children, {"USAGE"});
@@ -217,13 +237,18 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
     if (++numbers == 4) break;
   }
   if (numbers < 4) return std::nullopt;
-  Usage out;
-  if (area != nullptr) out.area = wkt_first_text(area->children);
-  if (scope != nullptr) out.scope = wkt_first_text(scope->children);
-  out.south = box[0];
-  out.west = box[1];
-  out.north = box[2];
-  out.east = box[3];
+  std::optional<Usage> out(std::in_place);
+  // The texts copied once, where they stay.
+  if (area != nullptr) {
+    if (const WktText* text = first_text_of(area->children)) out->area.emplace(text->text);
+  }
+  if (scope != nullptr) {
+    if (const WktText* text = first_text_of(scope->children)) out->scope.emplace(text->text);
+  }
+  out->south = box[0];
+  out->west = box[1];
+  out->north = box[2];
+  out->east = box[3];
   return out;
 }
 
@@ -385,17 +410,17 @@ OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& da
     datum.name = datum.ensemble->name;
     if (ellipsoid_node == nullptr) return wkt_missing("ENSEMBLE " + common::quoted(datum.name), "ELLIPSOID");
   }
-  MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
-  datum.ellipsoid = ellipsoid.ellipsoid;
+  // The figure and its name read where they stay.
+  std::string& ellipsoid_name = datum.ellipsoid_name.emplace();
+  MERIDRA_CHECK(wkt_read_ellipsoid(ellipsoid_node->children, datum.ellipsoid, ellipsoid_name));
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
   if (is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
-    set_builtin_keywords(datum, ellipsoid.name);
+    set_builtin_keywords(datum, ellipsoid_name);
   }
-  datum.ellipsoid_name = std::move(ellipsoid.name);
   return common::Unit{};
 }
 

@@ -69,7 +69,7 @@ std::optional<UtmZoneOf> recognise_utm(std::span<const KeyedValue> values) {
 // Whether the conversion's PROJ view names its axes ("+axis=").
 bool states_proj_axis(const Conversion& conversion) {
   return std::any_of(conversion.proj_params.begin(), conversion.proj_params.end(),
-                     [](const ProjParam& p) { return p.key == "axis"; });
+                     [](const ProjParam& p) { return std::string_view(p.key) == "axis"; });
 }
 
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
@@ -202,12 +202,16 @@ OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
-Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
-                           const engine::Ellipsoid& ellipsoid) {
+// Read into `c`, a new conversion, where it stays.
+void read_epsg_conversion(Conversion& c, const EpsgMethod& method, std::string name,
+                          std::span<const KeyedValue> values, const engine::Ellipsoid& ellipsoid) {
   // A UTM zone is told by its numbers alone: the projection of the method's table row is the one the
   // method computes with (only the Pseudo-Mercator's differs, and it is no transverse Mercator).
   if (method.projection == ProjProjection{"tmerc", ""} && !values.empty()) {
-    if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
+    if (auto utm = recognise_utm(values)) {
+      read_utm_conversion(c, std::move(name), utm->zone, utm->south);
+      return;
+    }
   }
   // The pairs in room on the stack for the few parameters a method has.
   std::array<std::byte, 512> room;
@@ -216,10 +220,15 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span
   keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const EpsgProjection projection = epsg_projection_of(method, keyed, ellipsoid);
-  Conversion c;
   c.name = std::move(name);
   c.method = std::string(projection.projection.name);
   c.proj_params = projection.proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
+}
+
+Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
+                           const engine::Ellipsoid& ellipsoid) {
+  Conversion c;
+  read_epsg_conversion(c, method, std::move(name), values, ellipsoid);
   return c;
 }
 
@@ -395,24 +404,37 @@ void as_customary_text_datum(GeodeticDatum& datum) {
 
 }  // namespace
 
-Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
-  Conversion c;
-  c.name = name.empty() ? "Transverse Mercator" : std::move(name);
-  c.method = "utm";
-  // The five parameters of every zone, made once; a zone's are their copy with its meridian and northing.
-  static const std::vector<ConversionParameter>* const kZoneParameters = new std::vector<ConversionParameter>{
+namespace {
+
+// The five parameters of every zone, made once, apart from the reading of a zone.
+[[gnu::noinline]] const std::vector<ConversionParameter>& zone_parameters() {
+  static const std::vector<ConversionParameter>* const made = new std::vector<ConversionParameter>{
       ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
       ConversionParameter::make("Longitude of natural origin", 0, unit_degree()),
       ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
       ConversionParameter::make("False easting", 500000, unit_metre()),
       ConversionParameter::make("False northing", 0, unit_metre()),
   };
-  c.parameters = *kZoneParameters;
+  return *made;
+}
+
+}  // namespace
+
+void read_utm_conversion(Conversion& c, std::string name, std::int32_t zone, bool south) {
+  c.name = name.empty() ? "Transverse Mercator" : std::move(name);
+  c.method = "utm";
+  // A zone's parameters are a copy of every zone's with its meridian and northing.
+  c.parameters = std::vector<ConversionParameter>(zone_parameters());
   c.parameters[1].value = 6.0 * zone - 183;
   c.parameters[4].value = south ? 10000000 : 0;
   c.proj_params.reserve(south ? 2 : 1);
   c.proj_params.push_back(ProjParam{"zone", common::format_int(zone)});
   if (south) c.proj_params.push_back(ProjParam{"south", std::nullopt});
+}
+
+Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
+  Conversion c;
+  read_utm_conversion(c, std::move(name), zone, south);
   return c;
 }
 
@@ -527,7 +549,7 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
   set_base_crs(crs.base, base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
-  MERIDRA_TRY(crs.conversion, wkt_conversion(conversion->children, crs.base.datum.ellipsoid));
+  MERIDRA_CHECK(read_wkt_conversion(conversion->children, crs.base.datum.ellipsoid, crs.conversion));
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
   return common::Unit{};
 }
@@ -636,6 +658,12 @@ ParameterNode parameter_node(const WktChildren& children) {
 }  // namespace
 
 OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
+  Conversion c;
+  MERIDRA_CHECK(read_wkt_conversion(children, ellipsoid, c));
+  return c;
+}
+
+engine::OpStatus read_wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid, Conversion& c) {
   // The names view the tree, which outlives the reading: only the names the conversion keeps are copied.
   std::string_view method_name = wkt_name_view_or(children, "unknown");
   if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
@@ -681,8 +709,8 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
       r.key = r.filed != nullptr ? r.filed->key : parameter_key(*epsg, r.name);
       if (r.key.has_value()) values.push_back(KeyedValue{*r.key, r.value});
     }
-    Conversion c = epsg_conversion(*epsg, std::string(method_name), values, ellipsoid);
-    if (c.method != "utm") {
+    read_epsg_conversion(c, *epsg, std::string(method_name), values, ellipsoid);
+    if (std::string_view(c.method) != "utm") {
       c.parameters.reserve(readings.size());
       for (const Reading& r : readings) {
         std::optional<std::string> own;
@@ -697,9 +725,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
     }
-    return c;
+    return common::Unit{};
   }
-  return keyword_method_conversion(method_name, readings);
+  MERIDRA_TRY(c, keyword_method_conversion(method_name, readings));
+  return common::Unit{};
 }
 
 }  // namespace meridra::crs
