@@ -207,8 +207,6 @@ std::optional<double> utm_zone(const Conversion& conversion) {
   return zone;
 }
 
-// The entries that stand for the zone of a UTM PROJ view in its transverse Mercator's, which the view's
-// other entries follow.
 // The zone's constants, written once for the process, each as format_shortest writes it.
 struct ZoneTexts {
   std::string scale = common::format_shortest(kUtmScale);
@@ -230,6 +228,8 @@ bool written_whole(double lon) { return std::fabs(lon) <= kLargestWrittenWhole &
 
 bool southern(const std::vector<ProjParam>& params) { return first_proj_param(params, "south") != nullptr; }
 
+// The entries that stand for the zone of a UTM PROJ view in its transverse Mercator's, which the view's
+// other entries follow.
 std::vector<ProjParam> zone_entries(const std::vector<ProjParam>& params, double zone) {
   const ZoneTexts& texts = zone_texts();
   const bool south = southern(params);

@@ -208,9 +208,9 @@ engine::OpResult<WktDocument> wkt_first_node(std::string_view text);
 // What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
 std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
-// Same length and equal bytes after folding ASCII A-Z to a-z.
 // The folded comparison of two keywords of one length whose bytes differ (out of line: rarely needed).
 bool wkt_keyword_eq_folded(std::string_view a, std::string_view b) noexcept;
+// Same length and equal bytes after folding ASCII A-Z to a-z.
 inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
   // Keywords are written in capitals as a rule, as they are asked for: the bytes are compared as they stand
   // first, at once, and folded only where they differ.
