@@ -150,6 +150,19 @@ bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
 
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) { return key_of_compared(compared_form(crs)); }
 
+namespace {
+
+// The compared form's PROJ view of a UTM zone the form left unwritten: written now.
+const std::vector<ProjParam>& written_view(ProjectedIdentificationForm& form) {
+  if (form.proj_params == nullptr) {
+    form.written = *transverse_mercator_view(form.crs->conversion);
+    form.proj_params = &form.written;
+  }
+  return *form.proj_params;
+}
+
+}  // namespace
+
 IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&crs) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return;
@@ -157,13 +170,6 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   form.crs = p;
   form.method = p->conversion.method;
   form.proj_params = &p->conversion.proj_params;
-  // What compared_form would make of the CRS, made of the parts that change only: a UTM zone's PROJ view
-  // written out, the sphere the map is computed on.
-  if (std::optional<std::vector<ProjParam>> view = transverse_mercator_view(p->conversion)) {
-    form.written = std::move(*view);
-    form.proj_params = &form.written;
-    form.method = "tmerc";
-  }
   const bool on_sphere = projects_on_semi_major_sphere(p->conversion);
   const engine::Ellipsoid figure_of_map = map_figure(*p);
   form.figure_a = figure_of_map.a;
@@ -172,10 +178,28 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   // compared form.
   if (p->conversion.method != "utm" && !on_sphere) form.compared = p;
   const FigureKey figure{form.figure_a, form.figure_es, p->base.datum.prime_meridian.longitude * kRadToDeg};
+  // What compared_form would make of the CRS, made of the parts that change only: a UTM zone's PROJ view
+  // written out, the sphere the map is computed on. The view of a zone compared without its readings is
+  // written only where a comparison needs it: its key is read from the numbers the view would state.
+  if (!readings && form.compared == nullptr) {
+    if (const std::optional<UtmViewOrigin> origin = utm_view_origin(p->conversion)) {
+      form.method = "tmerc";
+      form.proj_params = nullptr;
+      key_ = ProjectedKey{figure, origin->false_easting, origin->false_northing,
+                          origin->central_meridian * kRadToDeg};
+      return;
+    }
+  }
+  if (std::optional<std::vector<ProjParam>> view = transverse_mercator_view(p->conversion)) {
+    form.written = std::move(*view);
+    form.proj_params = &form.written;
+    form.method = "tmerc";
+  }
   key_ = key_of_compared(figure, *form.proj_params);
   if (readings) {
     if (form.compared == nullptr) form.compared = &form.made.emplace(compared_form(*p));
     form.readings = conversion_readings(*p, form.method, *form.proj_params);
+    form.readings_agree = readings_agree_with_themselves(*form.readings, ParameterTolerance::DatasetRounding);
   }
 }
 
@@ -191,16 +215,21 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
     return false;
   }
   std::optional<ConversionReadings> b_readings;
-  const ConversionReadings& rb =
-      b.readings.has_value() ? *b.readings : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
+  const ConversionReadings& rb = b.readings.has_value()
+                                     ? *b.readings
+                                     : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
+  constexpr ParameterTolerance kRounding = ParameterTolerance::DatasetRounding;
+  const bool rb_agrees = b.readings.has_value() ? b.readings_agree : readings_agree_with_themselves(rb, kRounding);
   // A text of a dataset CRS mostly states its parameters as the dataset does: the candidate's readings are
-  // then its own, and it needs none made.
+  // then its own, and it needs none made. Two UTM zones are compared without writing out their views.
   if (!a.readings.has_value()) {
-    if (const std::optional<bool> agree = readings_agree_as_read(*a.crs, *a.proj_params, *b.crs, *b.proj_params, rb,
-                                                                  ParameterTolerance::DatasetRounding)) {
+    std::optional<bool> views_alike;
+    if (a.proj_params == nullptr) views_alike = utm_views_alike(a.crs->conversion, b.crs->conversion);
+    if (!views_alike.has_value()) views_alike = same_but_unit_entries(written_view(a), *b.proj_params);
+    if (const std::optional<bool> agree = readings_agree_as_read(*views_alike, *a.crs, *b.crs, rb, rb_agrees)) {
       return *agree;
     }
-    a.readings = conversion_readings(*a.crs, a.method, *a.proj_params);
+    a.readings = conversion_readings(*a.crs, a.method, written_view(a));
   }
   if (const std::optional<bool> agree = readings_agree(*a.readings, rb, ParameterTolerance::DatasetRounding)) {
     return *agree;

@@ -31,7 +31,8 @@ bool same_for_identification(const Crs& known, const Crs& candidate);
 
 // What comparing reads of a projected CRS's compared form in its IdentificationForm, without a copy of the
 // CRS: the CRS (its axes, prime meridian, shift and EPSG parameters are the compared form's), the PROJ
-// keyword and view of the compared form (a UTM zone's transverse Mercator, written out in `written`), and the
+// keyword and view of the compared form (a UTM zone's transverse Mercator, written out in `written`; null
+// where a zone compared without its readings has it unwritten yet), and the
 // size and shape of the figure the map is computed on. A class of its own, not nested in IdentificationForm:
 // the optional holding it there asks whether it can be made with its default member initializers, which a
 // nested class cannot tell before the class around it is complete.
@@ -48,6 +49,8 @@ struct ProjectedIdentificationForm {
   const ProjectedCrs* compared = nullptr;
   std::optional<ProjectedCrs> made;
   std::optional<ConversionReadings> readings;
+  // readings_agree_with_themselves of the readings (dataset rounding), made with them.
+  bool readings_agree = false;
 };
 
 // What identification compares of a CRS, made once for a CRS compared with many (a text's CRS with the

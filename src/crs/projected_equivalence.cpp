@@ -17,6 +17,7 @@
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
+#include "engine/core/angles.hpp"
 #include "engine/core/param_value.hpp"
 #include "projections/tmerc.hpp"
 
@@ -206,27 +207,62 @@ std::optional<double> utm_zone(const Conversion& conversion) {
   return zone;
 }
 
+// The zone's constants, written once for the process, each as format_shortest writes it.
+struct ZoneTexts {
+  std::string scale = common::format_shortest(kUtmScale);
+  std::string false_easting = common::format_shortest(kUtmFalseEasting);
+  std::string false_northing_south = common::format_shortest(kUtmFalseNorthingSouth);
+};
+
+const ZoneTexts& zone_texts() {
+  static const ZoneTexts texts;
+  return texts;
+}
+
+// Zones are 6 degrees wide from 180 W.
+double zone_meridian(double zone) { return 6.0 * zone - 183.0; }
+
+// The meridian of a whole zone is a whole number of degrees, which format_shortest writes as the integer's
+// digits: written as an integer, the text is the same without the shortest-form search.
+bool written_whole(double lon) { return std::fabs(lon) <= kLargestWrittenWhole && lon == std::trunc(lon); }
+
+bool southern(const std::vector<ProjParam>& params) { return first_proj_param(params, "south") != nullptr; }
+
 // The entries that stand for the zone of a UTM PROJ view in its transverse Mercator's, which the view's
 // other entries follow.
 std::vector<ProjParam> zone_entries(const std::vector<ProjParam>& params, double zone) {
-  // The zone's constants are written once for the process, each as format_shortest writes it.
-  static const std::string scale = common::format_shortest(kUtmScale);
-  static const std::string false_easting = common::format_shortest(kUtmFalseEasting);
-  static const std::string false_northing_south = common::format_shortest(kUtmFalseNorthingSouth);
-  const bool south = first_proj_param(params, "south") != nullptr;
+  const ZoneTexts& texts = zone_texts();
+  const bool south = southern(params);
   std::vector<ProjParam> out;
   out.reserve(params.size() + 4);
   out.push_back({"lat_0", "0"});
-  // Zones are 6 degrees wide from 180 W. The meridian of a whole zone is a whole number of degrees, which
-  // format_shortest writes as the integer's digits: written as an integer, the text is the same without the
-  // shortest-form search.
-  const double lon = 6.0 * zone - 183.0;
-  const bool whole = std::fabs(lon) <= kLargestWrittenWhole && lon == std::trunc(lon);
-  out.push_back({"lon_0", whole ? common::format_int(static_cast<std::int64_t>(lon)) : common::format_shortest(lon)});
-  out.push_back({"k_0", scale});
-  out.push_back({"x_0", false_easting});
-  out.push_back({"y_0", south ? false_northing_south : "0"});
+  const double lon = zone_meridian(zone);
+  out.push_back({"lon_0", written_whole(lon) ? common::format_int(static_cast<std::int64_t>(lon))
+                                             : common::format_shortest(lon)});
+  out.push_back({"k_0", texts.scale});
+  out.push_back({"x_0", texts.false_easting});
+  out.push_back({"y_0", south ? texts.false_northing_south : "0"});
   return out;
+}
+
+// The entries the readings leave to the CRS's unit.
+bool unit_entry(const ProjParam& p) {
+  const std::string_view key = p.key;
+  return key == "units" || key == "to_meter";
+}
+
+// Whether the two lists hold the same entries in one order, those `pass_over` takes left out.
+template <class PassOver>
+bool same_entries_passing_over(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y, PassOver pass_over) {
+  auto i = x.begin(), j = y.begin();
+  while (true) {
+    while (i != x.end() && pass_over(*i)) ++i;
+    while (j != y.end() && pass_over(*j)) ++j;
+    if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
+    if (!(*i == *j)) return false;
+    ++i;
+    ++j;
+  }
 }
 
 // Without "+zone" the central meridian is the zone's, whatever "+lon_0" says.
@@ -242,6 +278,32 @@ std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion&
     if (!stands_for_zone(p)) out.push_back(p);
   }
   return out;
+}
+
+std::optional<UtmViewOrigin> utm_view_origin(const Conversion& conversion) {
+  const std::optional<double> zone = utm_zone(conversion);
+  if (!zone.has_value()) return std::nullopt;
+  const double lon = zone_meridian(*zone);
+  if (!written_whole(lon)) return std::nullopt;
+  // The false origin's texts read back as the numbers format_shortest wrote; the meridian's integer digits
+  // read as that many degrees, which the angle's reading multiplies into radians, its sign aside.
+  static const double false_easting = *engine::param_value_f64(zone_texts().false_easting);
+  static const double false_northing_south = *engine::param_value_f64(zone_texts().false_northing_south);
+  return UtmViewOrigin{false_easting, southern(conversion.proj_params) ? false_northing_south : 0.0,
+                       lon * engine::kDegToRad};
+}
+
+std::optional<bool> utm_views_alike(const Conversion& a, const Conversion& b) {
+  const std::optional<double> zone_a = utm_zone(a);
+  const std::optional<double> zone_b = zone_a.has_value() ? utm_zone(b) : std::nullopt;
+  if (!zone_b.has_value()) return std::nullopt;
+  // The zone's entries come first and hold no unit entry: the same meridian (format_shortest writes no two
+  // numbers alike) and hemisphere write the same entries, then the entries that follow them are compared.
+  if (zone_meridian(*zone_a) != zone_meridian(*zone_b) || southern(a.proj_params) != southern(b.proj_params)) {
+    return false;
+  }
+  return same_entries_passing_over(a.proj_params, b.proj_params,
+                                   [](const ProjParam& p) { return stands_for_zone(p) || unit_entry(p); });
 }
 
 void make_transverse_mercator(ProjectedCrs& crs) {
@@ -391,25 +453,6 @@ std::optional<bool> readings_agree(double unit_a, const Readings& a, const Conve
   return std::nullopt;
 }
 
-bool unit_entry(const ProjParam& p) {
-  const std::string_view key = p.key;
-  return key == "units" || key == "to_meter";
-}
-
-// Whether the two PROJ views hold the same entries in one order, their unit entries left out (readings_of
-// passes over them, and "k_0", which it looks for in the whole view, is none of them).
-bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y) {
-  auto i = x.begin(), j = y.begin();
-  while (true) {
-    while (i != x.end() && unit_entry(*i)) ++i;
-    while (j != y.end() && unit_entry(*j)) ++j;
-    if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
-    if (!(*i == *j)) return false;
-    ++i;
-    ++j;
-  }
-}
-
 // Whether readings_of reads the two lists of EPSG parameters alike: the same names in one order, each
 // value the same number in its unit's base (a NaN is never the same).
 bool same_parameters_read(const std::vector<ConversionParameter>& x, const std::vector<ConversionParameter>& y) {
@@ -421,6 +464,11 @@ bool same_parameters_read(const std::vector<ConversionParameter>& x, const std::
 }
 
 }  // namespace
+
+// readings_of passes over the unit entries, and "k_0", which it looks for in the whole view, is none of them.
+bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y) {
+  return same_entries_passing_over(x, y, unit_entry);
+}
 
 std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
                                    ParameterTolerance tolerance) {
@@ -436,6 +484,18 @@ std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vec
   }
   // The readings of `a` are those of `b` but for the unit.
   return readings_agree(projected_linear_factor(a), rb.parameters, rb, tolerance);
+}
+
+bool readings_agree_with_themselves(const ConversionReadings& r, ParameterTolerance tolerance) {
+  return covered_both_ways(r.parameters, r.parameters, tolerance);
+}
+
+std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs& a, const ProjectedCrs& b,
+                                           const ConversionReadings& rb, bool rb_agrees) {
+  if (!views_alike || !same_parameters_read(a.conversion.parameters, b.conversion.parameters)) return std::nullopt;
+  if (!units_agree(projected_linear_factor(a), rb.unit)) return false;
+  if (rb_agrees) return true;
+  return std::nullopt;
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,

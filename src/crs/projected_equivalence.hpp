@@ -132,6 +132,18 @@ std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vec
                                            const ProjectedCrs& b, const std::vector<ProjParam>& b_params,
                                            const ConversionReadings& rb, ParameterTolerance tolerance);
 
+// Whether the two PROJ views hold the same entries in one order, their unit entries ("units", "to_meter")
+// left out: the views readings_agree_as_read finds alike.
+bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y);
+// Whether readings agree with themselves within the tolerance, as readings_agree(r, r, tolerance) has it (a
+// number that is no finite number agrees with nothing): made once for a CRS compared with many.
+bool readings_agree_with_themselves(const ConversionReadings& r, ParameterTolerance tolerance);
+// readings_agree_as_read(a, a_params, b, b_params, rb, tolerance), given whether the two views hold the same
+// entries in one order but for their unit entries (`views_alike`) and readings_agree_with_themselves(rb,
+// tolerance) (`rb_agrees`).
+std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs& a, const ProjectedCrs& b,
+                                           const ConversionReadings& rb, bool rb_agrees);
+
 // conversions_and_units_agree(a, b, tolerance), from the readings of each made beforehand.
 // requires: `ra` is conversion_readings(a), `rb` conversion_readings(b).
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
@@ -146,6 +158,21 @@ void make_transverse_mercator(ProjectedCrs& crs);
 // The PROJ view of that transverse Mercator, for a conversion of a UTM zone whose zone reads as a number;
 // none for any other conversion. The conversion is left as it is.
 std::optional<std::vector<ProjParam>> transverse_mercator_view(const Conversion& conversion);
+
+// What the PROJ view transverse_mercator_view writes of a UTM zone reads as, without writing it: its false
+// easting and northing ("x_0", "y_0") as numbers and its central meridian ("lon_0") as an angle in radians.
+// None for any other conversion, and for a zone whose meridian is no whole number of degrees (its view is
+// then written).
+struct UtmViewOrigin {
+  double false_easting = 0;
+  double false_northing = 0;
+  double central_meridian = 0;
+};
+std::optional<UtmViewOrigin> utm_view_origin(const Conversion& conversion);
+// Whether the transverse_mercator_views of two UTM conversions hold the same entries in one order but for
+// their unit entries ("units", "to_meter"), as readings_agree_as_read compares views, without writing either.
+// None where either has no such view.
+std::optional<bool> utm_views_alike(const Conversion& a, const Conversion& b);
 
 // The CRS with the figure its map is computed on in place of its datum's ellipsoid: the Pseudo-Mercator
 // projects the sphere of its datum's semi-major axis, which its customary PROJ text

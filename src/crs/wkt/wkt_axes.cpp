@@ -84,16 +84,22 @@ const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<
 }
 
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
-  CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
   const AxisNodes axes(children);
-  if (const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"})) {
-    auto factor = wkt_first_number(unit->children);
-    // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
-    if (factor.has_value() && *factor > 0 && std::fabs(*factor / kDegToRad - 1) > 1e-12) {
-      UnitOfMeasure angular{wkt_name_or(unit->children, "unknown"), *factor, UnitKind::Angular};
-      cs.axes[0].unit = angular;
-      cs.axes[1].unit = angular;
-    }
+  const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"});
+  const std::optional<double> factor = unit != nullptr ? wkt_first_number(unit->children) : std::nullopt;
+  // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
+  const bool own_unit = factor.has_value() && *factor > 0 && std::fabs(*factor / kDegToRad - 1) > 1e-12;
+  // The base of most projected CRSs states no axes and no unit of its own: the model's latitude and
+  // longitude in degrees, made once.
+  if (!three_d && !own_unit && axes.empty()) {
+    static const CoordinateSystem* const kLatitudeLongitude = new CoordinateSystem(geographic_2d_axes());
+    return *kLatitudeLongitude;
+  }
+  CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
+  if (own_unit) {
+    UnitOfMeasure angular{wkt_name_or(unit->children, "unknown"), *factor, UnitKind::Angular};
+    cs.axes[0].unit = angular;
+    cs.axes[1].unit = angular;
   }
   // The ellipsoidal height keeps its own length unit (a height in feet beside angles in degrees).
   const WktNode* height_unit = three_d && axes.size() >= 3 ? wkt_find_child(axes[2]->children, {"LENGTHUNIT", "UNIT"})
@@ -136,6 +142,20 @@ std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
   out.reserve(axes.size());
   for (std::size_t i = 0; i < axes.size(); ++i) out.push_back(direction_of(*axes[i]));
   return out;
+}
+
+bool wkt_axes_east_north_in_metres(const WktChildren& children) {
+  const WktNode* axes[2] = {nullptr, nullptr};
+  std::size_t count = 0;
+  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
+    if (count == 2) return false;
+    axes[count++] = node;
+  }
+  if (count != 2 || direction_of(*axes[0]) != AxisDirection::East || direction_of(*axes[1]) != AxisDirection::North) {
+    return false;
+  }
+  const WktNode* unit = wkt_find_child(axes[0]->children, {"LENGTHUNIT"});
+  return unit != nullptr && std::fabs(wkt_first_number(unit->children).value_or(1.0) - 1) < 1e-15;
 }
 
 std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit) {

@@ -1,6 +1,7 @@
 #include "crs/wkt/wkt_elements.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -97,33 +98,78 @@ void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name)
 
 }  // namespace
 
+namespace {
+
+// The figures of the engine's ellipsoids stated by a reciprocal flattening, made once: a text stating one's
+// numbers takes the figure made from them (the same numbers make the same figure), rather than deriving its
+// constants again.
+const engine::Ellipsoid* builtin_figure_of(double a, double rf) {
+  // The numbers apart from the figures, so that a search reads a few lines of them.
+  struct Figures {
+    std::vector<std::pair<double, double>> numbers;
+    std::vector<engine::Ellipsoid> made;
+  };
+  static const Figures* const figures = [] {
+    auto* out = new Figures;
+    for (const engine::EllipsoidDef& row : engine::ellipsoid_table()) {
+      OpResult<Ellipsoid> figure = Ellipsoid::named(row.name);
+      if (!figure.ok() || !figure->literal_rf.has_value()) continue;
+      out->numbers.emplace_back(figure->a, *figure->literal_rf);
+      out->made.push_back(*figure);
+    }
+    return out;
+  }();
+  for (std::size_t i = 0; i < figures->numbers.size(); ++i) {
+    if (figures->numbers[i].first == a && figures->numbers[i].second == rf) return &figures->made[i];
+  }
+  return nullptr;
+}
+
+// The refusal of an ellipsoid's number.
+[[gnu::cold]] common::Err<OpError> ellipsoid_refused(std::string_view name, std::string_view what, double value,
+                                                     std::string_view rule) {
+  return common::Err{OpError(OpErrorKind::IllegalArgValue, "WKT: the ellipsoid " + common::quoted(name) + " has the " +
+                                                               std::string(what) + " " +
+                                                               common::format_shortest(value) + ": " +
+                                                               std::string(rule))};
+}
+
+}  // namespace
+
 double wkt_ellipsoid_length_factor(const WktChildren& children) {
   const WktNode* unit = wkt_find_child(children, {"LENGTHUNIT", "UNIT"});
   const std::optional<double> factor = unit == nullptr ? std::nullopt : wkt_first_number(unit->children);
   return factor.has_value() && std::isfinite(*factor) && *factor > 0 ? *factor : 1.0;
 }
 
-OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
-  std::string name = wkt_name_or(children, "unknown");
+OpStatus wkt_read_ellipsoid(const WktChildren& children, engine::Ellipsoid& figure, std::string& name) {
+  name = wkt_name_or(children, "unknown");
   auto a = wkt_first_number(children);
   if (!a.has_value()) return wkt_missing("the ellipsoid " + common::quoted(name), "semi-major axis");
   auto rf = wkt_nth_number(children, 2);
-  auto refused = [&](std::string_view what, double value, std::string_view rule) {
-    return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
-                                       "WKT: the ellipsoid " + common::quoted(name) + " has the " + std::string(what) +
-                                           " " + common::format_shortest(value) + ": " + std::string(rule))};
-  };
-  if (!(*a > 0)) return refused("semi-major axis", *a, "it must be greater than 0");
+  if (!(*a > 0)) return ellipsoid_refused(name, "semi-major axis", *a, "it must be greater than 0");
   const double metres = *a * wkt_ellipsoid_length_factor(children);
   // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere. Any other must exceed
   // 1: the flattening 1/rf lies in [0, 1), and rf = 0.5 is no sphere though 2f - f² comes to 0.
   if (rf.has_value() && !(*rf == 0)) {
-    if (!(*rf > 1)) return refused("inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(metres, *rf));
-    return WktEllipsoid{e, std::move(name)};
+    if (!(*rf > 1)) {
+      return ellipsoid_refused(name, "inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
+    }
+    if (const Ellipsoid* builtin = builtin_figure_of(metres, *rf)) {
+      figure = *builtin;
+      return common::Unit{};
+    }
+    MERIDRA_TRY(figure, Ellipsoid::from_a_rf(metres, *rf));
+    return common::Unit{};
   }
-  MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_b(metres, metres));
-  return WktEllipsoid{e, std::move(name)};
+  MERIDRA_TRY(figure, Ellipsoid::from_a_b(metres, metres));
+  return common::Unit{};
+}
+
+OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
+  WktEllipsoid out;
+  MERIDRA_CHECK(wkt_read_ellipsoid(children, out.ellipsoid, out.name));
+  return out;
 }
 
 namespace {
@@ -150,6 +196,17 @@ std::optional<Identifier> identifier_of(const WktNode* node) {
 std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
 }
+
+namespace {
+
+const WktText* first_text_of(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktText* text = std::get_if<WktText>(&v)) return text;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::optional<Usage> wkt_usage(const WktChildren& children) {
   const WktNode* usage = wkt_find_child(children, {"USAGE"});
@@ -180,13 +237,18 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
     if (++numbers == 4) break;
   }
   if (numbers < 4) return std::nullopt;
-  Usage out;
-  if (area != nullptr) out.area = wkt_first_text(area->children);
-  if (scope != nullptr) out.scope = wkt_first_text(scope->children);
-  out.south = box[0];
-  out.west = box[1];
-  out.north = box[2];
-  out.east = box[3];
+  std::optional<Usage> out(std::in_place);
+  // The texts copied once, where they stay.
+  if (area != nullptr) {
+    if (const WktText* text = first_text_of(area->children)) out->area.emplace(text->text);
+  }
+  if (scope != nullptr) {
+    if (const WktText* text = first_text_of(scope->children)) out->scope.emplace(text->text);
+  }
+  out->south = box[0];
+  out->west = box[1];
+  out->north = box[2];
+  out->east = box[3];
   return out;
 }
 
@@ -348,17 +410,17 @@ OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& da
     datum.name = datum.ensemble->name;
     if (ellipsoid_node == nullptr) return wkt_missing("ENSEMBLE " + common::quoted(datum.name), "ELLIPSOID");
   }
-  MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
-  datum.ellipsoid = ellipsoid.ellipsoid;
+  // The figure and its name read where they stay.
+  std::string& ellipsoid_name = datum.ellipsoid_name.emplace();
+  MERIDRA_CHECK(wkt_read_ellipsoid(ellipsoid_node->children, datum.ellipsoid, ellipsoid_name));
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
   if (is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
-    set_builtin_keywords(datum, ellipsoid.name);
+    set_builtin_keywords(datum, ellipsoid_name);
   }
-  datum.ellipsoid_name = std::move(ellipsoid.name);
   return common::Unit{};
 }
 

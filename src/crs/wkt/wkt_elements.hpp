@@ -31,6 +31,8 @@ struct WktLinearUnit {
 // semi-major axis is in the ellipsoid's own LENGTHUNIT (WKT2: "kilometre",1000, "Clarke's foot",0.3047972654)
 // and in metres without one (WKT1's SPHEROID states none).
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
+// The same read into `figure` and `name`, where they stay.
+engine::OpStatus wkt_read_ellipsoid(const WktChildren& children, engine::Ellipsoid& figure, std::string& name);
 // Metres per unit of the length unit an ELLIPSOID node's children state; 1 without one.
 double wkt_ellipsoid_length_factor(const WktChildren& children);
 std::optional<Identifier> wkt_identifier(const WktChildren& children);

@@ -66,11 +66,23 @@ std::optional<UtmZoneOf> recognise_utm(std::span<const KeyedValue> values) {
   return utm_zone_of(*lat0, *lon0, *k0, *x0, *y0);
 }
 
+// Whether the conversion's PROJ view names its axes ("+axis=").
+bool states_proj_axis(const Conversion& conversion) {
+  return std::any_of(conversion.proj_params.begin(), conversion.proj_params.end(),
+                     [](const ProjParam& p) { return std::string_view(p.key) == "axis"; });
+}
+
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
 // the text states point the values: a westing or southing that the method does not give itself turns its
 // easting or northing round; their order does not change the values', which come east-west first. Axes
 // `reversed` by a derived CRS's axis order reversal are those of its base the other way round.
 void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool reversed = false) {
+  // Easting and northing in metres, of a conversion that turns neither, are the model's own map axes.
+  if (!reversed && wkt_axes_east_north_in_metres(children) && !states_proj_axis(crs.conversion)) {
+    static const CoordinateSystem* const kEastNorthMetres = new CoordinateSystem(easting_northing_metre_axes());
+    crs.coordinate_system = CoordinateSystem(*kEastNorthMetres);
+    return;
+  }
   WktLinearUnit unit = wkt_projected_linear_unit(children);
   const bool metre = std::fabs(unit.factor - 1) < 1e-15;
   if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
@@ -169,14 +181,14 @@ std::optional<std::string_view> keyword_method_parameter_key(std::string_view na
 
 // A parameter no table knows would be left out and its default taken, wherever the text meant it to go (a
 // misspelt central meridian leaves the meridian 0).
-common::Err<OpError> unknown_parameter(std::string_view name, std::string_view method) {
+[[gnu::cold]] common::Err<OpError> unknown_parameter(std::string_view name, std::string_view method) {
   return common::Err{OpError::invalid_crs("the parameter " + common::quoted(name) + " of the projection " +
                                           common::quoted(method) + " is not known: its value would be left out")};
 }
 
 // A method name that names no method the tables or the engine know; as the operation's keyword it would
 // be copied into the operation text as written.
-common::Err<OpError> unknown_method(std::string_view name) {
+[[gnu::cold]] common::Err<OpError> unknown_method(std::string_view name) {
   return common::Err{OpError::invalid_crs("unknown projection method " + common::quoted(name))};
 }
 
@@ -190,12 +202,16 @@ OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
-Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
-                           const engine::Ellipsoid& ellipsoid) {
+// Read into `c`, a new conversion, where it stays.
+void read_epsg_conversion(Conversion& c, const EpsgMethod& method, std::string name,
+                          std::span<const KeyedValue> values, const engine::Ellipsoid& ellipsoid) {
   // A UTM zone is told by its numbers alone: the projection of the method's table row is the one the
   // method computes with (only the Pseudo-Mercator's differs, and it is no transverse Mercator).
   if (method.projection == ProjProjection{"tmerc", ""} && !values.empty()) {
-    if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
+    if (auto utm = recognise_utm(values)) {
+      read_utm_conversion(c, std::move(name), utm->zone, utm->south);
+      return;
+    }
   }
   // The pairs in room on the stack for the few parameters a method has.
   std::array<std::byte, 512> room;
@@ -204,10 +220,15 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span
   keyed.reserve(values.size());
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const EpsgProjection projection = epsg_projection_of(method, keyed, ellipsoid);
-  Conversion c;
   c.name = std::move(name);
   c.method = std::string(projection.projection.name);
   c.proj_params = projection.proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
+}
+
+Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
+                           const engine::Ellipsoid& ellipsoid) {
+  Conversion c;
+  read_epsg_conversion(c, method, std::move(name), values, ellipsoid);
   return c;
 }
 
@@ -383,20 +404,37 @@ void as_customary_text_datum(GeodeticDatum& datum) {
 
 }  // namespace
 
-Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
-  Conversion c;
+namespace {
+
+// The five parameters of every zone, made once, apart from the reading of a zone.
+[[gnu::noinline]] const std::vector<ConversionParameter>& zone_parameters() {
+  static const std::vector<ConversionParameter>* const made = new std::vector<ConversionParameter>{
+      ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
+      ConversionParameter::make("Longitude of natural origin", 0, unit_degree()),
+      ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
+      ConversionParameter::make("False easting", 500000, unit_metre()),
+      ConversionParameter::make("False northing", 0, unit_metre()),
+  };
+  return *made;
+}
+
+}  // namespace
+
+void read_utm_conversion(Conversion& c, std::string name, std::int32_t zone, bool south) {
   c.name = name.empty() ? "Transverse Mercator" : std::move(name);
   c.method = "utm";
-  // Made where they stay: a list written out in braces would be copied, every name again.
-  c.parameters.reserve(5);
-  c.parameters.push_back(ConversionParameter::make("Latitude of natural origin", 0, unit_degree()));
-  c.parameters.push_back(ConversionParameter::make("Longitude of natural origin", 6.0 * zone - 183, unit_degree()));
-  c.parameters.push_back(ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()));
-  c.parameters.push_back(ConversionParameter::make("False easting", 500000, unit_metre()));
-  c.parameters.push_back(ConversionParameter::make("False northing", south ? 10000000 : 0, unit_metre()));
+  // A zone's parameters are a copy of every zone's with its meridian and northing.
+  c.parameters = std::vector<ConversionParameter>(zone_parameters());
+  c.parameters[1].value = 6.0 * zone - 183;
+  c.parameters[4].value = south ? 10000000 : 0;
   c.proj_params.reserve(south ? 2 : 1);
   c.proj_params.push_back(ProjParam{"zone", common::format_int(zone)});
   if (south) c.proj_params.push_back(ProjParam{"south", std::nullopt});
+}
+
+Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
+  Conversion c;
+  read_utm_conversion(c, std::move(name), zone, south);
   return c;
 }
 
@@ -511,7 +549,7 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
   set_base_crs(crs.base, base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
-  MERIDRA_TRY(crs.conversion, wkt_conversion(conversion->children, crs.base.datum.ellipsoid));
+  MERIDRA_CHECK(read_wkt_conversion(conversion->children, crs.base.datum.ellipsoid, crs.conversion));
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
   return common::Unit{};
 }
@@ -554,6 +592,47 @@ struct ParameterNode {
   const WktNode* length_unit = nullptr;
 };
 
+// A PARAMETER of a CONVERSION as read: its name, value (degrees, metres) and quantity.
+struct Reading {
+  std::string_view name;
+  double value = 0;
+  std::string_view kind;
+  // The PROJ key of the parameter in an EPSG method.
+  std::optional<std::string_view> key;
+  const FiledParameter* filed = nullptr;
+};
+
+// The conversion of a method the EPSG table does not hold, named by its PROJ keyword or by a name the
+// engine knows: apart from the reading of an EPSG method, which nearly every text states.
+[[gnu::noinline]] OpResult<Conversion> keyword_method_conversion(std::string_view method_name,
+                                                                 std::span<const Reading> readings) {
+  auto keyword = epsg_to_proj_method(method_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
+  std::string method;
+  if (keyword.has_value()) {
+    method = std::string(*keyword);
+  } else {
+    MERIDRA_TRY(method, keyword_of_unlisted_method(method_name));
+  }
+  if (method == "tmerc") {
+    std::vector<KeyedValue> values;
+    for (const Reading& r : readings) {
+      if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
+    }
+    if (auto utm = recognise_utm(values)) return utm_conversion(std::string(method_name), utm->zone, utm->south);
+  }
+  Conversion c;
+  c.name = std::string(method_name);
+  c.method = method;
+  for (const Reading& r : readings) {
+    if (auto key = keyword_method_parameter_key(r.name)) {
+      c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
+    }
+    c.parameters.push_back(ConversionParameter::make(std::string(r.name), r.value, unit_for_kind(r.kind)));
+  }
+  return c;
+}
+
 ParameterNode parameter_node(const WktChildren& children) {
   ParameterNode out;
   bool named = false;
@@ -579,6 +658,12 @@ ParameterNode parameter_node(const WktChildren& children) {
 }  // namespace
 
 OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
+  Conversion c;
+  MERIDRA_CHECK(read_wkt_conversion(children, ellipsoid, c));
+  return c;
+}
+
+engine::OpStatus read_wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid, Conversion& c) {
   // The names view the tree, which outlives the reading: only the names the conversion keeps are copied.
   std::string_view method_name = wkt_name_view_or(children, "unknown");
   if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
@@ -590,14 +675,6 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     }
   }
 
-  struct Reading {
-    std::string_view name;
-    double value = 0;
-    std::string_view kind;
-    // The PROJ key of the parameter in an EPSG method.
-    std::optional<std::string_view> key;
-    const FiledParameter* filed = nullptr;
-  };
   // The readings and values in room on the stack: a conversion has a few parameters.
   std::array<std::byte, 2048> room;
   std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
@@ -632,8 +709,8 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
       r.key = r.filed != nullptr ? r.filed->key : parameter_key(*epsg, r.name);
       if (r.key.has_value()) values.push_back(KeyedValue{*r.key, r.value});
     }
-    Conversion c = epsg_conversion(*epsg, std::string(method_name), values, ellipsoid);
-    if (c.method != "utm") {
+    read_epsg_conversion(c, *epsg, std::string(method_name), values, ellipsoid);
+    if (std::string_view(c.method) != "utm") {
       c.parameters.reserve(readings.size());
       for (const Reading& r : readings) {
         std::optional<std::string> own;
@@ -648,33 +725,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
         c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
     }
-    return c;
+    return common::Unit{};
   }
-  auto keyword = epsg_to_proj_method(method_name);
-  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
-  std::string method;
-  if (keyword.has_value()) {
-    method = std::string(*keyword);
-  } else {
-    MERIDRA_TRY(method, keyword_of_unlisted_method(method_name));
-  }
-  if (method == "tmerc") {
-    std::vector<KeyedValue> values;
-    for (const Reading& r : readings) {
-      if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
-    }
-    if (auto utm = recognise_utm(values)) return utm_conversion(std::string(method_name), utm->zone, utm->south);
-  }
-  Conversion c;
-  c.name = std::string(method_name);
-  c.method = method;
-  for (Reading& r : readings) {
-    if (auto key = keyword_method_parameter_key(r.name)) {
-      c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
-    }
-    c.parameters.push_back(ConversionParameter::make(std::string(r.name), r.value, unit_for_kind(r.kind)));
-  }
-  return c;
+  MERIDRA_TRY(c, keyword_method_conversion(method_name, readings));
+  return common::Unit{};
 }
 
 }  // namespace meridra::crs

@@ -23,6 +23,11 @@ engine::OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base
 // Missing pieces take their defaults. `ellipsoid` is the one the projection runs on (an EPSG method's rule
 // may depend on it). Kind InvalidCrs for a method name that neither the tables nor the engine know.
 engine::OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid);
+// The same read into `conversion`, a new one, where it stays (a CRS's own).
+engine::OpStatus read_wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid,
+                                     Conversion& conversion);
 Conversion utm_conversion(std::string name, std::int32_t zone, bool south);
+// The same made in `conversion`, a new one.
+void read_utm_conversion(Conversion& conversion, std::string name, std::int32_t zone, bool south);
 
 }  // namespace meridra::crs

@@ -190,6 +190,29 @@ bool token_is(const WktParser& p, std::size_t at, WktToken::Kind kind) {
 
 }  // namespace
 
+bool wkt_keyword_eq_folded(std::string_view a, std::string_view b) noexcept {
+  return common::equals_ignore_ascii_case(a, b);
+}
+
+const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    for (std::string_view name : names) {
+      if (wkt_keyword_eq(node->keyword, name)) return node;
+    }
+  }
+  return nullptr;
+}
+
+common::Err<engine::OpError> wkt_structure_error(std::string what) {
+  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax, "WKT: " + std::move(what))};
+}
+
+common::Err<engine::OpError> wkt_missing(std::string_view parent, std::string_view child) {
+  return wkt_structure_error(std::string(parent) + " has no " + std::string(child));
+}
+
 std::string wkt_found_at(const WktParser& p, std::size_t at) {
   if (at >= p.tokens.size()) return "the end of the text";
   const WktToken& t = p.tokens[at];

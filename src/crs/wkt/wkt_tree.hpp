@@ -187,13 +187,11 @@ struct WktDocument {
 // The failure of the WKT reader's syntax and structure checks: kind InvalidSyntax, whose message says that
 // the text was read as WKT and names what is wrong: the keyword, and for syntax the place (in characters
 // from the start of the text).
-inline common::Err<engine::OpError> wkt_structure_error(std::string what) {
-  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax, "WKT: " + std::move(what))};
-}
+// Refusals are the rare way out of a reading: made out of line, so that the code of a reading that succeeds
+// stays compact, and what a caller builds for the message goes with them.
+[[gnu::cold]] common::Err<engine::OpError> wkt_structure_error(std::string what);
 // "{parent} has no {child}": an element the CRS cannot do without.
-inline common::Err<engine::OpError> wkt_missing(std::string_view parent, std::string_view child) {
-  return wkt_structure_error(std::string(parent) + " has no " + std::string(child));
-}
+[[gnu::cold]] common::Err<engine::OpError> wkt_missing(std::string_view parent, std::string_view child);
 
 // Every failure is kind InvalidSyntax naming the character and its place, except digits too large for a
 // double: kind InvalidCrs naming them. The tokens view the text.
@@ -210,11 +208,13 @@ engine::OpResult<WktDocument> wkt_first_node(std::string_view text);
 // What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
 std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
+// The folded comparison of two keywords of one length whose bytes differ (out of line: rarely needed).
+bool wkt_keyword_eq_folded(std::string_view a, std::string_view b) noexcept;
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
   // Keywords are written in capitals as a rule, as they are asked for: the bytes are compared as they stand
   // first, at once, and folded only where they differ.
-  return a == b || common::equals_ignore_ascii_case(a, b);
+  return a.size() == b.size() && (a == b || wkt_keyword_eq_folded(a, b));
 }
 
 // Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
@@ -224,17 +224,9 @@ engine::OpStatus wkt_check_numbers(const WktNode& node);
 // Whether the node itself, not looking at the nodes under it, breaks a rule of wkt_check_numbers.
 bool wkt_node_breaks_number_rules(const WktNode& node);
 
-// The first node child whose keyword is one of the names; later matches are never looked at.
-inline const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
-  for (const WktValue& v : children) {
-    const WktNode* node = std::get_if<WktNode>(&v);
-    if (node == nullptr) continue;
-    for (std::string_view name : names) {
-      if (wkt_keyword_eq(node->keyword, name)) return node;
-    }
-  }
-  return nullptr;
-}
+// The first node child whose keyword is one of the names; later matches are never looked at. One function
+// for every search of a reading, rather than a copy of its comparisons at each.
+const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names);
 std::optional<std::string> wkt_first_text(const WktChildren& children);
 // The n-th (1-based) number child, counting numbers only.
 std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_reader.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -162,17 +164,23 @@ std::vector<Crs> alike_but_for_details() {
   return out;
 }
 
+// A form of all[i] made without its readings, compared with all[j]'s candidate twice (the second time with
+// the readings the first made), answers as the CRSs themselves; their answer.
+bool form_answers_as_crss(const std::vector<Crs>& all, std::size_t i, std::size_t j) {
+  const IdentificationCandidate candidate{Crs(all[j])};
+  const bool expected = same_for_identification(all[i], candidate.crs);
+  IdentificationForm form(all[i], false);
+  EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j;
+  EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j << ", again";
+  return expected;
+}
+
 TEST(IdentificationForm, AlikeButForDetailsAnswersAsTheCrssThemselves) {
   const std::vector<Crs> all = alike_but_for_details();
   std::size_t same = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::size_t j = 0; j < all.size(); ++j) {
-      const IdentificationCandidate candidate{Crs(all[j])};
-      const bool expected = same_for_identification(all[i], candidate.crs);
-      same += expected ? 1 : 0;
-      IdentificationForm form(all[i], false);
-      EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j;
-      EXPECT_EQ(same_for_identification(form, candidate.form), expected) << i << " against " << j << ", again";
+      same += form_answers_as_crss(all, i, j) ? 1 : 0;
     }
   }
   // Some of them are the same CRS, and not every one.
@@ -180,5 +188,86 @@ TEST(IdentificationForm, AlikeButForDetailsAnswersAsTheCrssThemselves) {
   EXPECT_LT(same, all.size() * all.size());
 }
 
+
+// UTM zones as a text states them (by zone or by meridian, north or south, with entries after the zone, a
+// zone of no whole meridian, beyond the zones, or of no number): a text's form keys and compares each
+// without writing its transverse Mercator's view as the written view and the CRSs themselves do.
+std::vector<Crs> utm_zones() {
+  const std::vector<std::vector<ProjParam>> views = {
+      {{"zone", "1"}},
+      {{"zone", "32"}},
+      {{"zone", "32"}, {"south", std::nullopt}},
+      {{"south", std::nullopt}, {"zone", "32"}},
+      {{"zone", "33"}},
+      {{"zone", "60"}, {"south", std::nullopt}},
+      {{"zone", "-7"}},
+      {{"zone", "2e14"}},
+      {{"zone", "1e20"}},
+      {{"zone", "30.5"}},
+      {{"zone", "32.0"}},
+      {{"zone", "x"}},
+      {{"lon_0", "9"}},
+      {{"lon_0", "10"}},
+      {{"zone", "32"}, {"lon_0", "20"}},
+      {{"zone", "32"}, {"units", "us-ft"}},
+      {{"zone", "32"}, {"to_meter", "1"}},
+      {{"zone", "32"}, {"lonc", "20"}},
+      {{"zone", "32"}, {"x_0", "500000"}},
+      {{"zone", "32"}, {"x_0", "inf"}},
+      {{"zone", "32"}, {"k_0", "0.9996"}, {"units", "m"}},
+      {{"units", "m"}, {"zone", "32"}, {"k_0", "0.9996"}},
+  };
+  std::vector<Crs> out;
+  for (const std::vector<ProjParam>& view : views) {
+    Crs crs = text("+proj=utm +zone=32 +ellps=GRS80");
+    projected(crs).conversion.proj_params = view;
+    out.push_back(std::move(crs));
+  }
+  out.push_back(text("+proj=tmerc +lon_0=9 +k=0.9996 +x_0=500000 +ellps=GRS80"));
+  out.push_back(text("+proj=tmerc +lon_0=9 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80"));
+  return out;
+}
+
+// The view of a conversion as the comparison of views reads it: a UTM zone's written out.
+std::vector<ProjParam> compared_view(const Conversion& conversion) {
+  return transverse_mercator_view(conversion).value_or(conversion.proj_params);
+}
+
+TEST(IdentificationForm, UtmZonesKeyedAndComparedAsWrittenViews) {
+  const std::vector<Crs> all = utm_zones();
+  std::size_t same = 0, alike = 0, origins = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const ProjectedCrs& a = *all[i].as_projected();
+    EXPECT_EQ(IdentificationForm(all[i], false).key(), projected_key(a)) << i;
+    // The origin is the written view's, read as the operation reads it.
+    if (const std::optional<UtmViewOrigin> origin = utm_view_origin(a.conversion)) {
+      const std::vector<ProjParam> view = compared_view(a.conversion);
+      const auto value = [&](const char* key) { return first_proj_param(view, key)->value.value(); };
+      EXPECT_EQ(origin->false_easting, engine::param_value_f64(value("x_0"))) << i;
+      EXPECT_EQ(origin->false_northing, engine::param_value_f64(value("y_0"))) << i;
+      EXPECT_EQ(origin->central_meridian, engine::param_value_angle(value("lon_0"))) << i;
+      ++origins;
+    }
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      const ProjectedCrs& b = *all[j].as_projected();
+      const std::optional<bool> views = utm_views_alike(a.conversion, b.conversion);
+      const bool zones = transverse_mercator_view(a.conversion) && transverse_mercator_view(b.conversion);
+      ASSERT_EQ(views.has_value(), zones) << i << " against " << j;
+      if (zones) {
+        EXPECT_EQ(*views, same_but_unit_entries(compared_view(a.conversion), compared_view(b.conversion)))
+            << i << " against " << j;
+        alike += *views ? 1 : 0;
+      }
+      same += form_answers_as_crss(all, i, j) ? 1 : 0;
+    }
+  }
+  // Zones of whole meridians and others; views alike beyond each against itself, and CRSs the same beyond
+  // those.
+  EXPECT_GT(origins, all.size() / 2);
+  EXPECT_LT(origins, all.size() - 2);
+  EXPECT_GT(alike, all.size());
+  EXPECT_GT(same, alike);
+  EXPECT_LT(same, all.size() * all.size());
+}
 }  // namespace
 }  // namespace meridra::crs

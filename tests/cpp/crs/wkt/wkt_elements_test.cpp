@@ -51,6 +51,40 @@ TEST(WktElements, Ellipsoid) {
   EXPECT_EQ(negative.error().kind(), engine::OpErrorKind::IllegalArgValue);
 }
 
+// The engine's figures of a reciprocal flattening are taken ready made where a text states their numbers:
+// each must be the figure its numbers make, as are those of numbers a millimetre off and of a semi-major
+// axis stated in kilometres.
+TEST(WktElements, EllipsoidOfATableFigureIsTheFigureItsNumbersMake) {
+  std::size_t figures = 0;
+  for (const engine::EllipsoidDef& row : engine::ellipsoid_table()) {
+    if (!row.shape.starts_with("rf=")) continue;
+    ++figures;
+    const std::string a(row.major.substr(2));
+    const std::string rf(row.shape.substr(3));
+    const double a_value = *common::parse_double(a);
+    const double rf_value = *common::parse_double(rf);
+    const std::string off = common::format_shortest(a_value + 0.001);
+    const std::string km = common::format_shortest(a_value / 1000);
+    const struct {
+      std::string text;
+      double a;
+    } cases[] = {
+        {"ELLIPSOID[\"e\"," + a + "," + rf + "]", a_value},
+        {"SPHEROID[\"e\"," + a + "," + rf + "]", a_value},
+        {"ELLIPSOID[\"e\"," + off + "," + rf + "]", *common::parse_double(off)},
+        {"ELLIPSOID[\"e\"," + km + "," + rf + ",LENGTHUNIT[\"kilometre\",1000]]", *common::parse_double(km) * 1000},
+    };
+    for (const auto& c : cases) {
+      auto read = wkt_ellipsoid(children_of(c.text));
+      auto made = engine::Ellipsoid::from_a_rf(c.a, rf_value);
+      ASSERT_TRUE(read.ok() && made.ok()) << c.text;
+      EXPECT_EQ(read->ellipsoid, *made) << c.text;
+      EXPECT_EQ(read->ellipsoid.literal_rf, rf_value) << c.text;
+    }
+  }
+  EXPECT_GT(figures, 30u);
+}
+
 TEST(WktElements, NameTables) {
   EXPECT_EQ(ellipsoid_alias("WGS 84"), "WGS84");
   EXPECT_EQ(ellipsoid_alias("Clarke 1880 (IGN)"), "clrk80ign");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <thread>
@@ -434,6 +435,114 @@ TEST(WktReader, AxesOrderAndUnits) {
   EXPECT_EQ(
       read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
       gravity_height_metre_axes());
+}
+
+// Map axes stated in each axis's own unit read as the same axes stated with the unit beside them, for the
+// model's easting and northing in metres as for axes turned, in feet, with a height, or of a method that
+// turns its own values (the south-orientated Transverse Mercator counts west and south).
+TEST(WktReader, MapAxesReadAlikeWhereverTheirUnitStands) {
+  const std::string tm =
+      "METHOD[\"Transverse Mercator\"],PARAMETER[\"Latitude of natural origin\",0],"
+      "PARAMETER[\"Longitude of natural origin\",3],PARAMETER[\"Scale factor at natural origin\",0.9996],"
+      "PARAMETER[\"False easting\",500000],PARAMETER[\"False northing\",0]";
+  const std::string south =
+      "METHOD[\"Transverse Mercator (South Orientated)\"],PARAMETER[\"Latitude of natural origin\",0],"
+      "PARAMETER[\"Longitude of natural origin\",25],PARAMETER[\"Scale factor at natural origin\",1],"
+      "PARAMETER[\"False easting\",0],PARAMETER[\"False northing\",0]";
+  const std::string lcc =
+      "METHOD[\"Lambert Conic Conformal (2SP)\"],PARAMETER[\"Latitude of false origin\",46.5],"
+      "PARAMETER[\"Longitude of false origin\",3],PARAMETER[\"Latitude of 1st standard parallel\",49],"
+      "PARAMETER[\"Latitude of 2nd standard parallel\",44],PARAMETER[\"Easting at false origin\",700000],"
+      "PARAMETER[\"Northing at false origin\",6600000]";
+  struct Axes {
+    std::vector<const char*> directions;
+    const char* unit;
+  };
+  const std::vector<Axes> stated = {
+      {{"east", "north"}, "LENGTHUNIT[\"metre\",1]"},       {{"EAST", "North"}, "LENGTHUNIT[\"metre\",1]"},
+      {{"north", "east"}, "LENGTHUNIT[\"metre\",1]"},       {{"west", "south"}, "LENGTHUNIT[\"metre\",1]"},
+      {{"east", "south"}, "LENGTHUNIT[\"metre\",1]"},       {{"east", "north"}, "LENGTHUNIT[\"foot\",0.3048]"},
+      {{"east", "north", "up"}, "LENGTHUNIT[\"metre\",1]"}, {{"east"}, "LENGTHUNIT[\"metre\",1]"},
+      {{"east", "north"}, "LENGTHUNIT[\"metre\",1.0000000000000002]"},
+  };
+  for (const std::string& method : {tm, south, lcc}) {
+    for (const Axes& axes : stated) {
+      const std::string cs = "CS[Cartesian," + std::to_string(axes.directions.size()) + "]";
+      std::string own;
+      std::string bare;
+      for (std::size_t i = 0; i < axes.directions.size(); ++i) {
+        const std::string axis = ",AXIS[\"a" + std::to_string(i) + "\"," + axes.directions[i] + ",ORDER[" +
+                                 std::to_string(i + 1) + "]";
+        own += axis + "," + axes.unit + "]";
+        bare += axis + "]";
+      }
+      std::string beside = axes.unit;
+      beside.replace(0, beside.find('['), "UNIT");
+      const std::string head = std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\"," + method + "]," + cs;
+      const Crs in_axes = read(head + own + "]");
+      const Crs apart = read(head + bare + "," + beside + "]");
+      const std::string label = method.substr(0, 50) + " " + own;
+      ASSERT_TRUE(in_axes.as_projected() != nullptr && apart.as_projected() != nullptr) << label;
+      EXPECT_EQ(in_axes.as_projected()->coordinate_system, apart.as_projected()->coordinate_system) << label;
+      EXPECT_EQ(in_axes.as_projected()->conversion, apart.as_projected()->conversion) << label;
+    }
+  }
+  // Easting and northing in metres are the model's own axes: the south-orientated Transverse Mercator's
+  // PROJ view loses the turn of its values ("+axis=wsu") that westing and southing keep.
+  const std::string en = ",AXIS[\"E\",east,LENGTHUNIT[\"metre\",1]],AXIS[\"N\",north,LENGTHUNIT[\"metre\",1]]]";
+  const Crs plain =
+      read(std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\"," + lcc + "],CS[Cartesian,2]" + en);
+  EXPECT_EQ(plain.as_projected()->coordinate_system, easting_northing_metre_axes());
+  const Crs turned =
+      read(std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\"," + south + "],CS[Cartesian,2]" + en);
+  EXPECT_EQ(turned.as_projected()->coordinate_system, easting_northing_metre_axes());
+  const auto is_axis = [](const ProjParam& p) { return p.key == "axis"; };
+  EXPECT_TRUE(std::none_of(turned.as_projected()->conversion.proj_params.begin(),
+                           turned.as_projected()->conversion.proj_params.end(), is_axis));
+  const std::string ws = ",AXIS[\"W\",west,LENGTHUNIT[\"metre\",1]],AXIS[\"S\",south,LENGTHUNIT[\"metre\",1]]]";
+  const Crs kept =
+      read(std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\"," + south + "],CS[Cartesian,2]" + ws);
+  const std::vector<ProjParam>& params = kept.as_projected()->conversion.proj_params;
+  const auto axis = std::find_if(params.begin(), params.end(), is_axis);
+  ASSERT_NE(axis, params.end());
+  EXPECT_EQ(axis->value, "wsu");
+}
+
+// A base geographic CRS that states no axes has the model's latitude and longitude, in the angle unit it
+// states beside them if any; stated, the axes read to the same, or to their own order and unit.
+TEST(WktReader, BaseAxesStatedOrNot) {
+  const std::string datum = "DATUM[\"d\",ELLIPSOID[\"e\",6378137,298.257222101]]";
+  const std::string conversion = ",CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]]";
+  const std::string degree = "ANGLEUNIT[\"degree\",0.0174532925199433]";
+  const std::string grad = "ANGLEUNIT[\"grad\",0.015707963267949]";
+  const UnitOfMeasure grads{"grad", 0.015707963267949, UnitKind::Angular};
+  const auto lat_lon_in = [](const UnitOfMeasure& unit) {
+    CoordinateSystem cs = geographic_2d_axes();
+    for (Axis& axis : cs.axes) axis.unit = unit;
+    return cs;
+  };
+  CoordinateSystem lon_lat = geographic_2d_axes();
+  std::swap(lon_lat.axes[0], lon_lat.axes[1]);
+  const struct {
+    std::string base_rest;
+    CoordinateSystem axes;
+  } cases[] = {
+      {"", geographic_2d_axes()},
+      {",PRIMEM[\"Greenwich\",0," + degree + "]", geographic_2d_axes()},
+      {"," + degree, geographic_2d_axes()},
+      {",CS[ellipsoidal,2],AXIS[\"latitude\",north," + degree + "],AXIS[\"longitude\",east," + degree + "]",
+       geographic_2d_axes()},
+      {"," + grad, lat_lon_in(grads)},
+      {",CS[ellipsoidal,2],AXIS[\"latitude\",north," + grad + "],AXIS[\"longitude\",east," + grad + "]",
+       lat_lon_in(grads)},
+      {",CS[ellipsoidal,2],AXIS[\"longitude\",east],AXIS[\"latitude\",north]," + degree, lon_lat},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "PROJCRS[\"p\",BASEGEOGCRS[\"b\"," + datum + c.base_rest + "]" + conversion;
+    const Crs crs = read(text);
+    ASSERT_NE(crs.as_projected(), nullptr) << text;
+    EXPECT_EQ(crs.as_projected()->base.coordinate_system, c.axes) << text;
+  }
 }
 
 // A reading reuses the token list of the thread's readings before it: after a text refused halfway, a
