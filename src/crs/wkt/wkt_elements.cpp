@@ -197,17 +197,6 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
 }
 
-namespace {
-
-const WktText* first_text_of(const WktChildren& children) {
-  for (const WktValue& v : children) {
-    if (const WktText* text = std::get_if<WktText>(&v)) return text;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 std::optional<Usage> wkt_usage(const WktChildren& children) {
   const WktNode* usage = wkt_find_child(children, {"USAGE"});
   if (usage == nullptr || usage->children.empty()) return std::nullopt;
@@ -240,10 +229,10 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
   std::optional<Usage> out(std::in_place);
   // The texts copied once, where they stay.
   if (area != nullptr) {
-    if (const WktText* text = first_text_of(area->children)) out->area.emplace(text->text);
+    if (const std::optional<std::string_view> text = wkt_first_text_view(area->children)) out->area.emplace(*text);
   }
   if (scope != nullptr) {
-    if (const WktText* text = first_text_of(scope->children)) out->scope.emplace(text->text);
+    if (const std::optional<std::string_view> text = wkt_first_text_view(scope->children)) out->scope.emplace(*text);
   }
   out->south = box[0];
   out->west = box[1];

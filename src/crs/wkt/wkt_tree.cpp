@@ -454,10 +454,15 @@ engine::OpStatus wkt_check_numbers(const WktNode& node) { return check_numbers(n
 
 bool wkt_node_breaks_number_rules(const WktNode& node) { return !check_numbers(node, false).ok(); }
 
-std::optional<std::string> wkt_first_text(const WktChildren& children) {
+std::optional<std::string_view> wkt_first_text_view(const WktChildren& children) {
   for (const WktValue& v : children) {
-    if (const WktText* t = std::get_if<WktText>(&v)) return std::string(t->text);
+    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> wkt_first_text(const WktChildren& children) {
+  if (const std::optional<std::string_view> text = wkt_first_text_view(children)) return std::string(*text);
   return std::nullopt;
 }
 

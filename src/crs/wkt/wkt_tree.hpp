@@ -228,6 +228,8 @@ bool wkt_node_breaks_number_rules(const WktNode& node);
 // for every search of a reading, rather than a copy of its comparisons at each.
 const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names);
 std::optional<std::string> wkt_first_text(const WktChildren& children);
+// The same as it stands in the tree (a view of what the tree views).
+std::optional<std::string_view> wkt_first_text_view(const WktChildren& children);
 // The n-th (1-based) number child, counting numbers only.
 std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n);
 inline std::optional<double> wkt_first_number(const WktChildren& children) { return wkt_nth_number(children, 1); }
