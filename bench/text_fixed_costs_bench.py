@@ -11,8 +11,8 @@
   UTM to_wkt    to_wkt() of a UTM CRS, on an object that wrote its WKT before and at a fresh object's first
                 to_wkt, against CRS(its WKT) (goal 0.75x)
 
-A ratio is the median of the ratios within each round, where the cases take turns; a time, the median over
-the rounds. Each build tree runs in processes of its own, taking turns round by round, side by side.
+A ratio is the median of the ratios within each round, where the cases take turns, each batch after an
+untimed call of its own case; a time, the median over the rounds. Each build tree runs in processes of its own, taking turns round by round, side by side.
 
     python3 bench/text_fixed_costs_bench.py [--tree before=build/base] [--tree after=build/dev] [--rounds R]
 
@@ -92,8 +92,24 @@ class FreshBuild:
         self.fresh = fresh
 
 
-def batch_us(case, calls):
+def run_once(case):
+    """One call of the case, untimed."""
     from meridra import Transformer
+    if isinstance(case, FirstWkt):
+        case.make().to_wkt()
+    elif isinstance(case, FreshBuild):
+        Transformer.from_crs(4326, case.fresh.take(), always_xy=True)
+    else:
+        case()
+
+
+def batch_us(case, calls, warm=True):
+    from meridra import Transformer
+    # The cases take turns, and a batch's first call finds in the caches what the case before it ran: the
+    # code both share is warm and the rest cold, so the second of two cases would gain what the first paid.
+    # An untimed call first makes every batch start from its own code.
+    if warm:
+        run_once(case)
     if isinstance(case, FirstWkt):
         objects = [case.make() for _ in range(calls)]
         start = time.process_time()
@@ -131,7 +147,7 @@ def only(name, calls):
     case = all_cases()[name]
     batch_us(case, 2)
     if calls:
-        batch_us(case, calls)
+        batch_us(case, calls, warm=False)
 
 
 def figures(runs):
