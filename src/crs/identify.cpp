@@ -180,9 +180,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
   // the text names is the text's where no CRS on ETRS89 itself is.
   KinOfNamed kin(named, lookup);
-  // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
-  // the named ones and compares names. The candidates stay where they are; their ranks are sorted, in
-  // room on the stack for the few a key finds as a rule.
+  // Each candidate's rank is made once, not at every comparison: it looks the datum up among the named ones
+  // and compares names. The candidates stay where they are; their ranks are ordered, in room on the stack
+  // for the few a key finds as a rule.
   std::array<Rank, 16> local_ranks;
   std::vector<Rank> many_ranks;
   if (found.size() > local_ranks.size()) many_ranks.resize(found.size());
@@ -194,7 +194,6 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                            (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
     ranks[i] = Rank{flags, -c.area, c.code.size(), c.code, i};
   }
-  std::sort(ranks.begin(), ranks.end());
   bool key_on_one_datum = true;
   for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
     key_on_one_datum = found[i].datum_code == found[0].datum_code;
@@ -212,7 +211,11 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     return false;
   };
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
-  for (const Rank& rank : ranks) {
+  // The ranks in order, each the least of those left when its turn comes (no two are equal): the first is
+  // the text's CRS as a rule, and the others are then never put in order.
+  for (std::size_t turn = 0; turn < ranks.size(); ++turn) {
+    std::iter_swap(ranks.begin() + turn, std::min_element(ranks.begin() + turn, ranks.end()));
+    const Rank& rank = ranks[turn];
     const CrsCandidate& c = found[rank.index];
     // A CRS on another datum than the one the text names is never the text's, whatever its name: ESRI's
     // "GCS_North_American_1983" on "D_North_American_1983_HARN" is NAD83(HARN), as its points and `==` have

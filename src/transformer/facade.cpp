@@ -157,6 +157,32 @@ std::shared_ptr<const std::optional<crs::Crs>> coded_form(const crs::Crs& side, 
   return std::make_shared<const std::optional<crs::Crs>>(crs::with_database_codes(side, *lookup));
 }
 
+// A side as the search takes it: its coded form (coded_form), or, where the side keeps no identification of
+// its own and its codes stamp it alone (crs::DatabaseCodesInPlace), the side itself with the codes stamped
+// on it, so that a side read from a text is not copied again; restore() takes them off before the facade
+// keeps the side. What the facade reads of a side meanwhile (its kind, name, axes, figure, projection) the
+// codes leave as they are.
+class SearchedSide {
+ public:
+  SearchedSide(crs::Crs& side, crs::KeptDatabaseCodes* kept, crs::DatabaseLookup* lookup) : side_(side) {
+    if (lookup != nullptr && kept == nullptr && crs::DatabaseCodesInPlace::applies(side)) {
+      in_place_.stamp(side, *lookup);
+    } else {
+      coded_ = coded_form(side, kept, lookup);
+    }
+  }
+  SearchedSide(const SearchedSide&) = delete;
+  SearchedSide& operator=(const SearchedSide&) = delete;
+
+  const crs::Crs& crs() const { return coded_ != nullptr && coded_->has_value() ? **coded_ : side_; }
+  void restore() { in_place_.restore(side_); }
+
+ private:
+  crs::Crs& side_;
+  crs::DatabaseCodesInPlace in_place_;
+  std::shared_ptr<const std::optional<crs::Crs>> coded_;
+};
+
 // The refusals, then the grid files not found, as one text.
 std::string held_back_group(const std::vector<std::string>& refusals, const std::vector<std::string>& names) {
   std::string why;
@@ -215,10 +241,10 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   MERIDRA_CHECK(transformable(target));
   // A side without identifiers that is a dataset CRS by its definition is searched and its operations chosen
   // as its code's are; the facade keeps the sides as given.
-  const std::shared_ptr<const std::optional<crs::Crs>> coded_source = coded_form(source, kept.source, lookup);
-  const std::shared_ptr<const std::optional<crs::Crs>> coded_target = coded_form(target, kept.target, lookup);
-  const crs::Crs& searched_source = coded_source->has_value() ? **coded_source : source;
-  const crs::Crs& searched_target = coded_target->has_value() ? **coded_target : target;
+  SearchedSide searched_source_side(source, kept.source, lookup);
+  SearchedSide searched_target_side(target, kept.target, lookup);
+  const crs::Crs& searched_source = searched_source_side.crs();
+  const crs::Crs& searched_target = searched_target_side.crs();
   std::vector<std::string> missing_grids, refusals;
   const crs::HeldBackAreas held_back;
   std::vector<crs::CandidateOperation> list =
@@ -286,6 +312,8 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   f.last_operation_->name = first.name;
   f.settings_.per_point = f.candidates_.size() >= 2 || (outside_heights.has_value() && !f.candidates_.empty());
   if (!f.candidates_.empty()) f.outside_heights_ = outside_heights;
+  searched_source_side.restore();
+  searched_target_side.restore();
   f.source_ = std::move(source);
   f.target_ = std::move(target);
   f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};

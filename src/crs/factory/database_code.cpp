@@ -300,6 +300,35 @@ void put_database_codes(const Crs& crs, DatabaseLookup& lookup, std::optional<Cr
 
 }  // namespace
 
+bool DatabaseCodesInPlace::applies(const Crs& crs) {
+  if (crs.identifier().has_value()) return false;
+  switch (crs.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Geocentric:
+      return true;
+    case CrsKind::Projected:
+      return !crs.as_projected()->base.identifier.has_value();
+    default:
+      return false;
+  }
+}
+
+// put_database_codes for such a CRS: it has no code, its parts none to drop, so it lacks codes.
+bool DatabaseCodesInPlace::stamp(Crs& crs, DatabaseLookup& lookup) {
+  stamped_ = crs::stamp(crs, lookup);
+  area_taken_ = take_code_area(crs, lookup);
+  return stamped_ || area_taken_;
+}
+
+void DatabaseCodesInPlace::restore(Crs& crs) {
+  if (area_taken_) crs.set_usage(std::nullopt);
+  if (stamped_) {
+    crs.clear_identifier();
+    if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) projected->base.identifier.reset();
+  }
+  stamped_ = area_taken_ = false;
+}
+
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
   std::optional<Crs> out;
   put_database_codes(crs, lookup, out);

@@ -41,4 +41,23 @@ std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup);
 // The same, made where it is shared: a CRS is not moved there.
 std::shared_ptr<const std::optional<Crs>> shared_database_codes(const Crs& crs, DatabaseLookup& lookup);
 
+// with_database_codes made on the CRS itself, for a caller that holds a CRS of its own and searches with its
+// coded form for a while: no copy of the CRS is made. It applies to a geographic, geocentric or projected CRS
+// without identifiers (its base's too), whose coded form differs from it only in its identifier, its base's
+// and its area of use (one taken from its code where it states none): those are stamped, and restore()
+// takes them off again, giving back the CRS as it was.
+class DatabaseCodesInPlace {
+ public:
+  static bool applies(const Crs& crs);
+  // Stamps the CRS as with_database_codes makes its coded form; whether anything was stamped (where
+  // nothing is, with_database_codes gives none). requires: applies(crs), and nothing stamped yet.
+  bool stamp(Crs& crs, DatabaseLookup& lookup);
+  // requires: the CRS stamped here, and changed in nothing else since.
+  void restore(Crs& crs);
+
+ private:
+  bool stamped_ = false;
+  bool area_taken_ = false;
+};
+
 }  // namespace meridra::crs

@@ -132,6 +132,75 @@ TEST(TextsWithoutIdentifiers, KeptCodesAreTheFreshSearchsCodes) {
   EXPECT_GT(stamped, 12000u);
 }
 
+// What tells two CRSs apart here: the WKT2 text, the identifiers of the CRS and of a projected CRS's base,
+// and the area of use.
+std::string stamps_and_text(const crs::Crs& crs) {
+  const auto id = [](const std::optional<crs::Identifier>& i) { return i ? i->authority + ":" + i->code : "-"; };
+  const crs::ProjectedCrs* projected = crs.as_projected();
+  const std::optional<crs::Usage>* usage = crs.usage();
+  std::string out = id(crs.identifier()) + " " + id(projected != nullptr ? projected->base.identifier : std::nullopt);
+  out += usage != nullptr && usage->has_value() ? " " + (*usage)->area.value_or("?") : " no area";
+  auto text = crs::write_wkt(crs, 0);
+  return out + "\n" + (text.ok() ? std::move(text).value() : "no WKT2");
+}
+
+// A CRS stamped with its codes where it stands (DatabaseCodesInPlace, as a transformer's build searches a side
+// read from a text) is the coded form with_database_codes makes of it, and the CRS it was once they are taken
+// off, over every current geodetic and projected CRS written as WKT2 and WKT1 without identifiers; a CRS
+// with an identifier (its code's, another authority's, one of another datum) or whose base keeps its code is
+// not stamped in place.
+TEST(TextsWithoutIdentifiers, CodesStampedInPlaceAreTheCodedFormAndComeOff) {
+  const std::vector<std::string> codes = codes_of(
+      "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
+      "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code");
+  std::size_t in_place = 0, stamped = 0, elsewhere = 0;
+  for (const std::string& code : codes) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    if (!found.ok()) continue;
+    std::vector<std::pair<std::string, crs::Crs>> forms;
+    for (const int version : {0, 2}) {
+      if (std::optional<crs::Crs> text = without_ids(*found, version)) {
+        forms.emplace_back(version == 0 ? "WKT2" : "WKT1", std::move(*text));
+      }
+    }
+    if (!forms.empty()) {
+      // The text with another authority's identifier, and with WGS 84's code, which names another datum
+      // than most CRSs': neither is a code the search takes as it stands.
+      forms.emplace_back("ESRI's identifier", forms.front().second);
+      forms.back().second.set_identifier(crs::Identifier{"ESRI", code});
+      forms.emplace_back("WGS 84's code", forms.front().second);
+      forms.back().second.set_identifier(crs::Identifier{"EPSG", "4326"});
+    }
+    forms.emplace_back("the code's", *found);
+    if (found->as_projected() != nullptr) {
+      forms.emplace_back("the base's code alone", *found);
+      forms.back().second.clear_identifier();
+    }
+    for (const auto& [name, form] : forms) {
+      const std::optional<crs::Crs> fresh = crs::with_database_codes(form, embedded());
+      if (!crs::DatabaseCodesInPlace::applies(form)) {
+        ++elsewhere;
+        continue;
+      }
+      ++in_place;
+      crs::Crs side = form;
+      crs::DatabaseCodesInPlace codes_in_place;
+      const bool any = codes_in_place.stamp(side, embedded());
+      ASSERT_EQ(any, fresh.has_value()) << code << " " << name;
+      if (any) {
+        ++stamped;
+        EXPECT_EQ(stamps_and_text(side), stamps_and_text(*fresh)) << code << " " << name;
+      }
+      codes_in_place.restore(side);
+      EXPECT_EQ(stamps_and_text(side), stamps_and_text(form)) << code << " " << name;
+    }
+  }
+  std::cout << in_place << " CRSs stamped in place (" << stamped << " given codes), " << elsewhere << " not\n";
+  EXPECT_GT(in_place, 12500u);
+  EXPECT_GT(stamped, 12000u);
+  EXPECT_GT(elsewhere, 11000u);
+}
+
 // The code identification gives at the 70 to_epsg asks for by default; empty for none.
 std::string code_found(const crs::Crs& crs) {
   for (const crs::IdentifyCandidate& f : crs::identify_crs(crs, embedded())) {
