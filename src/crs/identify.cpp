@@ -212,9 +212,16 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   };
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   // The ranks in order, each the least of those left when its turn comes (no two are equal): the first is
-  // the text's CRS as a rule, and the others are then never put in order.
+  // the text's CRS as a rule, and the others are then never put in order. Past the first few turns the rest
+  // are sorted at once, so that a key of many candidates none of which is the text's costs no more than a
+  // sort.
+  constexpr std::size_t kTurnsPicked = 4;
   for (std::size_t turn = 0; turn < ranks.size(); ++turn) {
-    std::iter_swap(ranks.begin() + turn, std::min_element(ranks.begin() + turn, ranks.end()));
+    if (turn < kTurnsPicked) {
+      std::iter_swap(ranks.begin() + turn, std::min_element(ranks.begin() + turn, ranks.end()));
+    } else if (turn == kTurnsPicked) {
+      std::sort(ranks.begin() + turn, ranks.end());
+    }
     const Rank& rank = ranks[turn];
     const CrsCandidate& c = found[rank.index];
     // A CRS on another datum than the one the text names is never the text's, whatever its name: ESRI's
