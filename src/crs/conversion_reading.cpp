@@ -15,6 +15,7 @@
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/known_key.hpp"
 #include "crs/units.hpp"
 #include "engine/core/key_marks.hpp"
 #include "engine/core/param_list.hpp"
@@ -139,13 +140,12 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
 bool is_crs_part_key(std::string_view key) noexcept {
   static constexpr std::string_view kCrsPartKeys[] = {"proj", "ellps",   "datum", "towgs84",
                                                       "nadgrids", "pm", "no_defs", "type"};
-  // Asked for every entry of a conversion, most of them no such key.
+  // Asked for every entry of a conversion, most of them no such key, which their marks tell at once.
   constexpr std::uint64_t kMarks = engine::key_marks(kCrsPartKeys);
   if (!engine::may_be_among(kMarks, key)) return false;
-  for (std::string_view k : kCrsPartKeys) {
-    if (key == k) return true;
-  }
-  return false;
+  return is_known_key(key, "proj") || is_known_key(key, "ellps") || is_known_key(key, "datum") ||
+         is_known_key(key, "towgs84") || is_known_key(key, "nadgrids") || is_known_key(key, "pm") ||
+         is_known_key(key, "no_defs") || is_known_key(key, "type");
 }
 
 bool is_step_frame_key(std::string_view key) noexcept {
@@ -198,8 +198,31 @@ engine::ParamList conversion_step_params(const Conversion& conversion) {
   return engine::ParamList(std::move(entries));
 }
 
+namespace {
+
+// Whether conversion_step_params(conversion) is `step` entry for entry, as the step of a conversion read is
+// unless the reader left an entry out.
+bool is_conversion_step(const Conversion& conversion, const engine::ParamList& step) {
+  const std::vector<engine::ParamEntry>& entries = step.entries();
+  std::size_t at = 0;
+  bool same = true;
+  for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
+    if (!same || at == entries.size()) {
+      same = false;
+      return;
+    }
+    const engine::ParamEntry& e = entries[at++];
+    same = e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value);
+  });
+  return same && at == entries.size();
+}
+
+}  // namespace
+
 bool is_conversion_step_within(const Conversion& conversion, const engine::ParamList& step,
                                const std::vector<std::string>& depends_on) {
+  // The same entries leave none out.
+  if (is_conversion_step(conversion, step)) return true;
   const std::vector<engine::ParamEntry>& entries = step.entries();
   std::vector<std::string_view> left_out, kept;
   left_out.reserve(entries.size());

@@ -441,7 +441,10 @@ TEST(ConversionParamKeys, StructuralKeysAreNotConversionParameters) {
                           "e", "no_defs", "type"}) {
     EXPECT_FALSE(is_conversion_param_key(key)) << key;
   }
-  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "geoidgrids", "k"}) {
+  // Keys of the same lengths as structural ones, and their near misses.
+  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "geoidgrids", "k", "x", "pn", "Rf", "rF",
+                          "ES", "pro", "projs", "typE", "ellpz", "datuM", "towgs48", "no_def", "nadgrid", "nadgrids_",
+                          "alpha", "gamma", "to_meter", "lon_wrap", "no_uoff", "zone", "lonc"}) {
     EXPECT_TRUE(is_conversion_param_key(key)) << key;
   }
   auto tokens = engine::tokenize_proj_string("+proj=merc +a=1 +lat_ts=0 +no_defs +k");
