@@ -393,14 +393,15 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   return named;
 }
 
+// "+key=value what", kind IllegalArgValue.
+[[gnu::cold]] OpError value_refused(std::string_view key, std::string_view value, std::string_view what) {
+  return OpError(OpErrorKind::IllegalArgValue,
+                 "+" + std::string(key) + "=" + std::string(value) + " " + std::string(what));
+}
+
 // The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
 // none when neither is there. A size that does not read as a positive number, or a unit name the table
 // does not list, fails rather than leave the heights in metres.
-// "+key=value what", kind IllegalArgValue.
-[[gnu::cold]] OpError value_refused(std::string_view key, std::string_view value, std::string_view what) {
-  return OpError(OpErrorKind::IllegalArgValue, "+" + std::string(key) + "=" + std::string(value) + " " + std::string(what));
-}
-
 OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
   std::optional<UnitOfMeasure> unit;
   if (const std::optional<std::string_view> factor = value_of(tokens, "vto_meter");
