@@ -787,15 +787,19 @@ namespace {
   return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
 }
 
-// The projected CRS of a text whose method is a projection's keyword, on the datum read.
-OpResult<CrsAsRead> read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
+// Converts to an empty projected CRS as read, which a result made from it makes in its own place.
+struct EmptyProjectedRead {
+  operator CrsAsRead() const { return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}; }
+};
+
+// The projected CRS of a text whose method is a projection's keyword, on the datum read, made in `out`.
+engine::OpStatus read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum,
+                                CrsAsRead& out) {
   const ParamList& tokens = checked.list();
   MERIDRA_READ_CHECK(projected_axis_checked(tokens));
   const PlainEntries plain(tokens);
   MERIDRA_READ_CHECK(angles_in_range(plain));
-  // Filled where the result holds it: a projected CRS is large, and each move of it costs.
-  OpResult<CrsAsRead> out{CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}};
-  ProjectedCrs& projected = std::get<ProjectedCrs>(out->crs.payload());
+  ProjectedCrs& projected = std::get<ProjectedCrs>(out.crs.payload());
   projected.base.datum = std::move(datum);
   projected.base.name = "unknown";
   projected.base.coordinate_system = geographic_2d_axes();
@@ -859,9 +863,19 @@ OpResult<CrsAsRead> read_projected(const CheckedParams& checked, const std::stri
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
   if (reading != nullptr && projected.base.datum.ellipsoid_keyword.has_value()) {
-    out->projection =
+    out.projection =
         ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword,
                         std::shared_ptr<const std::vector<std::string>>(*kept, &(*kept)->depends_on())};
+  }
+  return common::Unit{};
+}
+
+// The same, made and filled where the result holds it: a projected CRS is large, and each move of it costs
+// (the result is returned from one place only, so that it is made where the caller takes it).
+OpResult<CrsAsRead> read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
+  OpResult<CrsAsRead> out{EmptyProjectedRead{}};
+  if (engine::OpStatus read = read_projected(checked, method, std::move(datum), *out); !read.ok()) {
+    out = refused(std::move(read).error());
   }
   return out;
 }
