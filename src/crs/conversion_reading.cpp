@@ -198,35 +198,21 @@ engine::ParamList conversion_step_params(const Conversion& conversion) {
   return engine::ParamList(std::move(entries));
 }
 
-namespace {
-
-// Whether conversion_step_params(conversion) is `step` entry for entry, as the step of a conversion read is
-// unless the reader left an entry out.
-bool is_conversion_step(const Conversion& conversion, const engine::ParamList& step) {
-  const std::vector<engine::ParamEntry>& entries = step.entries();
-  std::size_t at = 0;
-  bool same = true;
-  for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
-    if (!same || at == entries.size()) {
-      same = false;
-      return;
-    }
-    const engine::ParamEntry& e = entries[at++];
-    same = e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value);
-  });
-  return same && at == entries.size();
-}
-
-}  // namespace
-
 bool is_conversion_step_within(const Conversion& conversion, const engine::ParamList& step,
                                const std::vector<std::string>& depends_on) {
-  // The same entries leave none out.
-  if (is_conversion_step(conversion, step)) return true;
   const std::vector<engine::ParamEntry>& entries = step.entries();
-  std::vector<std::string_view> left_out, kept;
-  left_out.reserve(entries.size());
-  kept.reserve(entries.size());
+  // Which of the step's entries the conversion's step keeps, by position: the first 64 in a word, the
+  // rest (in no step a text makes) in a list.
+  std::uint64_t kept_first = 0;
+  std::vector<bool> kept_rest(entries.size() > 64 ? entries.size() - 64 : 0);
+  const auto keep = [&](std::size_t i) {
+    if (i < 64) {
+      kept_first |= std::uint64_t{1} << i;
+    } else {
+      kept_rest[i - 64] = true;
+    }
+  };
+  const auto is_kept = [&](std::size_t i) { return i < 64 ? ((kept_first >> i) & 1U) != 0 : kept_rest[i - 64]; };
   std::size_t at = 0;
   bool within = true;
   for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
@@ -234,24 +220,26 @@ bool is_conversion_step_within(const Conversion& conversion, const engine::Param
       const engine::ParamEntry& e = entries[at];
       if (e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value)) break;
       if (e.key == "proj"sv || contains(depends_on, e.key)) within = false;
-      left_out.push_back(e.key);
     }
     if (!within || at == entries.size()) {
       within = false;
       return;
     }
+    keep(at);
     ++at;
-    kept.push_back(key);
   });
   for (; within && at < entries.size(); ++at) {
     if (entries[at].key == "proj"sv || contains(depends_on, entries[at].key)) within = false;
-    left_out.push_back(entries[at].key);
   }
+  if (!within) return false;
   // A key is left out with all its entries or none: the first entry of a key is the one read.
-  for (std::string_view key : left_out) {
-    if (std::find(kept.begin(), kept.end(), key) != kept.end()) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (is_kept(i)) continue;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+      if (is_kept(j) && entries[j].key == entries[i].key) return false;
+    }
   }
-  return within;
+  return true;
 }
 
 engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,
