@@ -45,7 +45,9 @@ common::Result<CrsAsRead, CrsTextError> read_crs_text_as_read(std::string_view t
     }
     return read(resolve_epsg(*code));
   }
-  if (starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));
+  // Every WKT keyword starts with a letter: a text that does not (a PROJ string's "+") is no WKT.
+  const char first = common::ascii_upper(trimmed.front());
+  if (first >= 'A' && first <= 'Z' && starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));
   return read(read_proj_string(trimmed));
 }
 
