@@ -787,11 +787,6 @@ namespace {
   return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
 }
 
-// Converts to an empty projected CRS as read, which a result made from it makes in its own place.
-struct EmptyProjectedRead {
-  operator CrsAsRead() const { return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}; }
-};
-
 // The projected CRS of a text whose method is a projection's keyword, on the datum read, made in `out`.
 engine::OpStatus read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum,
                                 CrsAsRead& out) {
@@ -887,7 +882,12 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   return std::move(read.crs);
 }
 
-OpResult<CrsAsRead> read_proj_string(std::string_view text) {
+namespace {
+
+// Reads the text as far as its datum, and hands the rest to `rest(checked, method, datum)`, whose result
+// (an R) it gives back; a refusal before that, as an R.
+template <class R, class Rest>
+R read_text(std::string_view text, Rest&& rest) {
   text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
@@ -908,9 +908,37 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused, engine::TrailingText::Refused);
   GeodeticDatum datum;
   MERIDRA_READ_CHECK(read_datum(checked, datum));
-  if (is_geographic_keyword(method)) return read_geographic(tokens, std::move(datum));
-  if (method == "geocent"sv) return read_geocentric(tokens, std::move(datum));
-  return read_projected(checked, method, std::move(datum));
+  return rest(checked, method, std::move(datum));
+}
+
+}  // namespace
+
+OpResult<CrsAsRead> read_proj_string(std::string_view text) {
+  return read_text<OpResult<CrsAsRead>>(
+      text, [](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
+        if (is_geographic_keyword(method)) return read_geographic(checked.list(), std::move(datum));
+        if (method == "geocent"sv) return read_geocentric(checked.list(), std::move(datum));
+        return read_projected(checked, method, std::move(datum));
+      });
+}
+
+EmptyProjectedRead::operator CrsAsRead() const {
+  return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt};
+}
+
+engine::OpStatus read_proj_string_into(std::string_view text, CrsAsRead& out) {
+  return read_text<engine::OpStatus>(
+      text, [&](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) -> engine::OpStatus {
+        const bool geographic = is_geographic_keyword(method);
+        if (geographic || method == "geocent"sv) {
+          OpResult<CrsAsRead> read = geographic ? read_geographic(checked.list(), std::move(datum))
+                                                : read_geocentric(checked.list(), std::move(datum));
+          if (!read.ok()) return refused(std::move(read).error());
+          out = std::move(*read);
+          return common::Unit{};
+        }
+        return read_projected(checked, method, std::move(datum), out);
+      });
 }
 
 #undef MERIDRA_READ_CHECK
