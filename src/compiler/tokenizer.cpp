@@ -93,11 +93,12 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 // The entry of a token without its "+", whose first "=" is at `eq` (npos: none).
 void add_entry(std::vector<ParamEntry>& entries, std::string_view piece, std::size_t eq) {
   // Made where it stays: a value of more than a few characters is on the heap, and a move of it costs.
+  // Appended to the empty key rather than assigned, which would first look for the text within the key.
   ParamEntry& entry = entries.emplace_back();
   if (eq == std::string_view::npos) {
-    entry.key.assign(piece);
+    entry.key.append(piece);
   } else {
-    entry.key.assign(piece.substr(0, eq));
+    entry.key.append(piece.substr(0, eq));
     entry.value.emplace(piece.substr(eq + 1));
   }
 }
