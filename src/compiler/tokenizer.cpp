@@ -90,19 +90,24 @@ std::string normalise(std::string_view text) {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+// The entry of a token without its "+", whose first "=" is at `eq` (npos: none).
+void add_entry(std::vector<ParamEntry>& entries, std::string_view piece, std::size_t eq) {
+  // Made where it stays: a value of more than a few characters is on the heap, and a move of it costs.
+  // Appended to the empty key rather than assigned, which would first look for the text within the key.
+  ParamEntry& entry = entries.emplace_back();
+  if (eq == std::string_view::npos) {
+    entry.key.append(piece);
+  } else {
+    entry.key.append(piece.substr(0, eq));
+    entry.value.emplace(piece.substr(eq + 1));
+  }
+}
+
 void add_piece(std::vector<ParamEntry>& entries, std::string_view piece) {
   if (piece.empty()) return;
   if (piece.front() == '+') piece.remove_prefix(1);
   if (piece.empty()) return;
-  std::size_t eq = piece.find('=');
-  // Made where it stays: a value of more than a few characters is on the heap, and a move of it costs.
-  ParamEntry& entry = entries.emplace_back();
-  if (eq == std::string_view::npos) {
-    entry.key.assign(piece);
-  } else {
-    entry.key.assign(piece.substr(0, eq));
-    entry.value.emplace(piece.substr(eq + 1));
-  }
+  add_entry(entries, piece, piece.find('='));
 }
 
 // What each byte is to the single pass.
@@ -121,35 +126,60 @@ constexpr std::array<ByteClass, 256> kByteClasses = [] {
 
 ByteClass class_of(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
 
+// A token of the usual text: where it starts, its length, and where its first "=" is within it (npos: none).
+struct TokenSpan {
+  std::size_t start;
+  std::size_t size;
+  std::size_t eq;
+};
+
+// The most tokens the single pass takes: a text of more takes the general way.
+constexpr std::size_t kMostPlainTokens = 64;
+
 // The usual text, ASCII without quotes or control bytes other than blanks, whose blanks never touch "=" or
-// ",": its tokens are the runs between blanks, as the two passes make them. False, with `entries` left as
-// it may be, for any other text.
+// ",", of at most kMostPlainTokens tokens: its tokens are the runs between blanks, as the two passes make
+// them, found in one scan before the entries are made. False, with `entries` untouched, for any other text.
 bool tokenize_plain(std::string_view text, std::vector<ParamEntry>& entries) {
+  std::array<TokenSpan, kMostPlainTokens> spans;
+  std::size_t count = 0;
   const std::size_t n = text.size();
   std::size_t i = 0;
-  bool after_token = false;  // a token ended before the blanks just passed
   for (;;) {
     while (i < n && class_of(text[i]) == ByteClass::Blank) ++i;
-    if (i == n) return true;
+    if (i == n) break;
     const std::size_t start = i;
     // Blanks before "=" or "," vanish: the token joins the one before.
-    if (after_token && class_of(text[i]) == ByteClass::Joiner) return false;
-    ByteClass last = ByteClass::Plain;
+    if (count > 0 && class_of(text[i]) == ByteClass::Joiner) return false;
+    std::size_t eq = std::string_view::npos;
     for (; i < n; ++i) {
       const ByteClass c = class_of(text[i]);
+      if (c == ByteClass::Plain) continue;
       if (c == ByteClass::Blank) break;
       if (c == ByteClass::Other) return false;
-      last = c;
+      if (text[i] == '=' && eq == std::string_view::npos) eq = i - start;
     }
     // Blanks after "=" or "," vanish too, unless nothing follows them.
-    if (last == ByteClass::Joiner && i < n) {
+    if (class_of(text[i - 1]) == ByteClass::Joiner && i < n) {
       std::size_t next = i;
       while (next < n && class_of(text[next]) == ByteClass::Blank) ++next;
       if (next < n) return false;
     }
-    add_piece(entries, text.substr(start, i - start));
-    after_token = true;
+    if (count == kMostPlainTokens) return false;
+    spans[count++] = TokenSpan{start, i - start, eq};
   }
+  entries.reserve(count);
+  for (std::size_t t = 0; t < count; ++t) {
+    const TokenSpan& span = spans[t];
+    std::string_view piece = text.substr(span.start, span.size);
+    std::size_t eq = span.eq;
+    if (piece.front() == '+') {
+      piece.remove_prefix(1);
+      if (piece.empty()) continue;
+      if (eq != std::string_view::npos) --eq;
+    }
+    add_entry(entries, piece, eq);
+  }
+  return true;
 }
 
 }  // namespace
@@ -171,7 +201,6 @@ ParamList tokenize_proj_string_in_full(std::string_view text) {
 
 ParamList tokenize_proj_string(std::string_view text) {
   std::vector<ParamEntry> entries;
-  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
   if (!tokenize_plain(text, entries)) return tokenize_proj_string_in_full(text);
   return ParamList(std::move(entries));
 }

@@ -15,6 +15,7 @@
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/known_key.hpp"
 #include "crs/units.hpp"
 #include "engine/core/key_marks.hpp"
 #include "engine/core/param_list.hpp"
@@ -139,13 +140,12 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
 bool is_crs_part_key(std::string_view key) noexcept {
   static constexpr std::string_view kCrsPartKeys[] = {"proj", "ellps",   "datum", "towgs84",
                                                       "nadgrids", "pm", "no_defs", "type"};
-  // Asked for every entry of a conversion, most of them no such key.
+  // Asked for every entry of a conversion, most of them no such key, which their marks tell at once.
   constexpr std::uint64_t kMarks = engine::key_marks(kCrsPartKeys);
   if (!engine::may_be_among(kMarks, key)) return false;
-  for (std::string_view k : kCrsPartKeys) {
-    if (key == k) return true;
-  }
-  return false;
+  return is_known_key(key, "proj") || is_known_key(key, "ellps") || is_known_key(key, "datum") ||
+         is_known_key(key, "towgs84") || is_known_key(key, "nadgrids") || is_known_key(key, "pm") ||
+         is_known_key(key, "no_defs") || is_known_key(key, "type");
 }
 
 bool is_step_frame_key(std::string_view key) noexcept {
@@ -201,9 +201,18 @@ engine::ParamList conversion_step_params(const Conversion& conversion) {
 bool is_conversion_step_within(const Conversion& conversion, const engine::ParamList& step,
                                const std::vector<std::string>& depends_on) {
   const std::vector<engine::ParamEntry>& entries = step.entries();
-  std::vector<std::string_view> left_out, kept;
-  left_out.reserve(entries.size());
-  kept.reserve(entries.size());
+  // Which of the step's entries the conversion's step keeps, by position: the first 64 in a word, the
+  // rest (in no step a text makes) in a list.
+  std::uint64_t kept_first = 0;
+  std::vector<bool> kept_rest(entries.size() > 64 ? entries.size() - 64 : 0);
+  const auto keep = [&](std::size_t i) {
+    if (i < 64) {
+      kept_first |= std::uint64_t{1} << i;
+    } else {
+      kept_rest[i - 64] = true;
+    }
+  };
+  const auto is_kept = [&](std::size_t i) { return i < 64 ? ((kept_first >> i) & 1U) != 0 : kept_rest[i - 64]; };
   std::size_t at = 0;
   bool within = true;
   for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
@@ -211,24 +220,26 @@ bool is_conversion_step_within(const Conversion& conversion, const engine::Param
       const engine::ParamEntry& e = entries[at];
       if (e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value)) break;
       if (e.key == "proj"sv || contains(depends_on, e.key)) within = false;
-      left_out.push_back(e.key);
     }
     if (!within || at == entries.size()) {
       within = false;
       return;
     }
+    keep(at);
     ++at;
-    kept.push_back(key);
   });
   for (; within && at < entries.size(); ++at) {
     if (entries[at].key == "proj"sv || contains(depends_on, entries[at].key)) within = false;
-    left_out.push_back(entries[at].key);
   }
+  if (!within) return false;
   // A key is left out with all its entries or none: the first entry of a key is the one read.
-  for (std::string_view key : left_out) {
-    if (std::find(kept.begin(), kept.end(), key) != kept.end()) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (is_kept(i)) continue;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+      if (is_kept(j) && entries[j].key == entries[i].key) return false;
+    }
   }
-  return within;
+  return true;
 }
 
 engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,

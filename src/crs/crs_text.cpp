@@ -17,9 +17,14 @@ common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<Crs> crs) {
   return std::move(crs).value();
 }
 
-common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<CrsAsRead> crs) {
-  if (!crs.ok()) return common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(crs).error()}};
-  return std::move(crs).value();
+// A PROJ string's CRS, read where the result holds it (a projected CRS is large, and each move of it costs):
+// returned from one place only, so that it is made where the caller takes it.
+common::Result<CrsAsRead, CrsTextError> read_proj_text(std::string_view text) {
+  common::Result<CrsAsRead, CrsTextError> out{EmptyProjectedRead{}};
+  if (engine::OpStatus read = read_proj_string_into(text, *out); !read.ok()) {
+    out = common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(read).error()}};
+  }
+  return out;
 }
 
 }  // namespace
@@ -45,8 +50,10 @@ common::Result<CrsAsRead, CrsTextError> read_crs_text_as_read(std::string_view t
     }
     return read(resolve_epsg(*code));
   }
-  if (starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));
-  return read(read_proj_string(trimmed));
+  // Every WKT keyword starts with a letter: a text that does not (a PROJ string's "+") is no WKT.
+  const char first = common::ascii_upper(trimmed.front());
+  if (first >= 'A' && first <= 'Z' && starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));
+  return read_proj_text(trimmed);
 }
 
 }  // namespace meridra::crs

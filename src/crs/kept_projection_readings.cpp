@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,34 +36,40 @@ bool names_file(const engine::ParamList& step) {
   return false;
 }
 
-void add_length(std::string& key, std::size_t length) {
-  const auto n = static_cast<std::uint32_t>(length);
-  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+// Writes the part at `at`, led by its length, and gives the place after it.
+char* put_part(char* at, std::string_view part) {
+  const auto n = static_cast<std::uint32_t>(part.size());
+  std::memcpy(at, &n, sizeof n);
+  at += sizeof n;
+  if (!part.empty()) std::memcpy(at, part.data(), part.size());
+  return at + part.size();
 }
 
 // Every entry as written, each part led by its length and a value by a mark (so no two steps make one
-// key), then every number of the figure to the bit: a reading hangs on nothing else.
+// key), then every number of the figure to the bit: a reading hangs on nothing else. Sized once, and
+// written in place.
 std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
-  std::string key;
-  key.reserve(64 + 24 * step.size() + 23 * sizeof(double));
-  for (const engine::ParamEntry& e : step.entries()) {
-    add_length(key, e.key.size());
-    key.append(e.key);
-    key.push_back(e.value.has_value() ? '=' : ';');
-    if (e.value.has_value()) {
-      add_length(key, e.value->size());
-      key.append(*e.value);
-    }
-  }
   // A missing literal is told from any number by the flags after the numbers.
   const double numbers[] = {f.a,   f.b,  f.ra,     f.rb,      f.alpha, f.e,   f.es,
                             f.e2,  f.e2s, f.e3,   f.e3s,     f.one_es, f.rone_es, f.f,
                             f.f2,  f.n,  f.rf,     f.rf2,     f.rn,    f.literal_rf.value_or(0),
                             f.literal_b.value_or(0), f.literal_f.value_or(0)};
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   const char literals[] = {f.literal_rf.has_value() ? '1' : '0', f.literal_b.has_value() ? '1' : '0',
                            f.literal_f.has_value() ? '1' : '0'};
-  key.append(literals, sizeof literals);
+  constexpr std::size_t kLength = sizeof(std::uint32_t);
+  std::size_t size = sizeof numbers + sizeof literals;
+  for (const engine::ParamEntry& e : step.entries()) {
+    size += kLength + e.key.size() + 1 + (e.value.has_value() ? kLength + e.value->size() : 0);
+  }
+  std::string key(size, '\0');
+  char* at = key.data();
+  for (const engine::ParamEntry& e : step.entries()) {
+    at = put_part(at, e.key);
+    *at++ = e.value.has_value() ? '=' : ';';
+    if (e.value.has_value()) at = put_part(at, *e.value);
+  }
+  std::memcpy(at, numbers, sizeof numbers);
+  std::memcpy(at + sizeof numbers, literals, sizeof literals);
   return key;
 }
 

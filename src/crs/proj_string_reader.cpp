@@ -17,6 +17,7 @@
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/kept_projection_readings.hpp"
+#include "crs/known_key.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/not_a_proj_string.hpp"
 #include "crs/projected_unit.hpp"
@@ -116,30 +117,43 @@ class PlainEntries {
   std::uint64_t plain_ = 0;
 };
 
-// The value of the first token with the key: the empty text for a bare key, none when absent.
-std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
+// The value of the first token with the key, where the token holds it: the empty text for a bare key, none
+// when absent.
+std::optional<std::string_view> value_of(const ParamList& tokens, std::string_view key) {
   const engine::ParamEntry* entry = tokens.find(key);
   if (entry == nullptr) return std::nullopt;
-  return entry->value.value_or(std::string());
+  return entry->value.has_value() ? std::string_view(*entry->value) : std::string_view();
 }
 
+// The read stops at its first refusal. Refusals are rare: the code that makes and returns them is kept out
+// of the way of the read's own (a call of a cold function marks its path cold).
+[[gnu::cold]] common::Err<OpError> refused(OpError error) { return common::Err{std::move(error)}; }
+
+// Returns the error of `status` (a Result) from the enclosing function, on that cold path.
+#define MERIDRA_READ_CHECK(status)                                                    \
+  do {                                                                                \
+    auto meridra_read_status_ = (status);                                             \
+    if (!meridra_read_status_.ok()) return refused(std::move(meridra_read_status_).error()); \
+  } while (0)
+
 // A parameter the reader cannot use, named as it was written: "PROJ string: "+ellps=foo" names ...".
-OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string_view what,
-                      OpErrorKind kind = OpErrorKind::IllegalArgValue) {
+[[gnu::cold]] OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string_view what,
+                                    OpErrorKind kind = OpErrorKind::IllegalArgValue) {
   return OpError(kind, "PROJ string: " + engine::written_param(tokens, key) + " " + std::string(what));
 }
 
 // The first number read that failed, by name; success when every number read.
+[[gnu::cold]] OpError number_not_read(const CheckedParams& checked, std::string_view key) {
+  const std::optional<std::string_view> value = value_of(checked.list(), key);
+  const bool trailing = value.has_value() &&
+                        engine::parse_leading_number(common::trim_unicode_whitespace(*value)).has_value() &&
+                        !common::parse_double(common::trim_unicode_whitespace(*value)).has_value();
+  return bad_parameter(checked.list(), key,
+                       trailing ? "is not a finite number: characters follow the number" : "is not a finite number");
+}
+
 engine::OpStatus numbers_read(const CheckedParams& checked) {
-  if (const std::optional<std::string>& key = checked.failed_key()) {
-    const std::optional<std::string> value = value_of(checked.list(), *key);
-    const bool trailing = value.has_value() &&
-                          engine::parse_leading_number(common::trim_unicode_whitespace(*value)).has_value() &&
-                          !common::parse_double(common::trim_unicode_whitespace(*value)).has_value();
-    return common::Err{bad_parameter(checked.list(), *key,
-                                     trailing ? "is not a finite number: characters follow the number"
-                                              : "is not a finite number")};
-  }
+  if (const std::optional<std::string>& key = checked.failed_key()) return common::Err{number_not_read(checked, *key)};
   return checked.status();
 }
 
@@ -151,7 +165,7 @@ struct BuiltEllipsoid {
 };
 
 // A refusal of the shared figure rules, as this reader words its messages.
-OpError from_proj_string(OpError error) {
+[[gnu::cold]] OpError from_proj_string(OpError error) {
   return OpError(error.kind(), "PROJ string: " + error.fmt());
 }
 
@@ -165,14 +179,14 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   if (sphere->has_value()) return BuiltEllipsoid{**sphere, std::nullopt};
   std::optional<Ellipsoid> base;
   std::optional<std::string> keyword;
-  if (auto ellps = value_of(tokens, "ellps")) {
+  if (const std::optional<std::string_view> ellps = value_of(tokens, "ellps")) {
     OpResult<Ellipsoid> e = Ellipsoid::named(*ellps);
     if (!e.ok()) {
       return common::Err{bad_parameter(tokens, "ellps", "names no ellipsoid the reader knows", e.error().kind())};
     }
     base = *e;
-    keyword = std::move(ellps);
-  } else if (auto datum = value_of(tokens, "datum")) {
+    keyword.emplace(*ellps);
+  } else if (const std::optional<std::string_view> datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
     if (row == nullptr) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
@@ -193,7 +207,7 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
 // written would not read, the keyword coming first; such a keyword is refused, as it is where it decides
 // the figure or the shift.
 engine::OpStatus unknown_datum_beside_named_figure(const ParamList& tokens, const BuiltEllipsoid& built) {
-  const std::optional<std::string> datum = value_of(tokens, "datum");
+  const std::optional<std::string_view> datum = value_of(tokens, "datum");
   if (!datum.has_value() || engine::datum_by_name(*datum) != nullptr) return common::Unit{};
   if (tokens.has("ellps") && built.keyword.has_value()) return common::Unit{};
   return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
@@ -204,15 +218,17 @@ engine::OpStatus unknown_datum_beside_named_figure(const ParamList& tokens, cons
 // table does not know names no figure (writers follow it with the figure) and is always kept.
 std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
                                                 const std::optional<std::string>& ellipsoid_keyword) {
-  auto keyword = value_of(tokens, "datum");
-  if (!keyword.has_value()) return keyword;
+  const std::optional<std::string_view> keyword = value_of(tokens, "datum");
+  if (!keyword.has_value()) return std::nullopt;
   const engine::DatumDef* row = engine::datum_by_name(*keyword);
-  if (row == nullptr || (ellipsoid_keyword.has_value() && *ellipsoid_keyword == row->ellipsoid)) return keyword;
+  if (row == nullptr || (ellipsoid_keyword.has_value() && *ellipsoid_keyword == row->ellipsoid)) {
+    return std::string(*keyword);
+  }
   return std::nullopt;
 }
 
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
-  if (auto text = value_of(tokens, "towgs84")) {
+  if (const std::optional<std::string_view> text = value_of(tokens, "towgs84")) {
     auto values = parse_towgs84(*text);
     const std::vector<double>* v = values.has_value() ? &*values : nullptr;
     if (v != nullptr && v->size() == 7) {
@@ -222,7 +238,7 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
     if (v != nullptr && v->size() == 3) return std::optional<Towgs84>(Towgs84::three((*v)[0], (*v)[1], (*v)[2]));
     return common::Err{bad_parameter(tokens, "towgs84", "is not a list of 3 or 7 finite numbers")};
   }
-  if (auto datum = value_of(tokens, "datum")) {
+  if (const std::optional<std::string_view> datum = value_of(tokens, "datum")) {
     auto builtin = builtin_datum_towgs84(*datum);
     if (!builtin.ok()) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     return *builtin;
@@ -233,7 +249,7 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
 // The datum's shift to WGS 84 by grid files, for every kind of CRS: dropped, the points would go unshifted
 // without a word. A key without grids names nothing to shift by.
 OpResult<std::optional<std::string>> read_nadgrids(const ParamList& tokens) {
-  const std::optional<std::string> grids = value_of(tokens, "nadgrids");
+  const std::optional<std::string_view> grids = value_of(tokens, "nadgrids");
   if (!grids.has_value()) return std::optional<std::string>();
   if (common::trim_unicode_whitespace(*grids).empty()) {
     return common::Err{bad_parameter(tokens, "nadgrids", "names no grid file")};
@@ -249,7 +265,7 @@ OpResult<std::optional<std::string>> read_nadgrids(const ParamList& tokens) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  return grids;
+  return std::optional<std::string>(*grids);
 }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
@@ -377,29 +393,40 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   return named;
 }
 
+// "+key=value what", kind IllegalArgValue.
+[[gnu::cold]] OpError value_refused(std::string_view key, std::string_view value, std::string_view what) {
+  return OpError(OpErrorKind::IllegalArgValue,
+                 "+" + std::string(key) + "=" + std::string(value) + " " + std::string(what));
+}
+
 // The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
 // none when neither is there. A size that does not read as a positive number, or a unit name the table
 // does not list, fails rather than leave the heights in metres.
 OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
   std::optional<UnitOfMeasure> unit;
-  if (auto factor = value_of(tokens, "vto_meter"); factor && !common::trim_unicode_whitespace(*factor).empty()) {
+  if (const std::optional<std::string_view> factor = value_of(tokens, "vto_meter");
+      factor && !common::trim_unicode_whitespace(*factor).empty()) {
     const std::optional<double> metres = common::parse_double(common::trim_unicode_whitespace(*factor));
     if (!metres.has_value() || !(*metres > 0) || !std::isfinite(*metres)) {
-      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vto_meter=" + *factor + " is not a size in metres")};
+      return common::Err{value_refused("vto_meter", *factor, "is not a size in metres")};
     }
     unit = UnitOfMeasure{"unknown", *metres, UnitKind::Linear};
     // A size of the unit table is that unit, under its name (0.3048 is the foot).
     for (const engine::LinearUnitDef& known : engine::linear_unit_table()) {
       if (known.factor == *metres) unit = proj_linear_unit(known.name).value_or(*unit);
     }
-  } else if (auto name = value_of(tokens, "vunits")) {
+  } else if (const std::optional<std::string_view> name = value_of(tokens, "vunits")) {
     unit = proj_linear_unit(*name);
-    if (!unit.has_value()) {
-      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vunits=" + *name + " is not a known linear unit")};
-    }
+    if (!unit.has_value()) return common::Err{value_refused("vunits", *name, "is not a known linear unit")};
   }
   if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{unit_metre()};
   return unit;
+}
+
+[[gnu::cold]] OpError method_named_twice(const ParamList& tokens, const engine::ParamEntry& second_entry) {
+  const std::string second = "+proj" + (second_entry.value.has_value() ? "=" + *second_entry.value : std::string());
+  return OpError(OpErrorKind::InvalidOp, "PROJ string: " + engine::written_param(tokens, "proj") + " and " +
+                                             common::quoted(second) + " both name the method, and a CRS has one");
 }
 
 // A text that names its method twice, or carries what only an operation or a pipeline has: "+inv" and the
@@ -431,9 +458,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
       first = &e;
       continue;
     }
-    const std::string second = "+proj" + (e.value.has_value() ? "=" + *e.value : std::string());
-    return OpError(OpErrorKind::InvalidOp, "PROJ string: " + engine::written_param(tokens, "proj") + " and " +
-                                               common::quoted(second) + " both name the method, and a CRS has one");
+    return method_named_twice(tokens, e);
   }
   return std::nullopt;
 }
@@ -442,7 +467,7 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
 // gives them anyway, or "enu", longitude first), the height up; none without one. Another direction is no
 // CRS this model holds (a latitude counted south, a height down), and would be dropped: refused.
 OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens) {
-  const std::optional<std::string> axis = value_of(tokens, "axis");
+  const std::optional<std::string_view> axis = value_of(tokens, "axis");
   if (!axis.has_value()) return std::optional<bool>();
   if (*axis == "enu"sv || *axis == "neu"sv) return std::optional<bool>(*axis == "enu"sv);
   return common::Err{bad_parameter(tokens, "axis",
@@ -453,7 +478,7 @@ OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens
 
 // A projected CRS's map axes may point any way; its height, the third letter, points up.
 engine::OpStatus projected_axis_checked(const ParamList& tokens) {
-  const std::optional<std::string> axis = value_of(tokens, "axis");
+  const std::optional<std::string_view> axis = value_of(tokens, "axis");
   if (!axis.has_value() || axis->size() < 3 || (*axis)[2] == 'u') return common::Unit{};
   return common::Err{bad_parameter(tokens, "axis",
                                    "is not supported on a projected CRS: its height (the third letter) points up")};
@@ -475,7 +500,7 @@ engine::OpStatus angles_in_range(const PlainEntries& plain) {
 // parameters): a vertical offset and the longitude the output is centred on ("+lon_wrap" bare is 0).
 void frame_values_read(const CheckedParams& checked) {
   checked.get_f64("z_0");
-  const std::optional<std::string> wrap = value_of(checked.list(), "lon_wrap");
+  const std::optional<std::string_view> wrap = value_of(checked.list(), "lon_wrap");
   if (wrap.has_value() && !common::trim_unicode_whitespace(*wrap).empty()) checked.get_angle("lon_wrap");
 }
 
@@ -534,15 +559,23 @@ void drop_seconds_mark(std::optional<std::string>& value) {
 // The PROJ view keeps what the projection reads and what the CRS's axes take from it (their unit, their
 // directions, the unit of heights); any other entry means nothing to the CRS, and written back it could
 // only mislead ("+foo=" took the next key as its value). An empty value reads as the bare key does.
+constexpr std::array<std::string_view, 5> kAxesKeys = {"units", "to_meter", "vunits", "vto_meter", "axis"};
+
 void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionReading& reading) {
   const auto listed = [](const std::vector<std::string>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
   };
+  // Every entry is looked for among the keys read and those of the axes: their marks tell most at once.
+  constexpr std::uint64_t kAxesMarks = engine::key_marks(kAxesKeys);
+  const std::uint64_t read_marks = engine::key_marks(reading.keys);
   std::erase_if(params, [&](const ProjParam& p) {
-    for (std::string_view axes_key : {"units"sv, "to_meter"sv, "vunits"sv, "vto_meter"sv, "axis"sv}) {
-      if (p.key == axes_key) return false;
+    const std::string_view key = p.key;
+    if (engine::may_be_among(kAxesMarks, key) &&
+        (is_known_key(key, "units") || is_known_key(key, "to_meter") || is_known_key(key, "vunits") ||
+         is_known_key(key, "vto_meter") || is_known_key(key, "axis"))) {
+      return false;
     }
-    return !listed(reading.keys, p.key);
+    return !engine::may_be_among(read_marks, key) || !listed(reading.keys, key);
   });
   for (ProjParam& p : params) {
     if (!p.value.has_value()) continue;
@@ -567,12 +600,14 @@ bool written_apart(const ProjParam& p) {
   return last.empty() || (last.back() != ',' && last.back() != '=');
 }
 
+[[gnu::cold]] OpError not_written_apart(const ProjParam& p) {
+  return OpError(OpErrorKind::IllegalArgValue, "PROJ string: " + common::quoted(proj_param_text(p)) +
+                                                   " cannot be written back: the next key would be read as part of it");
+}
+
 engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
   for (const ProjParam& p : params) {
-    if (written_apart(p)) continue;
-    return common::Err{OpError(OpErrorKind::IllegalArgValue,
-                               "PROJ string: " + common::quoted(proj_param_text(p)) +
-                                   " cannot be written back: the next key would be read as part of it")};
+    if (!written_apart(p)) return common::Err{not_written_apart(p)};
   }
   return common::Unit{};
 }
@@ -584,13 +619,14 @@ bool is_geographic_keyword(std::string_view method) {
 }  // namespace
 
 bool is_conversion_param_key(std::string_view key) noexcept {
-  // Asked for every entry of a text, most of them no structural key.
+  // Asked for every entry of a text, most of them no structural key, which their marks tell at once.
   constexpr std::uint64_t kStructuralMarks = engine::key_marks(kStructuralKeys);
   if (!engine::may_be_among(kStructuralMarks, key)) return true;
-  for (std::string_view structural : kStructuralKeys) {
-    if (key == structural) return false;
-  }
-  return true;
+  return !(is_known_key(key, "proj") || is_known_key(key, "ellps") || is_known_key(key, "datum") ||
+           is_known_key(key, "towgs84") || is_known_key(key, "nadgrids") || is_known_key(key, "pm") ||
+           is_known_key(key, "R") || is_known_key(key, "a") || is_known_key(key, "b") || is_known_key(key, "rf") ||
+           is_known_key(key, "f") || is_known_key(key, "es") || is_known_key(key, "e") ||
+           is_known_key(key, "no_defs") || is_known_key(key, "type"));
 }
 
 std::optional<ProjParam> first_conversion_param(const ParamList& tokens) {
@@ -688,83 +724,77 @@ std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
   }
 }
 
-OpResult<Crs> parse_proj_string(std::string_view text) {
-  MERIDRA_TRY(CrsAsRead read, read_proj_string(text));
-  return std::move(read.crs);
-}
+namespace {
 
-OpResult<CrsAsRead> read_proj_string(std::string_view text) {
-  text = common::skip_byte_order_mark(text);
-  const ParamList tokens = engine::tokenize_proj_string(text);
+[[gnu::cold]] OpError refusal(OpErrorKind kind, const char* message) { return OpError(kind, message); }
 
-  const engine::ParamEntry* proj = tokens.find("proj");
-  if (proj == nullptr || !proj->value.has_value()) return common::Err{proj_string_without_method(text)};
-  // "+proj= +ellps=GRS80" reads as the method "+ellps=GRS80": blanks after "=" are dropped.
-  if (proj->value->empty() || proj->value->front() == '+') {
-    return common::Err{proj_string_with_empty_method(text, *proj->value)};
-  }
-  const std::string& method = *proj->value;
-  if (std::optional<OpError> error = not_one_crs(tokens)) return common::Err{std::move(*error)};
-  // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
-  // dropped, it would leave every height ellipsoidal without a word.
-  if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};
-  // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
-  // would become defaults, and kept they would write WKT that does not read back. So do numbers followed by
-  // other characters ("46.95x", "46.9524055/555556"), which the text written back would keep.
-  const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused, engine::TrailingText::Refused);
-
+// The datum as the text gives it, for every kind of CRS: its figure, shift to WGS 84 and prime meridian.
+[[gnu::noinline]] engine::OpStatus read_datum(const CheckedParams& checked, GeodeticDatum& datum) {
+  const ParamList& tokens = checked.list();
   OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked);
-  MERIDRA_CHECK(numbers_read(checked));
-  MERIDRA_TRY(BuiltEllipsoid built, std::move(read_figure));
-  MERIDRA_CHECK(unknown_datum_beside_named_figure(tokens, built));
-  GeodeticDatum datum;
+  MERIDRA_READ_CHECK(numbers_read(checked));
+  if (!read_figure.ok()) return refused(std::move(read_figure).error());
+  BuiltEllipsoid& built = *read_figure;
+  MERIDRA_READ_CHECK(unknown_datum_beside_named_figure(tokens, built));
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
-  MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
-  MERIDRA_TRY(datum.nadgrids, read_nadgrids(tokens));
-  MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
-  MERIDRA_CHECK(numbers_read(checked));
+  OpResult<std::optional<Towgs84>> towgs84 = read_towgs84(tokens);
+  if (!towgs84.ok()) return refused(std::move(towgs84).error());
+  datum.towgs84 = *towgs84;
+  OpResult<std::optional<std::string>> nadgrids = read_nadgrids(tokens);
+  if (!nadgrids.ok()) return refused(std::move(nadgrids).error());
+  datum.nadgrids = std::move(*nadgrids);
+  OpResult<PrimeMeridian> meridian = read_prime_meridian(tokens);
+  if (!meridian.ok()) return refused(std::move(meridian).error());
+  datum.prime_meridian = std::move(*meridian);
+  MERIDRA_READ_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
   // The texts the writers copy as read.
   std::vector<ProjParam> copied;
   if (datum.datum_keyword.has_value()) copied.push_back(ProjParam{"datum", datum.datum_keyword});
   if (datum.nadgrids.has_value()) copied.push_back(ProjParam{"nadgrids", datum.nadgrids});
-  MERIDRA_CHECK(entries_written_apart(copied));
+  MERIDRA_READ_CHECK(entries_written_apart(copied));
+  return common::Unit{};
+}
 
-  if (is_geographic_keyword(method)) {
-    // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
-    // take it in that unit and give it back in it.
-    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
-    MERIDRA_TRY(std::optional<bool> longitude_first, geographic_longitude_first(tokens));
-    CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
-    if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
-    if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
-    return CrsAsRead{Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}}), {}};
+[[gnu::noinline]] OpResult<CrsAsRead> read_geographic(const ParamList& tokens, GeodeticDatum&& datum) {
+  // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
+  // take it in that unit and give it back in it.
+  MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+  MERIDRA_TRY(std::optional<bool> longitude_first, geographic_longitude_first(tokens));
+  CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
+  if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
+  if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
+  return CrsAsRead{Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}}), {}};
+}
+
+[[gnu::noinline]] OpResult<CrsAsRead> read_geocentric(const ParamList& tokens, GeodeticDatum&& datum) {
+  MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+  if (unit.has_value() && !is_metre(*unit)) {
+    return refused(refusal(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused));
   }
-  if (method == "geocent"sv) {
-    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
-    if (unit.has_value() && !is_metre(*unit)) {
-      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
-    }
-    // X, Y and Z are metres: a unit the text gives them would be dropped.
-    const std::optional<UnitOfMeasure> lengths = proj_view_linear_unit(conversion_params(tokens));
-    if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
-      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricUnitRefused)};
-    }
-    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu"sv) {
-      return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
-                                                       "their order and directions")};
-    }
-    std::string name = datum.name;
-    return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
+  // X, Y and Z are metres: a unit the text gives them would be dropped.
+  const std::optional<UnitOfMeasure> lengths = proj_view_linear_unit(conversion_params(tokens));
+  if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
+    return refused(refusal(OpErrorKind::NotSupported, kGeocentricUnitRefused));
   }
-  MERIDRA_CHECK(projected_axis_checked(tokens));
+  if (const std::optional<std::string_view> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu"sv) {
+    return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
+                                                     "their order and directions")};
+  }
+  std::string name = datum.name;
+  return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
+}
+
+// The projected CRS of a text whose method is a projection's keyword, on the datum read, made in `out`.
+engine::OpStatus read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum,
+                                CrsAsRead& out) {
+  const ParamList& tokens = checked.list();
+  MERIDRA_READ_CHECK(projected_axis_checked(tokens));
   const PlainEntries plain(tokens);
-  MERIDRA_CHECK(angles_in_range(plain));
-  // Filled where the result holds it: a projected CRS is large, and each move of it costs.
-  OpResult<CrsAsRead> out{CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt}};
-  ProjectedCrs& projected = std::get<ProjectedCrs>(out->crs.payload());
+  MERIDRA_READ_CHECK(angles_in_range(plain));
+  ProjectedCrs& projected = std::get<ProjectedCrs>(out.crs.payload());
   projected.base.datum = std::move(datum);
   projected.base.name = "unknown";
   projected.base.coordinate_system = geographic_2d_axes();
@@ -781,16 +811,16 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   std::vector<ConversionParameter> written =
       read_conversion_parameters(checked, plain, reading == nullptr || method == "utm"sv);
   frame_values_read(checked);
-  MERIDRA_CHECK(numbers_read(checked));
+  MERIDRA_READ_CHECK(numbers_read(checked));
   if (reading != nullptr) {
-    MERIDRA_CHECK(projection_values_read(plain, reading->trace));
+    MERIDRA_READ_CHECK(projection_values_read(plain, reading->trace));
     keep_entries_read(projected.conversion.proj_params, *reading);
   } else {
-    MERIDRA_CHECK(stated_numbers_finite(tokens, projected.conversion.proj_params));
+    MERIDRA_READ_CHECK(stated_numbers_finite(tokens, projected.conversion.proj_params));
   }
   // What sets up no projection (geoc, a conversion of latitudes) keeps every entry, as written: each must
   // stay apart from the figure's keys written after it, or the operations run on another figure.
-  MERIDRA_CHECK(entries_written_apart(projected.conversion.proj_params));
+  MERIDRA_READ_CHECK(entries_written_apart(projected.conversion.proj_params));
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
                                                      reading);
   projected.conversion.parameters = reading != nullptr && method != "utm"sv
@@ -808,30 +838,109 @@ OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   const std::optional<UnitOfMeasure> stated_unit = proj_view_linear_unit(projected.conversion.proj_params);
   // A size that is no positive finite number of metres ("+to_meter=1e999") would leave the axes in metres
   // while the projection divides by it.
-  if (auto size = value_of(tokens, "to_meter");
+  if (const std::optional<std::string_view> size = value_of(tokens, "to_meter");
       !stated_unit.has_value() && size.has_value() && !common::trim_unicode_whitespace(*size).empty()) {
     return common::Err{bad_parameter(tokens, "to_meter", "is not a size in metres")};
   }
   const UnitOfMeasure unit = stated_unit.value_or(unit_metre());
   projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
-  if (auto axis = value_of(tokens, "axis")) {
+  if (const std::optional<std::string_view> axis = value_of(tokens, "axis")) {
     if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);
   }
   // A unit of heights makes the ellipsoidal height the third axis, as on a geographic CRS: the heights
   // are taken and given in it by the transformations, not by the projection.
-  MERIDRA_TRY(std::optional<UnitOfMeasure> heights, height_unit(tokens));
-  if (heights.has_value()) {
+  OpResult<std::optional<UnitOfMeasure>> heights = height_unit(tokens);
+  if (!heights.ok()) return refused(std::move(heights).error());
+  if (heights->has_value()) {
     std::erase_if(projected.conversion.proj_params,
                   [](const ProjParam& p) { return p.key == "vunits"sv || p.key == "vto_meter"sv; });
-    projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
+    projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(**heights));
   }
   // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
   if (reading != nullptr && projected.base.datum.ellipsoid_keyword.has_value()) {
-    out->projection =
+    out.projection =
         ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword,
                         std::shared_ptr<const std::vector<std::string>>(*kept, &(*kept)->depends_on())};
   }
+  return common::Unit{};
+}
+
+// The same, made and filled where the result holds it: a projected CRS is large, and each move of it costs
+// (the result is returned from one place only, so that it is made where the caller takes it).
+OpResult<CrsAsRead> read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
+  OpResult<CrsAsRead> out{EmptyProjectedRead{}};
+  if (engine::OpStatus read = read_projected(checked, method, std::move(datum), *out); !read.ok()) {
+    out = refused(std::move(read).error());
+  }
   return out;
 }
+
+}  // namespace
+
+OpResult<Crs> parse_proj_string(std::string_view text) {
+  MERIDRA_TRY(CrsAsRead read, read_proj_string(text));
+  return std::move(read.crs);
+}
+
+namespace {
+
+// Reads the text as far as its datum, and hands the rest to `rest(checked, method, datum)`, whose result
+// (an R) it gives back; a refusal before that, as an R.
+template <class R, class Rest>
+R read_text(std::string_view text, Rest&& rest) {
+  text = common::skip_byte_order_mark(text);
+  const ParamList tokens = engine::tokenize_proj_string(text);
+
+  const engine::ParamEntry* proj = tokens.find("proj");
+  if (proj == nullptr || !proj->value.has_value()) return refused(proj_string_without_method(text));
+  // "+proj= +ellps=GRS80" reads as the method "+ellps=GRS80": blanks after "=" are dropped.
+  if (proj->value->empty() || proj->value->front() == '+') {
+    return refused(proj_string_with_empty_method(text, *proj->value));
+  }
+  const std::string& method = *proj->value;
+  if (std::optional<OpError> error = not_one_crs(tokens)) return refused(std::move(*error));
+  // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
+  // dropped, it would leave every height ellipsoidal without a word.
+  if (tokens.has("geoidgrids")) return refused(refusal(OpErrorKind::NotSupported, kGeoidGridsRefused));
+  // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
+  // would become defaults, and kept they would write WKT that does not read back. So do numbers followed by
+  // other characters ("46.95x", "46.9524055/555556"), which the text written back would keep.
+  const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused, engine::TrailingText::Refused);
+  GeodeticDatum datum;
+  MERIDRA_READ_CHECK(read_datum(checked, datum));
+  return rest(checked, method, std::move(datum));
+}
+
+}  // namespace
+
+OpResult<CrsAsRead> read_proj_string(std::string_view text) {
+  return read_text<OpResult<CrsAsRead>>(
+      text, [](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
+        if (is_geographic_keyword(method)) return read_geographic(checked.list(), std::move(datum));
+        if (method == "geocent"sv) return read_geocentric(checked.list(), std::move(datum));
+        return read_projected(checked, method, std::move(datum));
+      });
+}
+
+EmptyProjectedRead::operator CrsAsRead() const {
+  return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt};
+}
+
+engine::OpStatus read_proj_string_into(std::string_view text, CrsAsRead& out) {
+  return read_text<engine::OpStatus>(
+      text, [&](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) -> engine::OpStatus {
+        const bool geographic = is_geographic_keyword(method);
+        if (geographic || method == "geocent"sv) {
+          OpResult<CrsAsRead> read = geographic ? read_geographic(checked.list(), std::move(datum))
+                                                : read_geocentric(checked.list(), std::move(datum));
+          if (!read.ok()) return refused(std::move(read).error());
+          out = std::move(*read);
+          return common::Unit{};
+        }
+        return read_projected(checked, method, std::move(datum), out);
+      });
+}
+
+#undef MERIDRA_READ_CHECK
 
 }  // namespace meridra::crs

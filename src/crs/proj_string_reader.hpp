@@ -30,6 +30,15 @@ engine::OpResult<Crs> parse_proj_string(std::string_view text);
 // The same read, with the set-up of a projected CRS's projection that the read made (crs/crs_as_read.hpp).
 engine::OpResult<CrsAsRead> read_proj_string(std::string_view text);
 
+// Converts to an empty projected CRS as read (no set-up), which a result made from it makes in its own place,
+// with no move of it: `OpResult<CrsAsRead> out{EmptyProjectedRead{}}`.
+struct EmptyProjectedRead {
+  operator CrsAsRead() const;
+};
+// The same read made in `out`, which holds an empty projected CRS as read (EmptyProjectedRead) when called:
+// a projected CRS is filled where `out` holds it; the error of the read, with `out` left as it may be.
+engine::OpStatus read_proj_string_into(std::string_view text, CrsAsRead& out);
+
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.
 std::string epsg_method_name(std::string_view keyword);
 // The keyword of a method name that table gives ("Lambert Cylindrical Equal Area" -> "cea"), compared in

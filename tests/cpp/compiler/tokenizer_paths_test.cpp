@@ -41,6 +41,17 @@ TEST(TokenizerPaths, SinglePassGivesTheEntriesOfTheGeneralWay) {
   for (const std::string& text : hand) {
     EXPECT_EQ(tokenize_proj_string(text).entries(), tokenize_proj_string_in_full(text).entries()) << text;
   }
+  // Texts of about as many tokens as the single pass takes, and more.
+  for (int tokens : {63, 64, 65, 200}) {
+    std::string text;
+    for (int i = 0; i < tokens; ++i) {
+      text += "+k" + std::to_string(i) + (i % 3 == 0 ? "" : "=" + std::to_string(i)) + " ";
+    }
+    const ParamList list = tokenize_proj_string(text);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(tokens));
+    EXPECT_EQ(list.entries(), tokenize_proj_string_in_full(text).entries()) << text;
+    EXPECT_EQ(list.entries().back().key, "k" + std::to_string(tokens - 1));
+  }
   // Short texts of the bytes that decide where tokens end.
   const std::string alphabet[] = {" ", " ", "\t", "\n", "\r", "\f", "\v", "=", ",", "+", "+", "\"", "a", "b",
                                   "1", "\x7f", "\x01", "\xc2\xa0", "\xe3\x80\x80", "\xff", "\xc2"};

@@ -1,6 +1,7 @@
 // Which reader a CRS text goes to: "EPSG:" codes to the resolver the caller hands in, WKT by its leading
 // keyword, anything else to the PROJ-string reader.
 #include "crs/crs_text.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/crs_text_forms.hpp"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,23 @@ TEST(ReadCrsText, WktByItsKeywordAndProjStringsOtherwise) {
     }
     ASSERT_TRUE(crs.ok()) << c.text << ": " << crs.error().error.fmt();
     EXPECT_EQ(crs->kind(), c.kind) << c.text;
+  }
+}
+
+// The dispatch looks for a keyword only after a letter: every keyword starts with one, and a text that
+// starts with one in either case, and nothing else, goes to the WKT reader.
+TEST(ReadCrsText, EveryWktKeywordStartsWithALetter) {
+  for (std::string_view keyword : wkt_leading_keywords()) {
+    ASSERT_FALSE(keyword.empty());
+    EXPECT_TRUE(keyword.front() >= 'A' && keyword.front() <= 'Z') << keyword;
+    const std::string lower = common::to_ascii_lower(keyword);
+    for (const std::string& text : {std::string(keyword), lower, "+" + lower, "1" + lower, "_" + lower}) {
+      Resolver resolver;
+      auto crs = read_crs_text(text + "[\"x\"]", resolver.function());
+      // The WKT reader reads it or names what it read; the PROJ-string reader says the text has no method.
+      const bool as_wkt = crs.ok() || crs.error().error.kind() != engine::OpErrorKind::MissingParam;
+      EXPECT_EQ(as_wkt, text.front() != '+' && text.front() != '1' && text.front() != '_') << text;
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "compiler/tokenizer.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_writer.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -436,12 +438,66 @@ TEST(ParseProjString, Failures) {
   EXPECT_EQ(engine::OpError(OpErrorKind::MissingParam).fmt(), "missing required operation parameter");
 }
 
+// A text written by a writer, or its refusal.
+std::string written(const engine::OpResult<std::string>& text) { return text.ok() ? *text : "! " + text.error().fmt(); }
+
+// The read made where its result is held answers as the read that returns its CRS: the same CRS, as both
+// writers write it, the same set-up of its projection, the same refusal; over every kind of CRS.
+TEST(ParseProjString, ReadInPlaceAnswersAsTheRead) {
+  const char* texts[] = {
+      "+proj=krovak +lat_0=49.5 +lon_0=24.83333333333333 +alpha=30.28813972222222 +k=0.9999 +x_0=0 +y_0=0 "
+      "+ellps=bessel +units=m +no_defs",
+      "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69",
+      "+proj=utm +zone=32 +datum=WGS84",
+      "+proj=utm +zone=61 +ellps=GRS80",
+      "+proj=tmerc +lat_0=52d09'22.178\"N +ellps=GRS80 +vunits=ft",
+      "+proj=merc +R=6371000 +towgs84=1,2,3 +pm=paris +axis=wsu",
+      "+proj=foo +bar=1 +ellps=GRS80",
+      "+proj=longlat +datum=WGS84 +no_defs",
+      "+proj=latlong +ellps=GRS80 +axis=enu +vunits=ft",
+      "+proj=geocent +ellps=GRS80 +nadgrids=@a.gsb",
+      // Refusals before the datum, of the datum, and of each kind.
+      "+ellps=GRS80",
+      "+proj= +ellps=GRS80",
+      "+proj=tmerc +inv +ellps=GRS80",
+      "+proj=tmerc +towgs84=1,2 +ellps=GRS80",
+      "+proj=tmerc +to_meter=abc +ellps=GRS80",
+      "+proj=tmerc +axis=end +ellps=GRS80",
+      "+proj=tmerc +lat_0=46.95x +ellps=GRS80",
+      "+proj=longlat +axis=wsu",
+      "+proj=geocent +units=km",
+  };
+  for (const char* text : texts) {
+    const engine::OpResult<CrsAsRead> read = read_proj_string(text);
+    engine::OpResult<CrsAsRead> in_place{EmptyProjectedRead{}};
+    const engine::OpStatus status = read_proj_string_into(text, *in_place);
+    ASSERT_EQ(status.ok(), read.ok()) << text;
+    if (!read.ok()) {
+      EXPECT_EQ(status.error().kind(), read.error().kind()) << text;
+      EXPECT_EQ(status.error().fmt(), read.error().fmt()) << text;
+      continue;
+    }
+    EXPECT_EQ(in_place->crs.kind(), read->crs.kind()) << text;
+    EXPECT_EQ(written(write_wkt(in_place->crs, 2)), written(write_wkt(read->crs, 2))) << text;
+    EXPECT_EQ(written(to_proj_string(in_place->crs)), written(to_proj_string(read->crs))) << text;
+    ASSERT_EQ(in_place->projection.has_value(), read->projection.has_value()) << text;
+    if (read->projection.has_value()) {
+      EXPECT_EQ(in_place->projection->step, read->projection->step) << text;
+      EXPECT_EQ(in_place->projection->figure, read->projection->figure) << text;
+      EXPECT_EQ(*in_place->projection->depends_on, *read->projection->depends_on) << text;
+    }
+  }
+}
+
 TEST(ConversionParamKeys, StructuralKeysAreNotConversionParameters) {
   for (const char* key : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "R", "a", "b", "rf", "f", "es",
                           "e", "no_defs", "type"}) {
     EXPECT_FALSE(is_conversion_param_key(key)) << key;
   }
-  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "geoidgrids", "k"}) {
+  // Keys of the same lengths as structural ones, and their near misses.
+  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "geoidgrids", "k", "x", "pn", "Rf", "rF",
+                          "ES", "pro", "projs", "typE", "ellpz", "datuM", "towgs48", "no_def", "nadgrid", "nadgrids_",
+                          "alpha", "gamma", "to_meter", "lon_wrap", "no_uoff", "zone", "lonc"}) {
     EXPECT_TRUE(is_conversion_param_key(key)) << key;
   }
   auto tokens = engine::tokenize_proj_string("+proj=merc +a=1 +lat_ts=0 +no_defs +k");

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../projection_keywords.hpp"
+#include "compiler/tokenizer.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "set_up_against_full_check.hpp"
 #include "crs/proj_string_reader.hpp"
@@ -125,6 +127,66 @@ TEST(UsableCrsSetUp, AChangedCrsIsCompiled) {
   // A meridian by a name the engine knows is read as that name; one in degrees is a text of its own.
   EXPECT_TRUE(changed([](ProjectedCrs& p) { p.base.datum.prime_meridian = PrimeMeridian{"paris", 0.04079234433}; }));
   EXPECT_FALSE(changed([](ProjectedCrs& p) { p.base.datum.prime_meridian = PrimeMeridian{"Somewhere", 0.04}; }));
+}
+
+// A step is within a conversion's where the conversion's step is the step with at most whole keys left
+// out, none of them "proj" or a key the set-up depends on, and nothing else changed.
+TEST(UsableCrsSetUp, AStepIsWithinWhereOnlyWholeUnreadKeysAreLeftOut) {
+  struct Case {
+    const char* kept;  // the conversion's entries after its keyword
+    const char* step;
+    bool within;
+  };
+  const std::vector<std::string> depends_on = {"lat_0", "k"};
+  const Case cases[] = {
+      {"+lat_0=1 +k=2", "+proj=tmerc +lat_0=1 +k=2", true},
+      {"+lat_0=1 +k=2", "+proj=tmerc +foo=3 +lat_0=1 +bar +k=2 +baz=4", true},
+      {"+k=2", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+lat_0=1", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+lat_0=1 +k=2 +x=5", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+k=2 +lat_0=1", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+lat_0=1 +k=3", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+lat_0=1 +k", "+proj=tmerc +lat_0=1 +k=2", false},
+      {"+lat_0=1", "+proj=tmerc +proj=tmerc +lat_0=1", false},
+      // A key left out with one of its entries and kept with another.
+      {"+foo=2", "+proj=tmerc +foo=1 +foo=2", false},
+      {"+foo=1", "+proj=tmerc +foo=1 +foo=2", false},
+      {"", "+proj=tmerc +foo=1 +foo=2", true},
+  };
+  for (const Case& c : cases) {
+    Conversion conversion;
+    conversion.method = "tmerc";
+    const engine::ParamList kept = engine::tokenize_proj_string(c.kept);
+    for (const engine::ParamEntry& e : kept.entries()) {
+      conversion.proj_params.push_back(ProjParam{e.key, e.value});
+    }
+    EXPECT_EQ(is_conversion_step_within(conversion, engine::tokenize_proj_string(c.step), depends_on), c.within)
+        << c.kept << " within " << c.step;
+  }
+  // Steps of more entries than a word has bits: "+p70" left out far down, alone, with another entry of
+  // its key left out too, or with one kept after it or before it.
+  std::string tail;
+  std::vector<ProjParam> all_but_p70;
+  for (int i = 0; i < 80; ++i) {
+    tail += " +p" + std::to_string(i) + "=" + std::to_string(i);
+    if (i != 70) all_but_p70.push_back(ProjParam{"p" + std::to_string(i), std::to_string(i)});
+  }
+  const auto within = [&](std::vector<ProjParam> kept, const std::string& step) {
+    Conversion conversion;
+    conversion.method = "tmerc";
+    conversion.proj_params = std::move(kept);
+    return is_conversion_step_within(conversion, engine::tokenize_proj_string("+proj=tmerc" + step), depends_on);
+  };
+  std::vector<ProjParam> p70_last = all_but_p70;
+  p70_last.push_back(ProjParam{"p70", "1"});
+  std::vector<ProjParam> p70_first = all_but_p70;
+  p70_first.insert(p70_first.begin(), ProjParam{"p70", "0"});
+  EXPECT_TRUE(within(all_but_p70, tail));
+  EXPECT_TRUE(within(all_but_p70, tail + " +p70=1"));
+  EXPECT_FALSE(within(all_but_p70, tail + " +lat_0=1"));
+  EXPECT_FALSE(within(p70_last, tail + " +p70=1"));
+  EXPECT_FALSE(within(p70_first, " +p70=0" + tail));
+  EXPECT_FALSE(within(all_but_p70, " +p70=0" + tail + " +p0=1"));
 }
 
 }  // namespace
