@@ -138,14 +138,12 @@ std::optional<double> angle_in_degrees(const engine::ParamSource& source, const 
 }
 
 bool is_crs_part_key(std::string_view key) noexcept {
-  static constexpr std::string_view kCrsPartKeys[] = {"proj", "ellps",   "datum", "towgs84",
-                                                      "nadgrids", "pm", "no_defs", "type"};
+  static constexpr std::array<std::string_view, 8> kCrsPartKeys = {"proj", "ellps",   "datum", "towgs84",
+                                                                   "nadgrids", "pm", "no_defs", "type"};
   // Asked for every entry of a conversion, most of them no such key, which their marks tell at once.
   constexpr std::uint64_t kMarks = engine::key_marks(kCrsPartKeys);
   if (!engine::may_be_among(kMarks, key)) return false;
-  return is_known_key(key, "proj") || is_known_key(key, "ellps") || is_known_key(key, "datum") ||
-         is_known_key(key, "towgs84") || is_known_key(key, "nadgrids") || is_known_key(key, "pm") ||
-         is_known_key(key, "no_defs") || is_known_key(key, "type");
+  return is_among_known_keys(key, kCrsPartKeys);
 }
 
 bool is_step_frame_key(std::string_view key) noexcept {

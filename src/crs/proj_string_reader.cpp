@@ -556,11 +556,12 @@ void drop_seconds_mark(std::optional<std::string>& value) {
   if (as_read.ok() && as_kept.ok() && *as_read == *as_kept) value = std::move(unmarked);
 }
 
+// The keys the CRS's axes take their unit and directions from.
+constexpr std::array<std::string_view, 5> kAxesKeys = {"units", "to_meter", "vunits", "vto_meter", "axis"};
+
 // The PROJ view keeps what the projection reads and what the CRS's axes take from it (their unit, their
 // directions, the unit of heights); any other entry means nothing to the CRS, and written back it could
 // only mislead ("+foo=" took the next key as its value). An empty value reads as the bare key does.
-constexpr std::array<std::string_view, 5> kAxesKeys = {"units", "to_meter", "vunits", "vto_meter", "axis"};
-
 void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionReading& reading) {
   const auto listed = [](const std::vector<std::string>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -570,11 +571,7 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
   const std::uint64_t read_marks = engine::key_marks(reading.keys);
   std::erase_if(params, [&](const ProjParam& p) {
     const std::string_view key = p.key;
-    if (engine::may_be_among(kAxesMarks, key) &&
-        (is_known_key(key, "units") || is_known_key(key, "to_meter") || is_known_key(key, "vunits") ||
-         is_known_key(key, "vto_meter") || is_known_key(key, "axis"))) {
-      return false;
-    }
+    if (engine::may_be_among(kAxesMarks, key) && is_among_known_keys(key, kAxesKeys)) return false;
     return !engine::may_be_among(read_marks, key) || !listed(reading.keys, key);
   });
   for (ProjParam& p : params) {
@@ -622,11 +619,7 @@ bool is_conversion_param_key(std::string_view key) noexcept {
   // Asked for every entry of a text, most of them no structural key, which their marks tell at once.
   constexpr std::uint64_t kStructuralMarks = engine::key_marks(kStructuralKeys);
   if (!engine::may_be_among(kStructuralMarks, key)) return true;
-  return !(is_known_key(key, "proj") || is_known_key(key, "ellps") || is_known_key(key, "datum") ||
-           is_known_key(key, "towgs84") || is_known_key(key, "nadgrids") || is_known_key(key, "pm") ||
-           is_known_key(key, "R") || is_known_key(key, "a") || is_known_key(key, "b") || is_known_key(key, "rf") ||
-           is_known_key(key, "f") || is_known_key(key, "es") || is_known_key(key, "e") ||
-           is_known_key(key, "no_defs") || is_known_key(key, "type"));
+  return !is_among_known_keys(key, kStructuralKeys);
 }
 
 std::optional<ProjParam> first_conversion_param(const ParamList& tokens) {
@@ -865,16 +858,6 @@ engine::OpStatus read_projected(const CheckedParams& checked, const std::string&
   return common::Unit{};
 }
 
-// The same, made and filled where the result holds it: a projected CRS is large, and each move of it costs
-// (the result is returned from one place only, so that it is made where the caller takes it).
-OpResult<CrsAsRead> read_projected(const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
-  OpResult<CrsAsRead> out{EmptyProjectedRead{}};
-  if (engine::OpStatus read = read_projected(checked, method, std::move(datum), *out); !read.ok()) {
-    out = refused(std::move(read).error());
-  }
-  return out;
-}
-
 }  // namespace
 
 OpResult<Crs> parse_proj_string(std::string_view text) {
@@ -882,12 +865,19 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   return std::move(read.crs);
 }
 
-namespace {
+OpResult<CrsAsRead> read_proj_string(std::string_view text) {
+  // Made and filled where the result holds it: a projected CRS is large, and each move of it costs (the
+  // result is returned from one place only, so that it is made where the caller takes it).
+  OpResult<CrsAsRead> out{EmptyProjectedRead{}};
+  if (engine::OpStatus read = read_proj_string_into(text, *out); !read.ok()) out = refused(std::move(read).error());
+  return out;
+}
 
-// Reads the text as far as its datum, and hands the rest to `rest(checked, method, datum)`, whose result
-// (an R) it gives back; a refusal before that, as an R.
-template <class R, class Rest>
-R read_text(std::string_view text, Rest&& rest) {
+EmptyProjectedRead::operator CrsAsRead() const {
+  return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt};
+}
+
+engine::OpStatus read_proj_string_into(std::string_view text, CrsAsRead& out) {
   text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
@@ -908,37 +898,13 @@ R read_text(std::string_view text, Rest&& rest) {
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused, engine::TrailingText::Refused);
   GeodeticDatum datum;
   MERIDRA_READ_CHECK(read_datum(checked, datum));
-  return rest(checked, method, std::move(datum));
-}
-
-}  // namespace
-
-OpResult<CrsAsRead> read_proj_string(std::string_view text) {
-  return read_text<OpResult<CrsAsRead>>(
-      text, [](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) {
-        if (is_geographic_keyword(method)) return read_geographic(checked.list(), std::move(datum));
-        if (method == "geocent"sv) return read_geocentric(checked.list(), std::move(datum));
-        return read_projected(checked, method, std::move(datum));
-      });
-}
-
-EmptyProjectedRead::operator CrsAsRead() const {
-  return CrsAsRead{Crs(std::in_place_type<ProjectedCrs>), std::nullopt};
-}
-
-engine::OpStatus read_proj_string_into(std::string_view text, CrsAsRead& out) {
-  return read_text<engine::OpStatus>(
-      text, [&](const CheckedParams& checked, const std::string& method, GeodeticDatum&& datum) -> engine::OpStatus {
-        const bool geographic = is_geographic_keyword(method);
-        if (geographic || method == "geocent"sv) {
-          OpResult<CrsAsRead> read = geographic ? read_geographic(checked.list(), std::move(datum))
-                                                : read_geocentric(checked.list(), std::move(datum));
-          if (!read.ok()) return refused(std::move(read).error());
-          out = std::move(*read);
-          return common::Unit{};
-        }
-        return read_projected(checked, method, std::move(datum), out);
-      });
+  const bool geographic = is_geographic_keyword(method);
+  if (!geographic && method != "geocent"sv) return read_projected(checked, method, std::move(datum), out);
+  OpResult<CrsAsRead> read =
+      geographic ? read_geographic(tokens, std::move(datum)) : read_geocentric(tokens, std::move(datum));
+  if (!read.ok()) return refused(std::move(read).error());
+  out = std::move(*read);
+  return common::Unit{};
 }
 
 #undef MERIDRA_READ_CHECK
