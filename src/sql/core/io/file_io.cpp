@@ -53,6 +53,36 @@ bool range_locked_elsewhere(int fd, off_t offset, std::uint32_t count) {
   return ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
+// Reads into all of `dest` from `offset` until the file ends; how many bytes it held.
+EngineResult<std::size_t> read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> dest, const std::string& path) {
+  std::size_t done = 0;
+  while (done < dest.size()) {
+    ssize_t n = ::pread(fd, dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err{io_error("read " + path)};
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Writes all of `src` at `offset`.
+EngineResult<std::size_t> write_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> src,
+                                   const std::string& path) {
+  std::size_t done = 0;
+  while (done < src.size()) {
+    ssize_t n = ::pwrite(fd, src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err{io_error("write " + path)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 class PosixSharedMemory final : public SharedMemory {
  public:
   PosixSharedMemory(std::unique_ptr<SharedDescriptor> file, std::string path, std::size_t size)
@@ -107,6 +137,15 @@ class PosixSharedMemory final : public SharedMemory {
     std::memset(data_, 0, size_);
     return Unit{};
   }
+  EngineStatus write_beyond(std::uint64_t offset, std::span<const std::uint8_t> src) override {
+    if (file_->inherited()) return Err{inherited_file_error(path_)};
+    MERIDRA_TRY(std::size_t n, write_at(file_->fd(), offset, src, path_));
+    (void)n;
+    return Unit{};
+  }
+  EngineResult<std::size_t> read_beyond(std::uint64_t offset, std::span<std::uint8_t> dest) override {
+    return read_at(file_->fd(), offset, dest, path_);
+  }
 
  private:
   std::unique_ptr<SharedDescriptor> file_;
@@ -136,31 +175,12 @@ class PosixFile final : public IoFile {
   }
 
   EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
-    std::size_t done = 0;
-    while (done < dest.size()) {
-      ssize_t n = ::pread(file_->fd(), dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Err{io_error("read " + path_)};
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return read_at(file_->fd(), offset, dest, path_);
   }
 
   EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
     MERIDRA_CHECK(may_change("write "));
-    std::size_t done = 0;
-    while (done < src.size()) {
-      ssize_t n = ::pwrite(file_->fd(), src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Err{io_error("write " + path_)};
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return write_at(file_->fd(), offset, src, path_);
   }
 
   EngineStatus sync() override {

@@ -83,6 +83,19 @@ class SharedMemory {
   virtual void remove() = 0;
   // Sets every byte to zero.
   virtual EngineStatus clear() = 0;
+  // Writes and reads plain file data from `offset`, which lies past the mapped bytes and every byte lock:
+  // what the processes keep beside the mapping, too large for it. A read past the end holds nothing (the
+  // count of bytes read). IOError where the back end keeps no such data, and when there is no room.
+  virtual EngineStatus write_beyond(std::uint64_t offset, std::span<const std::uint8_t> src) {
+    (void)offset;
+    (void)src;
+    return meridra::common::Err{EngineError(EngineError::Kind::IOError, "no data beside the shared memory")};
+  }
+  virtual EngineResult<std::size_t> read_beyond(std::uint64_t offset, std::span<std::uint8_t> dest) {
+    (void)offset;
+    (void)dest;
+    return meridra::common::Err{EngineError(EngineError::Kind::IOError, "no data beside the shared memory")};
+  }
 };
 
 struct WallClock {

@@ -17,6 +17,7 @@
 #include "sql/core/io/shared_descriptor.hpp"
 #include "sql/core/io/system.hpp"
 #include "sql/core/storage/wal/left_log.hpp"
+#include "sql/core/storage/wal/log_stamp.hpp"
 
 namespace quorl::core {
 
@@ -330,7 +331,7 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
     DatabaseHeader header;
     if (index_) {
       MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
-      header.change_counter = header.version_valid_for = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(r));
+      header.change_counter = header.version_valid_for = new_file_stamp(r);
     }
     MERIDRA_CHECK(write_new_page1(*storage_, header));
     MERIDRA_CHECK(file_->sync());
@@ -344,13 +345,13 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   if (!index_) return Unit{};
   wal_->index = index_;
   if (first) {
-    MERIDRA_CHECK(adopt_left_log());
+    MERIDRA_TRY(const std::optional<WalIndex::PagesFound> kept, adopt_left_log());
     WalIndex::Commit commit = wal_->commit_state();
     {
       std::lock_guard guard(header_->lock);
       commit.database_size = header_->database_size;
     }
-    return index_->initialise(commit, file_->identity());
+    return index_->initialise(commit, file_->identity(), kept);
   }
   // The log as far as the last commit, and the header of that commit.
   WalFile reader(io_, page_size_, wal_, pool_);
@@ -360,10 +361,14 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   return Unit{};
 }
 
-EngineStatus StorageDatabase::adopt_left_log() {
+EngineResult<std::optional<WalIndex::PagesFound>> StorageDatabase::adopt_left_log() {
   WalShared& s = *wal_;
-  if (s.commit_frame == 0) return Unit{};
-  MERIDRA_TRY(LeftLogFit fit, fit_of_left_log(s, index_->left_behind(), file_->identity(), page_size_));
+  const std::optional<WalIndex::LeftBehind>& left = index_->left_behind();
+  std::optional<std::vector<std::uint32_t>> pages_found;
+  if (left && left->pages_found) pages_found = index_->read_pages_found(*left->pages_found);
+  if (s.commit_frame == 0) return std::optional<WalIndex::PagesFound>{};
+  MERIDRA_TRY(LeftLogFit fit,
+              fit_of_left_log(s, left, pages_found ? &*pages_found : nullptr, file_->identity(), page_size_));
   if (fit == LeftLogFit::Other) {
     // Its commits are another file state's: the file they were written against may have been restored
     // over, changed since without them, or moved away and another put here. Both files and the log stay
@@ -379,8 +384,11 @@ EngineStatus StorageDatabase::adopt_left_log() {
     // Applied again, its pages would go over what the file changed since; it adds nothing either way.
     MERIDRA_CHECK(start_log_again(*io_, s, page_size_));
     MERIDRA_CHECK(load_committed_header(s));
+    return std::optional<WalIndex::PagesFound>{};
   }
-  return Unit{};
+  // The log is read on: what its generation found stays recorded, where the record reaches its last commit.
+  if (!pages_found) return std::optional<WalIndex::PagesFound>{};
+  return left->pages_found;
 }
 
 std::optional<FileIdentity> StorageDatabase::log_identity() const {

@@ -93,8 +93,9 @@ class StorageDatabase {
   EngineStatus set_up(bool first, bool* initialised);
   // The first process's judgement of a log that holds commits (LeftLogFit): read as this file's, started
   // again when the file holds all of it and changed since, or refused (changing nothing) when it was
-  // written against another file state.
-  EngineStatus adopt_left_log();
+  // written against another file state. What the index's record of the pages the generation found holds
+  // for the log read on, where it reaches its last commit.
+  EngineResult<std::optional<WalIndex::PagesFound>> adopt_left_log();
   // At the last close: copies the log into the file and empties it.
   void empty_log();
   // The log file this database holds; none before the open reached it.

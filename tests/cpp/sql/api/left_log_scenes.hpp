@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ inline Ledger leave_log(const std::string& path, bool brand_new, int copied, int
   return Ledger{commits, commits};
 }
 
+// Moves the log and the index beside `from` beside `to`, named after it.
+inline void move_log(const std::string& from, const std::string& to) {
+  std::filesystem::rename(from + "-wal", to + "-wal");
+  std::filesystem::rename(from + "-wal-index", to + "-wal-index");
+}
+
 inline bool refusal_naming(const std::string& error, const std::string& path) {
   return error.find("Locking error: ") != std::string::npos && error.find(path) != std::string::npos;
 }
@@ -78,6 +85,16 @@ inline void create_tables(const std::string& path, int tables) {
       if (!query_text(*c, sql).empty()) throw std::runtime_error("set-up failed: " + sql);
     }
   }
+}
+
+// Adds `delta` to v of each table of create_tables in turn, one commit each (retried while busy); before
+// the commit of table t, `before(t)` runs (false ends it). Whether every commit reported success.
+inline bool update_tables(Connection& c, int tables, int delta, const std::function<bool(int)>& before = {}) {
+  for (int t = 0; t < tables; ++t) {
+    if (before && !before(t)) return false;
+    if (!run_retrying(c, "UPDATE t" + std::to_string(t) + " SET v = v + " + std::to_string(delta))) return false;
+  }
+  return true;
 }
 
 // What the tables of create_tables hold: "<rows>:<sum of v>" for each, in order, then integrity_check.

@@ -37,6 +37,7 @@ using testing::exit_status;
 using testing::failed;
 using testing::file_bytes;
 using testing::Ledger;
+using testing::move_log;
 using testing::ledger_commit;
 using testing::open_connection;
 using testing::open_refused;
@@ -50,11 +51,6 @@ bool nothing_beside(const std::string& path) {
   std::error_code none;
   const auto size = fs::file_size(path + "-wal", none);
   return (none || size <= 512) && !fs::exists(path + "-wal-index");
-}
-
-void move_log(const std::string& from, const std::string& to) {
-  fs::rename(from + "-wal", to + "-wal");
-  fs::rename(from + "-wal-index", to + "-wal-index");
 }
 
 // P has a.db open with its commits; the README's rotation renames it to old.db and a new file (made by
@@ -495,10 +491,10 @@ TEST(LogOfItsFile, APage1LoggedBeforeTheFirstCommitLeavesTheLogNamingItsFile) {
       });
       ASSERT_EQ(exit_status(writer), 128 + SIGKILL);
       // The scene: the log's first page 1 has the file's stamp as the generation began, its last the
-      // generation's own, which the checkpoint copied into the file.
+      // generation's own; the checkpoint gave the file the stamp of what it copied.
       const auto [first_stamp, last_stamp] = page1_stamps_in_log(a);
       ASSERT_NE(first_stamp, last_stamp);
-      ASSERT_EQ(testing::read_u32(a, 24), last_stamp);
+      ASSERT_NE(testing::read_u32(a, 24), first_stamp);
       std::string path = a;
       if (then == Then::IndexRemoved) fs::remove(a + "-wal-index");
       if (then == Then::MovedWithItsLog) {

@@ -119,12 +119,8 @@ EngineResult<PagerCommitResult> Pager::commit_tx(bool keep_reading) {
   }
   if (!dirty_pages_.empty()) {
     // The first commit of a log generation names, in page 1, the file state the log begins on.
-    std::uint32_t stamp = 0;
-    {
-      std::lock_guard<std::mutex> lock(header_->lock);
-      stamp = header_->change_counter;
-    }
-    if (const std::optional<std::uint32_t> next = wal_->first_commit_stamp(stamp)) {
+    MERIDRA_TRY(const std::optional<std::uint32_t> next, wal_->first_commit_stamp());
+    if (next) {
       {
         std::lock_guard<std::mutex> lock(header_->lock);
         header_->change_counter = *next;

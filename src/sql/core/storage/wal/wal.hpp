@@ -81,12 +81,10 @@ class Wal {
   // commit. Called once the frames are synced, so no snapshot ever sees a commit that may yet be lost.
   virtual void publish_commit(const DatabaseHeaderFields* header) = 0;
   // When this write transaction's commit is the first of the log's generation, in a file other processes
-  // may share: the stamp page 1 must carry (log_stamp.hpp), from the stamp `file_stamp` the file has now.
-  // None otherwise. requires: the write transaction holds the write lock.
-  virtual std::optional<std::uint32_t> first_commit_stamp(std::uint32_t file_stamp) const {
-    (void)file_stamp;
-    return std::nullopt;
-  }
+  // may share: the stamp page 1 must carry (log_stamp.hpp), from the stamp the database file has now. A
+  // file that this build did not stamp gets a stamp of its own first, written and synced. None otherwise.
+  // requires: the write transaction holds the write lock.
+  virtual EngineResult<std::optional<std::uint32_t>> first_commit_stamp() { return std::optional<std::uint32_t>{}; }
   // Whether publish_commit keeps the database's committed header; when not, the pager does.
   virtual bool publishes_header() const = 0;
   // The committed header into `out` when this connection's snapshot reaches the log's last commit (and

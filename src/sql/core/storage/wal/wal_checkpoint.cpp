@@ -4,6 +4,7 @@
 #include <set>
 
 #include "sql/core/io/fault_point.hpp"
+#include "sql/core/storage/wal/log_stamp.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
@@ -21,6 +22,15 @@ struct CheckpointerUnlock {
   }
 };
 
+// Gives the database file's page 1 the stamp `stamp` (its bytes otherwise as they are), synced when asked.
+EngineStatus stamp_database(DatabaseStorage& db, std::uint32_t stamp, bool sync_database, std::uint32_t page_size) {
+  std::vector<std::uint8_t> page1(page_size, 0);
+  MERIDRA_CHECK(db.read_page(1, page1));
+  set_stamp_of_page1(page1, stamp);
+  MERIDRA_CHECK(db.write_page(1, page1));
+  return sync_database ? db.sync() : EngineStatus{Unit{}};
+}
+
 }  // namespace
 
 bool WalFile::another_reader() const {
@@ -33,6 +43,7 @@ EngineStatus WalFile::restart_log(CheckpointMode mode) {
   WalShared& s = *shared_;
   s.frame_cache.clear();
   s.pages_in_frames.clear();
+  s.forget_generation();
   s.max_frame = s.commit_frame = s.nbackfills = 0;
   max_frame_ = 0;
   // Marks name frames of the old log: a slot nobody holds is free again, and this connection's own
@@ -143,6 +154,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   // restarts only here, and appends and rollbacks touch frames past the last commit only.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> plan;  // (page, frame)
   std::uint64_t safe = 0;
+  std::uint64_t salts = 0;
   {
     std::lock_guard guard(s.mutex);
     if (s.index && s.max_frame == s.commit_frame) {
@@ -166,18 +178,8 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
       }
     }
     if (s.index) safe = s.index->claim_backfill(safe);
-    // Page 1 goes first: its stamp says which log generation's frames the file holds (log_stamp.hpp), so
-    // it must change before any other page does.
-    if (s.frame_cache.count(1)) {
-      const auto& frames = s.frame_cache.at(1);
-      for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
-        if (*f >= min_frame && *f <= safe) {
-          plan.emplace_back(1, *f);
-          break;
-        }
-      }
-    }
-    std::set<std::uint64_t> planned{1};
+    salts = s.commit_state().salts;
+    std::set<std::uint64_t> planned;
     for (std::uint64_t page : s.pages_in_frames) {
       if (!planned.insert(page).second) continue;
       auto it = s.frame_cache.find(page);
@@ -189,16 +191,25 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
         }
       }
     }
+    // Page 1 goes last: see below.
+    std::stable_partition(plan.begin(), plan.end(), [](const auto& step) { return step.first != 1; });
   }
+  // The file is stamped as being copied up to `safe` before the first page changes, and as holding the log
+  // whole to it once every page is in it (synced): a file copied part-way, or with pages torn by a power
+  // cut in the middle, never carries the stamp of a whole copy, which the next log generation begins on
+  // (log_stamp.hpp). A file that no other process can reach (in memory) has no log to tell apart.
+  const bool stamped = s.index != nullptr && !plan.empty();
   auto buffer = pool_->get();
-  EngineStatus copied = Unit{};
+  EngineStatus copied = stamped ? stamp_database(db, copying_stamp(salts, safe), sync_database, page_size_) : Unit{};
   for (auto [page, frame] : plan) {
+    if (!copied.ok()) break;
     auto n = s.file->pread(wal_frame_offset(frame, page_size_) + kWalFrameHeaderSize, buffer->span());
     if (!n.ok()) {
       copied = Err{std::move(n).error()};
       break;
     }
     std::fill(buffer->data() + *n, buffer->data() + buffer->size(), std::uint8_t{0});
+    if (page == 1 && stamped) set_stamp_of_page1(buffer->span(), copying_stamp(salts, safe));
     copied = db.write_page(page, buffer->span());
     if (!copied.ok()) break;
     result.checkpointed_pages.push_back(page);
@@ -206,6 +217,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   }
   // On disk before the copy counts: the log may start again over the frames once it does.
   if (copied.ok() && sync_database && !plan.empty()) copied = db.sync();
+  if (copied.ok() && stamped) copied = stamp_database(db, copied_stamp(salts, safe), sync_database, page_size_);
   fault_point("checkpoint.copied");
   std::lock_guard guard(s.mutex);
   if (!copied.ok()) {

@@ -8,6 +8,7 @@
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/btree_page_layout.hpp"
 #include "sql/core/storage/wal/log_stamp.hpp"
+#include "sql/core/storage/wal/pages_found.hpp"
 #include "sql/core/storage/wal/peer_wait.hpp"
 
 namespace quorl::core {
@@ -451,14 +452,44 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   auto [it, inserted] = s.frame_cache.try_emplace(page.id);
   if (inserted) s.pages_in_frames.push_back(page.id);
   it->second.push_back(f);
+  s.uncommitted_pages.push_back(page.id);
   // The appender always sees its own frames.
   max_frame_ = f;
   return Unit{};
 }
 
+std::vector<std::uint64_t> WalFile::pages_first_changed() const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  std::vector<std::uint64_t> pages;
+  if (!s.index || !holds_writer_lock_ || !s.database) return pages;
+  std::unordered_set<std::uint64_t> seen;
+  for (std::uint64_t page : s.uncommitted_pages) {
+    if (!s.in_generation.count(page) && seen.insert(page).second) pages.push_back(page);
+  }
+  return pages;
+}
+
 void WalFile::publish_commit(const DatabaseHeaderFields* header) {
+  // What the generation found of the pages this commit changes first is read before the commit is
+  // published (no checkpoint copies them until then), outside the mutex: only this writer changes them.
+  const std::vector<std::uint64_t> first_changed = pages_first_changed();
+  std::vector<std::uint32_t> found;
+  bool read = true;
+  std::vector<std::uint8_t> bytes(page_size_, 0);
+  for (std::size_t i = 0; i < first_changed.size() && read; ++i) {
+    // A page that cannot be read leaves the record where it was: it vouches for no page of this commit.
+    read = shared_->database->read_page(first_changed[i], bytes).ok();
+    if (read) found.push_back(page_found_checksum(first_changed[i], bytes));
+  }
   std::lock_guard guard(shared_->mutex);
   WalShared& s = *shared_;
+  if (s.index && holds_writer_lock_ && s.database && read) {
+    const WalIndex::Commit after{s.commit_state().salts, s.max_frame, s.last_checksum, 0};
+    (void)s.index->add_pages_found(s.commit_state(), s.generation_pages.size(), after, found);
+  }
+  s.add_to_generation(s.uncommitted_pages, s.max_frame);
+  s.uncommitted_pages.clear();
   s.commit_frame = s.max_frame;
   s.commit_checksum = s.last_checksum;
   if (header) s.commit_db_size = header->database_size;
@@ -469,12 +500,31 @@ void WalFile::publish_commit(const DatabaseHeaderFields* header) {
   if (s.index && holds_writer_lock_) s.index_version = s.index->publish_commit(s.commit_state());
 }
 
-std::optional<std::uint32_t> WalFile::first_commit_stamp(std::uint32_t file_stamp) const {
-  std::lock_guard guard(shared_->mutex);
-  const WalShared& s = *shared_;
-  // A file that no other process can reach (in memory) has no log to tell apart.
-  if (!s.index || !holds_writer_lock_ || s.commit_frame != 0) return std::nullopt;
-  return generation_stamp(file_stamp, s.commit_state().salts);
+EngineResult<std::optional<std::uint32_t>> WalFile::first_commit_stamp() {
+  std::uint64_t salts = 0;
+  {
+    std::lock_guard guard(shared_->mutex);
+    const WalShared& s = *shared_;
+    // A file that no other process can reach (in memory) has no log to tell apart.
+    if (!s.index || !holds_writer_lock_ || s.commit_frame != 0 || !s.database) return std::optional<std::uint32_t>{};
+    salts = s.commit_state().salts;
+  }
+  // The log holds no commit, and none can come but this writer's: the file is the whole state the
+  // generation begins on, which no checkpoint changes meanwhile.
+  WalShared& s = *shared_;
+  std::vector<std::uint8_t> page1(page_size_, 0);
+  MERIDRA_CHECK(s.database->read_page(1, page1));
+  std::uint32_t base = stamp_of_page1(page1);
+  if (!stamped_by_this_build(base)) {
+    // Another file may carry the same stamp (every file of an earlier build, or of another program, may):
+    // this one gets its own before any log names it.
+    MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
+    base = new_file_stamp(r);
+    set_stamp_of_page1(page1, base);
+    MERIDRA_CHECK(s.database->write_page(1, page1));
+    MERIDRA_CHECK(s.database->sync());
+  }
+  return std::optional<std::uint32_t>{generation_stamp(base, salts)};
 }
 
 bool WalFile::snapshot_header(DatabaseHeader& out) {
@@ -545,6 +595,8 @@ void WalFile::rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum
     it = v.empty() ? s.frame_cache.erase(it) : std::next(it);
   }
   std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
+  const std::uint64_t kept = frame > s.commit_frame ? frame - s.commit_frame : 0;
+  s.uncommitted_pages.resize(std::min<std::size_t>(kept, s.uncommitted_pages.size()));
   s.max_frame = frame;
   s.last_checksum = checksum;
   // Frames written over after `frame` are gone; one written over at or before it still needs its chain

@@ -18,8 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sql/core/io/io.hpp"
@@ -93,9 +95,20 @@ struct WalShared {
   std::uint64_t rechecksum_from = 0;
   // Frames written over in place instead of appended, since the log was opened.
   std::uint64_t frames_rewritten = 0;
+  // The pages that the generation's commits changed, in the order of their first committed frame, and the
+  // first commit frame (0: none yet): read from the log, or published by this process's writers.
+  std::vector<std::uint64_t> generation_pages;
+  std::unordered_set<std::uint64_t> in_generation;
+  std::uint64_t first_commit_frame = 0;
+  // The page of each frame past commit_frame (appended by the open write transaction), in frame order.
+  std::vector<std::uint64_t> uncommitted_pages;
 
   // The last commit as the index names it. requires: mutex held.
   WalIndex::Commit commit_state() const;
+  // Forgets the generation's pages (the log starts again). requires: mutex held.
+  void forget_generation();
+  // Adds the pages of a commit (each frame's page, in frame order) to the generation's. requires: mutex held.
+  void add_to_generation(std::span<const std::uint64_t> pages, std::uint64_t commit_frame);
 };
 
 // Opens the log at `path`: a new log (random salts, header written) when the file is empty or the
@@ -151,7 +164,7 @@ class WalFile final : public Wal {
   void release_undo(std::size_t from, std::uint64_t keep_through) override;
   void publish_commit(const DatabaseHeaderFields* header) override;
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
-  std::optional<std::uint32_t> first_commit_stamp(std::uint32_t file_stamp) const override;
+  EngineResult<std::optional<std::uint32_t>> first_commit_stamp() override;
   bool snapshot_header(DatabaseHeader& out) override;
   bool should_checkpoint() const override;
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) override;
@@ -181,6 +194,9 @@ class WalFile final : public Wal {
   WalChecksum seal_frame(std::span<std::uint8_t> frame, WalChecksum running) const;
   // Makes the checksums of the frames from rechecksum_from on chain again. requires: mutex held.
   EngineStatus rechain_checksums();
+  // The pages that the frames past commit_frame change first in the generation, where the index keeps a
+  // record of what the generation found of them (WalIndex::PagesFound): none elsewhere.
+  std::vector<std::uint64_t> pages_first_changed() const;
   void rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum);
   // Whether another connection holds a read snapshot. Its frame numbers would name the frames of a
   // restarted log, so the log may start again only when there is none.

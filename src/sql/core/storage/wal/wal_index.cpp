@@ -1,7 +1,10 @@
 #include "sql/core/storage/wal/wal_index.hpp"
 
 #include <atomic>
+#include <initializer_list>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/system.hpp"
@@ -13,12 +16,17 @@ using meridra::common::Err;
 
 namespace {
 
-// "quorlWI4": the layout below, version 4.
-constexpr std::uint64_t kMagic = 0x34495777726F7571ULL;
+// "quorlWI5": the layout below, version 5.
+constexpr std::uint64_t kMagic = 0x35495777726F7571ULL;
 // The layouts of earlier builds, "quorlWI2" and "quorlWI3": the fields up to database_inode lie where
-// this one's do. They kept no sealed record.
+// this one's do. They kept no sealed record. "quorlWI4" kept it where this one does, and no record of the
+// pages the generation found.
 constexpr std::uint64_t kMagicV2 = 0x32495777726F7571ULL;
 constexpr std::uint64_t kMagicV3 = 0x33495777726F7571ULL;
+constexpr std::uint64_t kMagicV4 = 0x34495777726F7571ULL;
+// Where the checksums of the pages the generation found begin in the index file: past the mapped bytes
+// and every byte lock.
+constexpr std::uint64_t kPagesFoundOffset = WalIndex::kFileSize + 8192;
 // Byte locks: the open byte (exclusive by the first to open, shared by an opener that checks whether it
 // may join), one per process slot (exclusive for as long as its process is there), and the joined byte
 // (shared by every process that has the database open, exclusive by the first to open and the last to
@@ -34,17 +42,23 @@ WalChecksum unpack(std::uint64_t v) { return {static_cast<std::uint32_t>(v >> 32
 
 std::atomic_ref<std::uint64_t> at(std::uint64_t& field) { return std::atomic_ref<std::uint64_t>(field); }
 
-// The checksum of the sealed record: a 64-bit finalizer chained over its fields and the layout's magic.
-std::uint64_t record_sum(std::uint64_t salts, std::uint64_t nbackfills, std::uint64_t device, std::uint64_t inode) {
-  std::uint64_t h = kMagic;
-  for (std::uint64_t v : {salts, nbackfills, device, inode}) {
-    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
-    h ^= h >> 31;
-  }
+// One step of the checksums below: a 64-bit finalizer over the running value and the next field.
+std::uint64_t sum_step(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
+// The checksum of a sealed record: chained over its fields from the layout's magic.
+std::uint64_t record_sum(std::uint64_t magic, std::initializer_list<std::uint64_t> fields) {
+  std::uint64_t h = magic;
+  for (std::uint64_t v : fields) h = sum_step(h, v);
   return h;
 }
+
+// The running checksum of the table of the pages a generation found, before its first entry.
+constexpr std::uint64_t kNoPagesFound = 0x7061676573466F75ULL;
 
 }  // namespace
 
@@ -70,6 +84,14 @@ struct WalIndex::Layout {
   std::uint64_t record_device;
   std::uint64_t record_inode;
   std::uint64_t record_sum;
+  // The record of the pages the generation found (PagesFound), written by the writer alone: the commit it
+  // reaches, how many checksums the table holds and their running checksum, and its seal.
+  std::uint64_t found_salts;
+  std::uint64_t found_frame;
+  std::uint64_t found_checksum;
+  std::uint64_t found_count;
+  std::uint64_t found_sum;
+  std::uint64_t found_seal;
   std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
@@ -213,15 +235,16 @@ std::optional<WalIndex::LeftBehind> WalIndex::read_left_behind(Layout& l) {
   const std::uint64_t magic = at(l.magic).load();
   LeftBehind left;
   FileIdentity file;
-  if (magic == kMagic) {
+  if (magic == kMagic || magic == kMagicV4) {
     left.salts = at(l.record_salts).load();
     left.nbackfills = at(l.record_nbackfills).load();
     file = {at(l.record_device).load(), at(l.record_inode).load()};
     // A record that fails its checksum (damaged, or left half written) tells nothing.
-    if (at(l.record_sum).load() != record_sum(left.salts, left.nbackfills, file.device, file.inode)) {
+    if (at(l.record_sum).load() != record_sum(magic, {left.salts, left.nbackfills, file.device, file.inode})) {
       return std::nullopt;
     }
     left.sealed = true;
+    if (magic == kMagic) left.pages_found = read_found_record(l);
   } else if (magic == kMagicV2 || magic == kMagicV3) {
     left.salts = at(l.salts).load();
     left.nbackfills = at(l.nbackfills).load();
@@ -244,10 +267,86 @@ void WalIndex::seal_record() {
   at(l.record_nbackfills).store(nbackfills);
   at(l.record_device).store(device);
   at(l.record_inode).store(inode);
-  at(l.record_sum).store(record_sum(salts, nbackfills, device, inode));
+  at(l.record_sum).store(record_sum(kMagic, {salts, nbackfills, device, inode}));
 }
 
-EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdentity> database) {
+namespace {
+
+std::uint64_t found_seal(const WalIndex::PagesFound& f) {
+  return record_sum(kMagic, {f.commit.salts, f.commit.frame, pack(f.commit.checksum), f.count, f.sum});
+}
+
+}  // namespace
+
+std::optional<WalIndex::PagesFound> WalIndex::read_found_record(Layout& l) {
+  PagesFound f;
+  f.commit.salts = at(l.found_salts).load();
+  f.commit.frame = at(l.found_frame).load();
+  f.commit.checksum = unpack(at(l.found_checksum).load());
+  f.count = at(l.found_count).load();
+  f.sum = at(l.found_sum).load();
+  if (at(l.found_seal).load() != found_seal(f)) return std::nullopt;
+  return f;
+}
+
+void WalIndex::write_found_record(const std::optional<PagesFound>& found) {
+  Layout& l = layout();
+  const PagesFound f = found.value_or(PagesFound{});
+  at(l.found_seal).store(0);
+  at(l.found_salts).store(f.commit.salts);
+  at(l.found_frame).store(f.commit.frame);
+  at(l.found_checksum).store(pack(f.commit.checksum));
+  at(l.found_count).store(f.count);
+  at(l.found_sum).store(f.sum);
+  // No record: a seal that fails, so that no writer adds to a table that lacks the generation's first pages.
+  at(l.found_seal).store(found_seal(f) ^ (found ? 0 : 1));
+}
+
+void WalIndex::start_pages_found(const Commit& commit, const std::optional<PagesFound>& kept) {
+  if (kept && kept->commit == commit) {
+    write_found_record(kept);
+  } else if (commit.frame == 0) {
+    write_found_record(PagesFound{commit, 0, kNoPagesFound});
+  } else {
+    write_found_record(std::nullopt);
+  }
+}
+
+bool WalIndex::add_pages_found(const Commit& before, std::uint64_t count_before, const Commit& after,
+                               std::span<const std::uint32_t> sums) {
+  if (inherited()) return false;
+  Layout& l = layout();
+  const std::optional<PagesFound> now = read_found_record(l);
+  if (!now || !(now->commit == before) || now->count != count_before) return false;
+  PagesFound next{after, count_before + sums.size(), now->sum};
+  for (std::uint32_t v : sums) next.sum = sum_step(next.sum, v);
+  if (!sums.empty()) {
+    const auto bytes = std::as_bytes(sums);
+    const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    // No room (or no such data here): the record stays at the commit before, and vouches for no page of
+    // this one or any later one of the generation.
+    if (!memory_->write_beyond(kPagesFoundOffset + count_before * 4, raw).ok()) return false;
+  }
+  write_found_record(next);
+  return true;
+}
+
+std::optional<std::vector<std::uint32_t>> WalIndex::read_pages_found(const PagesFound& found) const {
+  if (found.count > (std::uint64_t{1} << 32)) return std::nullopt;
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(found.count), 0);
+  if (!sums.empty()) {
+    std::span<std::uint8_t> raw(reinterpret_cast<std::uint8_t*>(sums.data()), sums.size() * 4);
+    auto n = memory_->read_beyond(kPagesFoundOffset, raw);
+    if (!n.ok() || *n != raw.size()) return std::nullopt;
+  }
+  std::uint64_t sum = kNoPagesFound;
+  for (std::uint32_t v : sums) sum = sum_step(sum, v);
+  if (sum != found.sum) return std::nullopt;
+  return sums;
+}
+
+EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdentity> database,
+                                  const std::optional<PagesFound>& kept) {
   if (inherited()) return Err{inherited_error()};
   MERIDRA_CHECK(memory_->clear());
   Layout& l = layout();
@@ -263,6 +362,7 @@ EngineStatus WalIndex::initialise(const Commit& commit, std::optional<FileIdenti
   at(l.commit_checksum).store(pack(commit.checksum));
   at(l.database_size).store(commit.database_size);
   seal_record();
+  start_pages_found(commit, kept);
   at(l.magic).store(kMagic);
   in_use_ = true;
   // From exclusive to shared, the open byte given back: the processes waiting to open come in.
@@ -461,6 +561,7 @@ std::uint64_t WalIndex::end_restart(const Commit& commit) {
   at(l.nbackfills).store(0);
   const std::uint64_t published = publish_commit(commit);
   seal_record();
+  start_pages_found(commit, std::nullopt);
   at(l.target).store(0);
   return published;
 }

@@ -8,6 +8,12 @@
 //   database file: what a first process of a later open may learn from an index that processes left
 //   without closing (LeftBehind). It is a cache: whether a log is its file's is told by the two files
 //   themselves (log_stamp.hpp), and a damaged record is read as none.
+// - a sealed record of the pages the generation's commits changed, each with the checksum of what the
+//   generation found in the database file (PagesFound): the table itself lies in the file past the byte
+//   locks. A first process of a later open that finds a log beside a file whose stamp did not move tells
+//   by it whether a program that never moves the stamp changed the file meanwhile. A cache too: written
+//   by the writer after the log holds its commit, it vouches for the pages of the commits up to its own
+//   alone, and one that is damaged, or stale, vouches for none.
 // - the last published commit: the log's generation (its salts), the commit frame and the running
 //   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
 //   reads the new frames from the log file (or the whole log, after a restart).
@@ -42,7 +48,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "sql/core/error.hpp"
 #include "sql/core/io/io.hpp"
@@ -75,11 +83,20 @@ class WalIndex {
   // from the fields of an earlier layout, which kept no checksum: not `sealed`): read by the first
   // process to open, before it sets the index up anew. The frames up to `nbackfills` of the log
   // generation `salts` were copied into the file `database` (and synced).
+  // The record of the pages that the commits of a log generation changed, up to `commit` (salts, frame and
+  // checksum; no size): `count` checksums, one for each page in the order of its first committed frame, of
+  // the page as the generation found it in the database file, and the running checksum `sum` over them.
+  struct PagesFound {
+    Commit commit;
+    std::uint64_t count = 0;
+    std::uint64_t sum = 0;
+  };
   struct LeftBehind {
     std::uint64_t salts = 0;
     std::uint64_t nbackfills = 0;
     std::optional<FileIdentity> database;
     bool sealed = false;
+    std::optional<PagesFound> pages_found;  // none: none sealed (or a layout that kept none)
   };
 
   // Opens the index of the database at `database_path`, whose file is `database`, creating it when absent.
@@ -110,8 +127,11 @@ class WalIndex {
   ~WalIndex();
 
   // The first process sets the index up for the file `database` and the log it loaded, and lets the others
-  // in. requires: `first` from open.
-  EngineStatus initialise(const Commit& commit, std::optional<FileIdentity> database);
+  // in; the record of the pages the generation found is `kept` where it reaches that log's last commit
+  // (its table still lies in the file), else starts anew (and vouches for nothing in a log that holds
+  // commits already). requires: `first` from open.
+  EngineStatus initialise(const Commit& commit, std::optional<FileIdentity> database,
+                          const std::optional<PagesFound>& kept = std::nullopt);
   // What the index held when this process opened it as the first (none: a new index, one whose record is
   // damaged, or one of a layout that kept no record).
   const std::optional<LeftBehind>& left_behind() const { return left_behind_; }
@@ -138,6 +158,17 @@ class WalIndex {
   // version number. requires: the write lock.
   void begin_change();
   std::uint64_t publish_commit(const Commit& commit);
+
+  // --- the pages the generation found ---
+  // Adds the checksums `sums` of the pages that the commit `after` changed first in its generation, where
+  // the record reaches the commit `before` with `count_before` of them; false (and nothing changed) when it
+  // does not (a writer ended between its commit and this), and when the file takes no more. requires: the
+  // write lock, and the commit `after` in the log, published to no process.
+  bool add_pages_found(const Commit& before, std::uint64_t count_before, const Commit& after,
+                       std::span<const std::uint32_t> sums);
+  // The checksums that the record `found` vouches for, read from the index file; none when they do not
+  // match it.
+  std::optional<std::vector<std::uint32_t>> read_pages_found(const PagesFound& found) const;
 
   // --- the write lock ---
   // Busy when a live process holds it; TookOver when its holder had ended (its uncommitted frames are
@@ -204,6 +235,12 @@ class WalIndex {
   // Writes the sealed record from the generation, the frames copied and the file now. requires: the
   // checkpoint lock, or the index to itself.
   void seal_record();
+  // The sealed record of the pages found (none: damaged, half written, or made to vouch for nothing).
+  static std::optional<PagesFound> read_found_record(Layout& l);
+  // Writes it (none: one that vouches for nothing); the record of a generation at `commit`, which keeps
+  // `kept` where it reaches that commit. requires: the write lock, or the index to itself.
+  void write_found_record(const std::optional<PagesFound>& found);
+  void start_pages_found(const Commit& commit, const std::optional<PagesFound>& kept);
 
   std::shared_ptr<SharedMemory> memory_;
   std::uint32_t slot_;

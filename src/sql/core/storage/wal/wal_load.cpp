@@ -75,6 +75,7 @@ void reset_to_header(WalShared& s, const WalHeader& h) {
   s.max_frame = s.commit_frame = s.nbackfills = 0;
   s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
   s.commit_db_size = 0;
+  s.forget_generation();
   // Marks name frames of the log that was: a slot nobody holds is free again.
   for (WalRwLock& slot : s.read_locks) {
     if (slot.readers() == 0) slot.read_mark = WalRwLock::kNoMark;
@@ -114,10 +115,14 @@ EngineResult<FrameScan> scan_frames(WalShared& s, std::uint64_t limit) {
       if (running != WalChecksum{fh.checksum_1, fh.checksum_2}) return out;
       pending.emplace_back(fh.page_number, n);
       if (fh.db_size != 0) {
+        std::vector<std::uint64_t> pages;
+        pages.reserve(pending.size());
         for (auto [page, at] : pending) {
           s.frame_cache[page].push_back(at);
           s.pages_in_frames.push_back(page);
+          pages.push_back(page);
         }
+        s.add_to_generation(pages, n);
         pending.clear();
         out = {n, running, fh.db_size};
       }
@@ -147,6 +152,20 @@ void drop_frames_past_commit(WalShared& s) {
 
 WalIndex::Commit WalShared::commit_state() const {
   return {salts_of(wal_header), commit_frame, commit_checksum, commit_db_size};
+}
+
+void WalShared::forget_generation() {
+  generation_pages.clear();
+  in_generation.clear();
+  first_commit_frame = 0;
+  uncommitted_pages.clear();
+}
+
+void WalShared::add_to_generation(std::span<const std::uint64_t> pages, std::uint64_t commit) {
+  if (first_commit_frame == 0) first_commit_frame = commit;
+  for (std::uint64_t page : pages) {
+    if (in_generation.insert(page).second) generation_pages.push_back(page);
+  }
 }
 
 EngineStatus write_wal_header(IoFile& file, const WalHeader& header) {
