@@ -246,10 +246,13 @@ engine::OpResult<std::string> write_proj_string(const Crs& crs, bool any_angle_u
                "+type=crs"};
       break;
     }
-    case CrsKind::Geocentric:
-      parts = {"+proj=geocent", projstr_datum_part(crs.as_geodetic()->datum),
-               projstr_towgs84_part(crs.as_geodetic()->datum), "+units=m", "+no_defs", "+type=crs"};
+    case CrsKind::Geocentric: {
+      // The meridian X points to, which turns every X and Y.
+      const GeodeticDatum& d = crs.as_geodetic()->datum;
+      parts = {"+proj=geocent", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+units=m",
+               "+no_defs", "+type=crs"};
       break;
+    }
     case CrsKind::Projected: {
       const ProjectedCrs& p = *crs.as_projected();
       parts.push_back("+proj=" + p.conversion.method);
