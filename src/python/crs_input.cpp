@@ -59,7 +59,9 @@ std::string integer_text(PyObject* index) {
   }
   const std::string_view digits(bytes, static_cast<std::size_t>(size));
   if (digits.size() <= kShown) return std::string(digits);
-  return std::string(digits.substr(0, kShown)) + "... (" + std::to_string(digits.size()) + " characters)";
+  std::string out(digits.substr(0, kShown));
+  out.append("... (").append(std::to_string(digits.size())).append(" characters)");
+  return out;
 }
 
 // The code of an integer (or integer-index object) from 0 to 4294967295, or the refusal of a negative one or
