@@ -252,9 +252,9 @@ def test_writers():
         with pytest.raises(TypeError) as exc:
             crs.to_wkt(**kw)
         assert exc.value.__notes__ == [f"while processing '{next(iter(kw))}'"]
-    # A compound CRS is written as its horizontal CRS and the unit of its heights.
-    horizontal = CRS(GEOG_WKT).to_proj4()
-    assert CRS(COMPOUND_WKT).to_proj4() == horizontal.replace(" +no_defs", " +vunits=m +no_defs")
+    # A compound CRS has none: a PROJ string's heights are ellipsoidal.
+    with pytest.raises(CRSError, match='the compound CRS "c" has no PROJ string'):
+        CRS(COMPOUND_WKT).to_proj4()
     assert CRS(CRS(LONLAT).to_wkt()) == crs
 
 
