@@ -8,7 +8,6 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
 #include "sql/core/translate/ddl/added_column_rows.hpp"
-#include "sql/core/translate/ddl/column_rename_text.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/statistics_upkeep.hpp"
@@ -312,22 +311,8 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     // would not work afterwards, keeps the column from being renamed.
     MERIDRA_TRY(ReaderRenames followed,
                 readers_following_column_rename(schema, *table, rename->old_name.text, rename->new_name.text));
-    // The table's CHECK constraints that name the column follow it too: left as they were, they would name
-    // a column that is gone and refuse every later write. The rename function leaves them; the table's
-    // row takes its whole new text after it.
-    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
-    // (A change of letter case alone leaves them naming the column.)
-    const bool checks_name_it =
-        !taken && std::any_of(checks.begin(), checks.end(), [&](const CheckConstraint& check) {
-          return check_names_column(check, normalize_ident(rename->old_name.text));
-        });
-    RewrittenReader own_row;
-    if (checks_name_it) {
-      own_row.database = static_cast<std::uint32_t>(db);
-      own_row.type = "table";
-      own_row.name = table->name;
-      MERIDRA_TRY(own_row.sql, table_text_after_column_rename(*table, rename->old_name.text, rename->new_name.text));
-    }
+    // The expressions of the table's own definition that name the column (CHECK constraints, generated
+    // columns, its indexes' expressions) follow it in the rename function of the schema rows.
     MERIDRA_TRY(std::vector<std::string> readers,
                 readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
                                                  followed, extensions));
@@ -335,7 +320,6 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
       return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
                                     reader_list(readers))};
     }
-    if (checks_name_it) followed.rewritten.push_back(std::move(own_row));
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b),
                                [&](vdbe::ProgramBuilder& pb) {
