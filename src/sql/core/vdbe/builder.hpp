@@ -135,7 +135,8 @@ class ProgramBuilder {
   void emit_autoincrement_flushes();
   void emit_schema_reparse(std::size_t db);
   void add_pragma_result_column(std::string name);
-  // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column.
+  // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column (a WITHOUT ROWID
+  // table's in the tree of its key, where the column is none of the key's).
   void emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
                                 const std::string& table_name, std::size_t db, std::size_t remaining_columns,
                                 std::size_t dropped_column);
@@ -195,6 +196,9 @@ class ProgramBuilder {
     // code the label stands in front of, not code it names.
     std::size_t spans_opened_before = 0;
   };
+  // emit_drop_column_rewrite of a WITHOUT ROWID table.
+  void emit_keyed_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
+                                      std::size_t db, std::size_t dropped_column);
   // Moves each AtPosition label off instructions that hoisting takes out of the main flow.
   void keep_labels_in_main_flow();
 
