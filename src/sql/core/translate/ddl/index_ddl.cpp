@@ -58,10 +58,10 @@ EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schem
   const std::string tbl = dequote_identifier(written);
   if (!found) {
     const std::string shown = qualifier ? dequote_identifier(*qualifier) + "." + tbl : tbl;
-    return Err{EngineError::parse("Error: table '" + shown + "' does not exist.")};
+    return Err{EngineError::parse("table '" + shown + "' does not exist.")};
   }
   std::shared_ptr<BTreeTable> table = found->btree_table();
-  if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
+  if (!table) return Err{EngineError::parse("table '" + tbl + "' is not a b-tree table.")};
   // The engine writes these rows itself and would leave such an index stale.
   if (is_schema_table(*found) || is_engine_kept_table(table->name)) {
     return Err{EngineError::parse("table " + tbl + " may not be indexed")};
@@ -93,11 +93,11 @@ EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::Creat
   for (const parser::SortedColumn& term : stmt.columns) {
     MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
     std::optional<std::string> written = indexed_column_name(*key.column);
-    if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
+    if (!written) return Err{EngineError::parse("cannot use expressions in CREATE INDEX")};
     const std::string column_name = normalize_ident(*written);
     auto column = table.get_column(column_name);
     if (!column) {
-      return Err{EngineError::parse("Error: column '" + dequote_identifier(*written) + "' does not exist in table '" +
+      return Err{EngineError::parse("column '" + dequote_identifier(*written) + "' does not exist in table '" +
                                     dequote_identifier(stmt.tbl_name.text) + "'")};
     }
     created.column_names.push_back(dequote_identifier(*written));
@@ -130,7 +130,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
       b.epilogue(vdbe::TransactionMode::None);
       return b;
     }
-    return Err{EngineError::parse("Error: index with name '" + dequote_identifier(stmt.idx_name.name.text) +
+    return Err{EngineError::parse("index with name '" + dequote_identifier(stmt.idx_name.name.text) +
                                   "' already exists.")};
   }
   MERIDRA_TRY(std::shared_ptr<BTreeTable> table,
