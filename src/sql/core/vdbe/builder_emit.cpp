@@ -103,7 +103,7 @@ void ProgramBuilder::emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>&
                                               std::size_t remaining_columns, std::size_t dropped_column) {
   // A statement reading the table would go on reading its rows in the old layout, every column after the
   // dropped one shifted.
-  emit_insn(insn::RequireTreeUnread{.db = db, .root_page = root_page});
+  emit_insn(insn::RequireTreeUnread{.db = db, .roots = {root_page}, .freed = false});
   const std::size_t cursor = alloc_cursor_id(CursorType::btree_table(table));
   emit_insn(insn::OpenWrite{
       .cursor_id = cursor, .root_page = RegisterOrLiteral::literal(root_page), .name = table_name, .db = db});

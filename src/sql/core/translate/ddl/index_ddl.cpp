@@ -144,8 +144,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
 
   const std::shared_ptr<BTreeTable> schema_table = schema.get_btree_table("sqlite_schema");
   if (!schema_table) return Err{EngineError::internal("sqlite_schema table not found")};
-  const bool statement_savepoint = stmt.unique && b.nesting_depth == 0;
-  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  // A duplicate key found part way takes the new index and its schema row with it.
+  const bool statement_savepoint = stmt.unique && b.begin_statement_savepoint();
 
   const std::size_t schema_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(schema_table));
   const IndexFillCursors fill = alloc_index_fill_cursors(b, table, index);
@@ -162,7 +162,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   const std::string& table_name = table->declared_name.empty() ? table->name : table->declared_name;
   emit_schema_entry(b, schema_cursor, "index", stored, table_name, root,
                     index_text(stmt, *index, created.column_names, created.declared));
-  emit_index_fill(b, *table, *index, fill, root, db, statement_savepoint);
+  emit_index_fill(b, *table, *index, fill, root, db, stmt.unique && b.nesting_depth == 0);
 
   b.emit_schema_version_bump(db);
   b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
@@ -195,6 +195,8 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
   // The index's own database: its table's plain name may find another database's table of that name.
   const std::shared_ptr<Index>& index = found->index;
   const std::size_t db = found->db;
+  // Checked before the first write, so that a refused drop changes nothing.
+  emit_require_trees_freeable(b, db, {index->root_page});
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   const std::size_t deleted = emit_delete_schema_rows(
       b, cursor, SchemaRowSelector{.name_column = 1, .name = idx, .type = "index", .type_equal = true});
