@@ -147,7 +147,14 @@ class ProgramBuilder {
   // "temporary objects require a database connection", or the name lookup's error.
   EngineResult<std::size_t> resolve_ddl_database_id(std::optional<std::string_view> database_name, bool temporary);
 
+  // Opens the statement savepoint "_stmt" for the writes that follow, unless the program is a trigger
+  // body (its statement's savepoint covers it) or the whole program runs under one
+  // (whole_statement_savepoint); whether it emitted the opening, which the caller's end then releases.
+  bool begin_statement_savepoint();
+
   // --- finishing ---
+  // Ends a top-level program (nothing in a trigger body). With whole_statement_savepoint and a
+  // transaction, the program's first act is to open the statement savepoint and its end releases it.
   void epilogue(TransactionMode mode);
   // Whether the program emitted so far opens a b-tree of the main database for reading.
   bool reads_main() const;
@@ -158,6 +165,10 @@ class ProgramBuilder {
   std::size_t next_table_reference_id = 1;
   std::uint32_t view_nesting_depth = 0;
   std::uint32_t nesting_depth = 0;
+  // Set for a statement that must leave nothing when it fails at any point after its first write (every
+  // schema change): the statement savepoint is open from the program's start to its end, so a refusal
+  // anywhere, inside a transaction as well, takes back all it wrote.
+  bool whole_statement_savepoint = false;
   std::shared_ptr<ConnectionState> connection;
   std::uint32_t schema_version = 0;
   std::optional<std::pair<Collation, CollationKind>> current_collation;

@@ -103,7 +103,7 @@ void ProgramBuilder::emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>&
                                               std::size_t remaining_columns, std::size_t dropped_column) {
   // A statement reading the table would go on reading its rows in the old layout, every column after the
   // dropped one shifted.
-  emit_insn(insn::RequireTreeUnread{.db = db, .root_page = root_page});
+  emit_insn(insn::RequireTreeUnread{.db = db, .roots = {root_page}, .freed = false});
   if (!table->has_rowid) {
     emit_keyed_drop_column_rewrite(table, root_page, db, dropped_column);
     return;
