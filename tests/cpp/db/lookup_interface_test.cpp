@@ -168,7 +168,8 @@ TEST(LookupInterface, HelmertToWgs84AndHubPairs) {
   EXPECT_TRUE(embedded().helmert_to_wgs84("32631").empty());
   const auto osgb = embedded().helmert_to_wgs84("27700");
   ASSERT_FALSE(osgb.empty());
-  EXPECT_EQ(osgb.front().code, "1314");
+  EXPECT_EQ(osgb.front().helmert.code, "1314");
+  EXPECT_FALSE(osgb.front().reversed);
   const auto pairs = embedded().helmert_via_wgs84("6312", "6149");
   ASSERT_FALSE(pairs.empty());
   EXPECT_EQ(pairs.front(), (crs::DbHubPair{"4326", "1194", "1753"}));
