@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "db_fixture.hpp"
 #include "epsg_dataset.hpp"
 #include "guidance_formulas.hpp"
 
@@ -45,8 +46,6 @@ struct DatasetOperation {
     return std::any_of(boxes.begin(), boxes.end(), [&](const DatasetBox& b) { return b.holds(lon, lat); });
   }
 };
-
-inline std::string row_text(const SqlRow& row, std::size_t i) { return column_text(row, i).value_or(""); }
 
 // What the sweeps read of the dataset, once.
 struct DatasetOperations {

@@ -48,7 +48,9 @@ TEST(LazySupersededCandidates, CompiledWhenAPointFirstTakesOne) {
     EXPECT_FALSE(c->lazy->compiled()) << c->name;
   }
   for (const transformer::FacadeCandidate& c : f->candidates()) {
-    if (c.superseded == 0) EXPECT_EQ(c.lazy, nullptr) << c.name << " was left to compile later";
+    if (c.superseded == 0) {
+      EXPECT_EQ(c.lazy, nullptr) << c.name << " was left to compile later";
+    }
   }
   const auto [lon, lat] = current_record_point();
   ASSERT_TRUE(f->transform_3d(lon, lat, 0).ok());

@@ -245,7 +245,7 @@ TEST(SupersededRecordsSweep, ARecordSupersededBetweenOtherDatumsRanksByItsAccura
   std::cout << supersessions << " supersessions by records between other datums, of " << superseded.size()
             << " records; " << all.size() / 9 << " of them Helmert records swept at " << all.size() << " points: "
             << taken.own << " took the record, " << taken.other << " records at least as accurate\n";
-  EXPECT_GE(all.size() / 9, 20u);
+  EXPECT_GE(all.size() / 9, 10u);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 

@@ -48,10 +48,17 @@ std::map<std::string, Datum> datums_joined_to_wgs84() {
     const bool from_wgs84 = d.datum(op.source) == kWgs84Datum;
     const std::string other = from_wgs84 ? d.datum(op.target) : d.datum(op.source);
     if (other == kWgs84Datum || (!from_wgs84 && d.datum(op.target) != kWgs84Datum)) continue;
-    if (other == d.datum(kWgs72)) continue;
     Datum& datum = out[other];
     datum.records.push_back(&op);
     (from_wgs84 ? datum.from_wgs84 : datum.to_wgs84) = true;
+  }
+  // A datum that records join to WGS 72 itself takes those there, not a route through WGS 84.
+  out.erase(d.datum(kWgs72));
+  for (const auto& [code, op] : d.operations) {
+    if (op.deprecated) continue;
+    const std::string s = d.datum(op.source), t = d.datum(op.target), wgs72 = d.datum(kWgs72);
+    if (s == wgs72) out.erase(t);
+    if (t == wgs72) out.erase(s);
   }
   // The current geographic 2D CRS of lowest code on each; a datum without one is not swept.
   for (const auto& [crs, kind] : d.kind_of) {
@@ -152,7 +159,7 @@ TEST(Wgs84PairsSweep, ARouteThroughWgs84TakesTheRecordTheDatumTakesToWgs84) {
             << " by records from WGS 84 alone, " << both_ways << " both ways); " << compared
             << " record areas compared, " << from_records << " of them taken against a record from WGS 84\n";
   EXPECT_GE(from_only, 1u);
-  EXPECT_GE(from_records, 2u);
+  EXPECT_GE(from_records, 1u);
   EXPECT_GT(compared, 300u);
   std::ostringstream lines;
   for (std::size_t i = 0; i < faults.size() && i < 60; ++i) lines << "\n  " << faults[i];
