@@ -186,23 +186,24 @@ std::optional<double> accuracy_of(const std::vector<const Operation*>& records) 
   return accuracy;
 }
 
+// The rule of a superseded record at a point: a record nearer to current between its datums, or one no
+// less accurate, and no farther from current.
+bool ranks_before_superseded(const Probe& p, const std::vector<const Operation*>& records) {
+  int generation = 0;
+  for (const Operation* op : records) generation = std::max(generation, dataset().generation(op->code));
+  const int own_generation = dataset().generation(p.record->code);
+  const std::optional<double> accuracy = accuracy_of(records);
+  const bool no_worse = accuracy.has_value() && p.record->accuracy.has_value() && *accuracy <= *p.record->accuracy;
+  return (records.size() == 1 && generation < own_generation) || (generation <= own_generation && no_worse);
+}
+
 TEST(SupersededRecordsSweep, EverySupersededRecordServesWhereNoCurrentRecordHoldsThePoint) {
   const std::vector<Probe> all = probes();
   std::vector<std::string> faults;
   std::set<std::string> records;
   for (const Probe& p : all) records.insert(p.record->code);
   Taken taken;
-  // A record between the two datums nearer to current, to which the superseded one gives way; else one no
-  // less accurate, and no farther from current (a route made of a record superseded more times over gives
-  // way to it).
-  const RanksBefore ranks_before = [](const Probe& p, const std::vector<const Operation*>& records) {
-    int generation = 0;
-    for (const Operation* op : records) generation = std::max(generation, dataset().generation(op->code));
-    const int own_generation = dataset().generation(p.record->code);
-    const std::optional<double> accuracy = accuracy_of(records);
-    const bool no_worse = accuracy.has_value() && p.record->accuracy.has_value() && *accuracy <= *p.record->accuracy;
-    return (records.size() == 1 && generation < own_generation) || (generation <= own_generation && no_worse);
-  };
+  const RanksBefore ranks_before = ranks_before_superseded;
   const auto pairs = by_pair(all);
   for (const auto& [pair, points] : pairs) sweep_pair(pair.first, pair.second, points, ranks_before, faults, taken);
   std::cout << records.size() << " superseded records, " << all.size() << " points no current record holds, "
@@ -213,39 +214,50 @@ TEST(SupersededRecordsSweep, EverySupersededRecordServesWhereNoCurrentRecordHold
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
-// A record the dataset supersedes by records between other datums alone (Segara to WGS 84 (4), 1 m, by ITRF2014
-// to Segara (1), 10589) has no successor between its own datums, and ranks there as a current record by its
-// accuracy: at the nine points of its area the transformer between its CRSs takes it, or records at least as
-// accurate that hold the point, never a less accurate one (Segara to WGS 84 (2), 5 m, in the Mahakam delta,
-// 7 m away); both ways, and in a batch.
-TEST(SupersededRecordsSweep, ARecordSupersededBetweenOtherDatumsRanksByItsAccuracy) {
+// Every supersession whose successor joins another pair of CRSs than the record it succeeds (94 between
+// transformations in the dataset). One between other datums (Segara to WGS 84 (4), 1 m, by ITRF2014 to
+// Segara (1), 10589) leaves the record no successor between its own datums: it ranks there as a current
+// record by its accuracy, and at the nine points of its area the transformer between its CRSs takes it, or
+// records at least as accurate that hold the point, never a less accurate one (Segara to WGS 84 (2), 5 m, in
+// the Mahakam delta, 7 m away). One between other CRSs of the same datums succeeds it there as any other: at
+// the nine points the transformer takes the record or one nearer to current, wherever a current record holds
+// the point too. Both ways, and in a batch; a supersession of a record the formulas here do not compute (a
+// grid, heights, ends that are not geographic 2D) is counted apart.
+TEST(SupersededRecordsSweep, EveryRecordSupersededAcrossPairsOfCrss) {
   const testing::DatasetOperations& d = dataset();
-  std::size_t supersessions = 0;
+  std::size_t across = 0, elsewhere = 0, not_computed = 0;
   std::set<std::string> superseded;
   std::vector<Probe> all;
   for (const auto& [code, next] : d.successors) {
-    for (const std::string& n : next) {
-      if (!d.succeeds_elsewhere(code, n)) continue;
-      ++supersessions;
-      superseded.insert(code);
-    }
     const Operation& op = d.operations.at(code);
-    if (!d.superseded_elsewhere(code) || !swept(op)) continue;
+    bool any = false;
+    for (const std::string& n : next) {
+      const Operation& successor = d.operations.at(n);
+      if (successor.source == op.source && successor.target == op.target) continue;
+      ++across;
+      any = true;
+      elsewhere += d.succeeds_elsewhere(code, n);
+      not_computed += !swept(op);
+    }
+    if (!any || !swept(op) || !superseded.insert(code).second) continue;
     for (const auto& [lon, lat] : nine_points(op)) all.push_back({&op, lon, lat});
   }
   std::vector<std::string> faults;
   Taken taken;
-  const RanksBefore ranks_before = [](const Probe& p, const std::vector<const Operation*>& records) {
+  const RanksBefore ranks_before = [&](const Probe& p, const std::vector<const Operation*>& records) {
+    if (!d.superseded_elsewhere(p.record->code)) return ranks_before_superseded(p, records);
     const std::optional<double> accuracy = accuracy_of(records);
     const std::optional<double>& own = p.record->accuracy;
     return !own.has_value() || (accuracy.has_value() && *accuracy <= *own);
   };
   const auto pairs = by_pair(all);
   for (const auto& [pair, points] : pairs) sweep_pair(pair.first, pair.second, points, ranks_before, faults, taken);
-  std::cout << supersessions << " supersessions by records between other datums, of " << superseded.size()
-            << " records; " << all.size() / 9 << " of them Helmert records swept at " << all.size() << " points: "
-            << taken.own << " took the record, " << taken.other << " records at least as accurate\n";
-  EXPECT_GE(all.size() / 9, 10u);
+  std::cout << across << " supersessions across pairs of CRSs, " << elsewhere << " of them between other datums, "
+            << not_computed << " of records the formulas here do not compute; " << superseded.size()
+            << " records swept at " << all.size() << " points: " << taken.own << " took the record, " << taken.other
+            << " records that rank before it\n";
+  EXPECT_EQ(across, 94u);
+  EXPECT_GE(superseded.size(), 12u);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
