@@ -84,6 +84,10 @@ def compare(timed, path):
     ratio = statistics.median(t / o for t, o, _ in common if o > 0)
     print(f"against {path}: {len(common)} pairs, median ratio {ratio:.3f}, {len(slower)} slower by over 25% "
           f"and 0.1 ms" + (": " + ", ".join(f"{w} {o:.2f}->{t:.2f}" for _, w, o, t in slower[:15]) if slower else ""))
+    # The goal of a change that should cost nothing where it does not serve: within 1.1x of the other build.
+    over = sorted(((t / o, what, o, t) for t, o, what in common if o > 0 and t > 1.1 * o), reverse=True)
+    print(f"  {len(over)} over 1.1x" + (": " + ", ".join(f"{w} {o:.3f}->{t:.3f}" for _, w, o, t in over[:15])
+                                         if over else ""))
 
 
 def time_pairs(pairs, repeat):

@@ -80,9 +80,10 @@ class DatabaseLookup {
   // null where crs_by_code finds none. By default made anew from crs_by_code at each call; a database
   // makes each once for its image, since identification compares the same few with every text.
   virtual std::shared_ptr<const IdentificationCandidate> identification_candidate(const std::string& crs_code);
-  // The Helmert transformations to WGS 84 (EPSG 4326, or its geographic 3D and geocentric twins) from the
-  // current geodetic CRSs on this CRS's datum (none for WGS 84).
-  virtual std::vector<DbHelmert> helmert_to_wgs84(const std::string& crs_code) = 0;
+  // The Helmert transformations between WGS 84 (EPSG 4326, or its geographic 3D and geocentric twins) and
+  // the current geodetic CRSs on this CRS's datum, stated either way (none for WGS 84), in accuracy order:
+  // each marked `reversed` where it is stated from WGS 84, so that it runs backwards to reach WGS 84.
+  virtual std::vector<DbHelmertStep> helmert_to_wgs84(const std::string& crs_code) = 0;
   // Whether helmert_to_wgs84 would find anything, without reading the records.
   virtual bool has_helmert_to_wgs84(const std::string& crs_code) { return !helmert_to_wgs84(crs_code).empty(); }
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
@@ -190,7 +191,7 @@ class EmptyDatabaseLookup : public DatabaseLookup {
   std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string&) override { return {}; }
   std::optional<OperationEndpoints> operation_endpoints(const std::string&) override { return {}; }
   std::optional<crs::Crs> crs_by_code(const std::string&) override { return {}; }
-  std::vector<DbHelmert> helmert_to_wgs84(const std::string&) override { return {}; }
+  std::vector<DbHelmertStep> helmert_to_wgs84(const std::string&) override { return {}; }
   std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string&) override { return {}; }
   std::vector<Supersession> superseded_operations() override { return {}; }
 };

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -319,25 +321,47 @@ bool within(const T* p, const T* first, std::size_t count) {
   return !before(p, first) && before(p, first + count);
 }
 
-// key_of_row_made, made once for every method of the table and every row: a conversion read asks for the
+// Something filed for each method of the method table, each method's made when first asked for: a process
+// reads the conversions of a few methods, and filing every method's at the first text cost that text a
+// third of a millisecond. Thread-safe; never destroyed (a transformer may be built while the interpreter
+// exits).
+template <class T>
+class PerMethod {
+ public:
+  // The entry of methods()[m], made by `make(m)` at the first call for it.
+  template <class Make>
+  const T& of(std::size_t m, Make&& make) {
+    Slot& slot = slots_[m];
+    std::call_once(slot.made, [&] { slot.value = make(m); });
+    return slot.value;
+  }
+  static PerMethod& over(std::span<const EpsgMethod> methods) { return *new PerMethod(methods.size()); }
+
+ private:
+  explicit PerMethod(std::size_t size) : slots_(new Slot[size]) {}
+  struct Slot {
+    std::once_flag made;
+    T value;
+  };
+  std::unique_ptr<Slot[]> slots_;
+};
+
+// key_of_row_made, made once for each method of the table and every row: a conversion read asks for the
 // key of each of its parameters, and for each key the parameter it is stated under, row by row.
 std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
   const std::span<const EpsgMethod> methods = epsg_methods();
   constexpr std::size_t kRows = std::size(kParameters);
-  static const auto* const keys = [methods] {
-    auto* made = new std::vector<std::string_view>(methods.size() * kRows);
-    for (std::size_t m = 0; m < methods.size(); ++m) {
-      for (std::size_t r = 0; r < kRows; ++r) {
-        (*made)[m * kRows + r] = key_of_row_made(&methods[m], methods[m].name, kParameters[r]);
-      }
-    }
-    return made;
-  }();
+  static PerMethod<std::vector<std::string_view>>& keys = PerMethod<std::vector<std::string_view>>::over(methods);
   const bool in_tables = method != nullptr && within(method, methods.data(), methods.size()) &&
                          within(&row, kParameters, kRows);
   if (!in_tables) return key_of_row_made(method, method_name, row);
   const auto m = static_cast<std::size_t>(method - methods.data());
-  return (*keys)[m * kRows + static_cast<std::size_t>(&row - kParameters)];
+  const std::vector<std::string_view>& of_method = keys.of(m, [&](std::size_t i) {
+    std::vector<std::string_view> made(kRows);
+    for (std::size_t r = 0; r < kRows; ++r) made[r] = key_of_row_made(&methods[i], methods[i].name, kParameters[r]);
+    return made;
+  });
+  return of_method[static_cast<std::size_t>(&row - kParameters)];
 }
 
 }  // namespace
@@ -374,24 +398,15 @@ std::optional<std::string_view> key_in_method_by_any_name(const EpsgMethod* meth
 }
 
 // The rows of the parameter table that name the method's own parameters, in the order of its parameters
-// and then of the table: filed once for every method, since each parameter of each conversion read asks.
-std::span<const ParameterRow* const> own_parameter_rows(std::uint32_t method_code) {
-  static const auto* const by_code = [] {
-    auto* rows = new std::unordered_map<std::uint32_t, std::vector<const ParameterRow*>>();
-    for (const EpsgMethod& method : epsg_methods()) {
-      std::vector<const ParameterRow*>& own = (*rows)[method.code];
-      if (!own.empty()) continue;
-      for (std::string_view name : epsg_method_parameters(method.code)) {
-        for (const ParameterRow& row : kParameters) {
-          if (row.parameter == name) own.push_back(&row);
-        }
-      }
+// and then of the table.
+std::vector<const ParameterRow*> own_parameter_rows(std::uint32_t method_code) {
+  std::vector<const ParameterRow*> own;
+  for (std::string_view name : epsg_method_parameters(method_code)) {
+    for (const ParameterRow& row : kParameters) {
+      if (row.parameter == name) own.push_back(&row);
     }
-    return rows;
-  }();
-  const auto found = by_code->find(method_code);
-  if (found == by_code->end()) return {};
-  return found->second;
+  }
+  return own;
 }
 
 // A method's own parameters with the key each reads as in it (key_of_row), in the order of
@@ -405,23 +420,20 @@ struct OwnKeys {
   std::vector<OwnKey> keys;
 };
 
-// The own keys of a method of the method table, filed once for every method (each parameter of each
+// The own keys of a method of the method table, filed once for each method (each parameter of each
 // conversion read asks for the name of its key); none for a method that is no row of the table.
 const OwnKeys* own_keys_of(const EpsgMethod* method) {
   const std::span<const EpsgMethod> methods = epsg_methods();
-  static const auto* const by_method = [methods] {
-    auto* made = new std::vector<OwnKeys>(methods.size());
-    for (std::size_t m = 0; m < methods.size(); ++m) {
-      OwnKeys& own = (*made)[m];
-      own.has_own_parameters = !epsg_method_parameters(methods[m].code).empty();
-      for (const ParameterRow* row : own_parameter_rows(methods[m].code)) {
-        own.keys.push_back(OwnKey{key_of_row(&methods[m], methods[m].name, *row), row->parameter});
-      }
-    }
-    return made;
-  }();
+  static PerMethod<OwnKeys>& by_method = PerMethod<OwnKeys>::over(methods);
   if (method == nullptr || !within(method, methods.data(), methods.size())) return nullptr;
-  return &(*by_method)[static_cast<std::size_t>(method - methods.data())];
+  return &by_method.of(static_cast<std::size_t>(method - methods.data()), [&](std::size_t m) {
+    OwnKeys own;
+    own.has_own_parameters = !epsg_method_parameters(methods[m].code).empty();
+    for (const ParameterRow* row : own_parameter_rows(methods[m].code)) {
+      own.keys.push_back(OwnKey{key_of_row(&methods[m], methods[m].name, *row), row->parameter});
+    }
+    return own;
+  });
 }
 
 std::optional<std::string_view> parameter_for_key(const EpsgMethod* method, std::string_view method_name,

@@ -134,13 +134,17 @@ struct DbLongitudeRotation {
 using OperationEndpoints = std::pair<std::string, std::string>;
 // (table name, code) of an operation, as a supersession names it.
 using SupersededOperation = std::pair<std::string, std::string>;
-// An operation the dataset marks as superseded, and one that succeeds it.
+// An operation the dataset marks as superseded, and one that succeeds it. `elsewhere`: the successor joins
+// other geodetic datums than the superseded record (Segara to WGS 84 (4) by ITRF2014 to Segara (1)), so
+// that it succeeds the record there, not between the record's own datums.
 struct Supersession {
   SupersededOperation superseded, replacement;
+  bool elsewhere = false;
   auto operator<=>(const Supersession&) const = default;
 };
 // The superseded operations, each with its generation (superseded_generations.hpp): 1 where a record that
-// succeeds it is current, 2 where the nearest such record is superseded in turn by a current one, and so on.
+// succeeds it is current, 2 where the nearest such record is superseded in turn by a current one, and so on;
+// 0 where every record that succeeds it does so elsewhere (superseded_elsewhere).
 using SupersededSet = std::map<SupersededOperation, std::uint8_t>;
 // The generation of a record whose chains of supersession never reach a current record.
 inline constexpr std::uint8_t kLastGeneration = 255;

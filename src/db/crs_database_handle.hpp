@@ -108,7 +108,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::optional<crs::OperationEndpoints> operation_endpoints(const std::string& code) override;
   std::optional<crs::Crs> crs_by_code(const std::string& crs_code) override;
   std::shared_ptr<const crs::IdentificationCandidate> identification_candidate(const std::string& crs_code) override;
-  std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& crs_code) override;
+  std::vector<crs::DbHelmertStep> helmert_to_wgs84(const std::string& crs_code) override;
   bool has_helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::Supersession> superseded_operations() override;

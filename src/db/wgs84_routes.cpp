@@ -130,18 +130,28 @@ std::vector<std::string> wgs84_crss(const CrsDatabase& db) {
 
 }  // namespace
 
-std::vector<crs::DbHelmert> CrsDatabase::helmert_to_wgs84(const std::string& crs_code) {
-  std::vector<crs::DbHelmert> out;
+std::vector<crs::DbHelmertStep> CrsDatabase::helmert_to_wgs84(const std::string& crs_code) {
+  std::vector<crs::DbHelmertStep> out;
   const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
   if (!datum) return out;
   const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
   if (crss.empty()) return out;
-  for (HelmertRecord& record : value_or_empty(query_helmert_between(*this, crss, wgs84_crss(*this)))) {
-    crs::DbHelmert h = static_cast<crs::DbHelmert>(std::move(record));
-    const bool seen = std::any_of(out.begin(), out.end(), [&](const crs::DbHelmert& o) { return o.code == h.code; });
-    if (!seen) out.push_back(std::move(h));
+  const std::vector<std::string> hubs = wgs84_crss(*this);
+  // EPSG states a datum's records either way: IG05/12 Intermediate CRS's all run from WGS 84, and such a
+  // record runs backwards to reach it.
+  for (const bool from_wgs84 : {false, true}) {
+    const std::vector<std::string>& sources = from_wgs84 ? hubs : crss;
+    const std::vector<std::string>& targets = from_wgs84 ? crss : hubs;
+    for (HelmertRecord& record : value_or_empty(query_helmert_between(*this, sources, targets))) {
+      crs::DbHelmert h = static_cast<crs::DbHelmert>(std::move(record));
+      const bool seen = std::any_of(out.begin(), out.end(),
+                                    [&](const crs::DbHelmertStep& o) { return o.helmert.code == h.code; });
+      if (!seen) out.push_back({std::move(h), from_wgs84});
+    }
   }
-  sort_by_accuracy(out);
+  std::stable_sort(out.begin(), out.end(), [](const crs::DbHelmertStep& a, const crs::DbHelmertStep& b) {
+    return compare_accuracy(a.helmert.accuracy, b.helmert.accuracy) < 0;
+  });
   return out;
 }
 
@@ -152,10 +162,16 @@ bool CrsDatabase::has_helmert_to_wgs84(const std::string& crs_code) {
   if (crss.empty()) return false;
   // The index of the operations' ends answers without reading a record, where it can.
   const std::vector<std::string> hubs = wgs84_crss(*this);
-  if (std::optional<bool> known = OperationEnds::of(*this)->join(*this, OperationEnds::Table::Helmert, crss, hubs)) {
-    return *known;
+  for (const bool from_wgs84 : {false, true}) {
+    const std::vector<std::string>& sources = from_wgs84 ? hubs : crss;
+    const std::vector<std::string>& targets = from_wgs84 ? crss : hubs;
+    const std::optional<bool> known = OperationEnds::of(*this)->join(*this, OperationEnds::Table::Helmert, sources,
+                                                                     targets);
+    if (known.has_value() ? *known : !value_or_empty(query_helmert_codes_between(*this, sources, targets)).empty()) {
+      return true;
+    }
   }
-  return !value_or_empty(query_helmert_codes_between(*this, crss, hubs)).empty();
+  return false;
 }
 
 std::vector<crs::DbHelmertRoute> CrsDatabase::helmert_routes_to_wgs84(const std::string& crs_code) {
@@ -179,19 +195,19 @@ std::vector<crs::DbHelmertRoute> CrsDatabase::helmert_routes_to_wgs84(const std:
       for (const OperationStepRecord& rotation : query_longitude_rotations_from(*this, code)) {
         if (rotation.target_crs_code.empty() || !same_ellipsoid(*this, ellipsoid, rotation.target_crs_code)) continue;
         const double angle = angle_to_degrees(*this, rotation.param1_value, rotation.param1_uom_code);
-        for (crs::DbHelmert& helmert : helmert_to_wgs84(rotation.target_crs_code)) {
-          const std::string route_code = rotation.code + "+" + helmert.code;
+        for (crs::DbHelmertStep& helmert : helmert_to_wgs84(rotation.target_crs_code)) {
+          const std::string route_code = rotation.code + "+" + helmert.helmert.code;
           if (has_route(out, route_code)) continue;
           crs::DbHelmertRoute route;
-          route.accuracy = rotation.accuracy && helmert.accuracy
-                               ? std::optional<double>(*rotation.accuracy + *helmert.accuracy)
+          route.accuracy = rotation.accuracy && helmert.helmert.accuracy
+                               ? std::optional<double>(*rotation.accuracy + *helmert.helmert.accuracy)
                                : std::nullopt;
           route.code = route_code;
-          route.name = rotation.name + " + " + helmert.name;
-          route.steps = {{"other_transformation", rotation.code}, {"helmert_transformation", helmert.code}};
-          route.extent_code = helmert.extent_code;
+          route.name = rotation.name + " + " + helmert.helmert.name;
+          route.steps = {{"other_transformation", rotation.code}, {"helmert_transformation", helmert.helmert.code}};
+          route.extent_code = helmert.helmert.extent_code;
           route.longitude_rotation = angle;
-          route.helmert_steps.push_back({std::move(helmert), false});
+          route.helmert_steps.push_back(std::move(helmert));
           out.push_back(std::move(route));
         }
       }

@@ -197,9 +197,9 @@ std::string held_back_group(const std::vector<std::string>& refusals, const std:
   return why;
 }
 
-// What held the pair's records back, those whose area holds the source's or the target's first (a search
-// meets the records of other countries as early as the ones a point of the CRS needs): their refusals and
-// grids, then the others' after "for other areas: ".
+// What held the pair's records back, those for the source's or the target's area first, whose area holds
+// one of them or lies mostly within the pair's (a search meets the records of other countries as early as the ones
+// a point of the CRS needs): their refusals and grids, then the others' after "for other areas: ".
 std::string held_back_text(const crs::HeldBackAreas& held_back, std::vector<std::string> names,
                            std::vector<std::string> refusals, const crs::Crs& source, const crs::Crs& target,
                            crs::DatabaseLookup* lookup) {
@@ -210,8 +210,9 @@ std::string held_back_text(const crs::HeldBackAreas& held_back, std::vector<std:
     }
   }
   if (lookup == nullptr || areas.empty()) return held_back_group(refusals, names);
-  const std::size_t lead_refusals = held_back.lead_with_holders(refusals, areas, *lookup);
-  const std::size_t lead_names = held_back.lead_with_holders(names, areas, *lookup);
+  const std::optional<crs::GeoBox> pair_area = crs::pair_area_of_use(source, target, lookup);
+  const std::size_t lead_refusals = held_back.lead_with_servers(refusals, areas, pair_area, *lookup);
+  const std::size_t lead_names = held_back.lead_with_servers(names, areas, pair_area, *lookup);
   const auto split = [](const std::vector<std::string>& all, std::size_t lead, bool first) {
     return first ? std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lead))
                  : std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lead), all.end());
@@ -249,6 +250,10 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   const crs::HeldBackAreas held_back;
   std::vector<crs::CandidateOperation> list =
       crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);
+  // The search leaves a superseded record's candidate prepared, to be compiled when a point first takes it;
+  // the first candidate runs wherever no other is chosen (and alone where it is the only one): compiled now.
+  // One that does not compile goes, as it would have gone at the search.
+  while (!list.empty() && !crs::compile_prepared(list.front().operation).ok()) list.erase(list.begin());
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
@@ -439,8 +444,14 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   if (!pick.has_value() && outside_heights_.has_value()) {
     return common::Err{OpError(OpErrorKind::NoOperation, *outside_heights_)};
   }
+  // A candidate compiled only now that does not compile gives no point, as one that failed there.
+  const auto run_candidate = [&](std::size_t i) -> OpResult<Coord4> {
+    const engine::Pj* pj = cands[i].runnable();
+    if (pj == nullptr) return common::Err{OpError(OpErrorKind::NoOperation)};
+    return engine::apply_operation(*pj, direction, c);
+  };
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
-    auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
+    auto r = run_candidate(*pick);
     if (record_if_good(*pick, r)) return r;
     if (attempt == 2) break;
     slots[attempt] = *pick;
@@ -449,11 +460,11 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   const std::optional<std::size_t>& plain = plain_candidate_;
   const std::optional<std::size_t> first = default_candidate_.has_value() ? default_candidate_ : plain;
   if (first.has_value() && *first < cands.size()) {
-    auto r = engine::apply_operation(cands[*first].operation.operation, direction, c);
+    auto r = run_candidate(*first);
     if (record_if_good(*first, r)) return r;
   }
   if (default_candidate_.has_value() && plain.has_value()) {
-    auto r = engine::apply_operation(cands[*plain].operation.operation, direction, c);
+    auto r = run_candidate(*plain);
     if (record_if_good(*plain, r)) return r;
   }
   return engine::apply_operation(operation(), direction, c);

@@ -197,7 +197,15 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
       while (roads[lead].stage == Stage::Done) ++lead;
       const Stage stage = roads[lead].stage;
       const std::size_t operation = roads[lead].operation;
-      const engine::Pj& pj = stage == Stage::Own ? this->operation() : cands[operation].operation.operation;
+      const engine::Pj* pj = stage == Stage::Own ? &this->operation() : cands[operation].runnable();
+      if (pj == nullptr) {
+        // Compiled only now, and it does not compile: its points go on as from a candidate that failed.
+        for (std::size_t k = lead; k < count; ++k) {
+          PointRoad& road = roads[k];
+          if (road.stage == stage && road.operation == operation) advance(road, stage);
+        }
+        continue;
+      }
       for (std::size_t k = lead; k < count;) {
         std::size_t m = 0;
         for (; k < count && m < kBlockSize; ++k) {
@@ -217,7 +225,7 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
         if (m == 0) break;
         errors.clear();
         engine::CoordBlock b{gx, gy, gz, gt, gstate, m, 0, &errors};
-        engine::apply_operation_block(pj, direction, b);
+        engine::apply_operation_block(*pj, direction, b);
         for (const auto& [g, error] : errors) gerror[g] = &error;
         for (std::size_t g = 0; g < m; ++g) {
           const std::size_t at = gindex[g];

@@ -89,6 +89,7 @@ FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::Candi
   out.fallback = candidate.fallback;
   out.ballpark = candidate.ballpark;
   out.superseded = candidate.superseded;
+  out.superseded_elsewhere = candidate.superseded_elsewhere;
   out.recorded = candidate.recorded;
   out.uses_grids = !candidate.grid_names.empty();
   return out;
@@ -104,43 +105,67 @@ std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& can
 
 FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup) {
   crs::CompiledOperation compiled = std::move(candidate.operation);
-  return candidate_with(std::move(compiled), candidate, lookup);
+  const bool prepared = !crs::is_compiled(compiled);
+  FacadeCandidate out = candidate_with(std::move(compiled), candidate, lookup);
+  if (prepared) out.lazy = std::make_shared<const LazyOperation>(out.operation.text);
+  return out;
 }
 
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The lowest generation among the candidates that hold a point, for each ballpark flag and mark (the
-// marks above the last counted with it): of them all, and of the records between the two datums. A
-// candidate gives way (crs::gives_way) where one of these is below its own.
+// Accuracies as numbers to compare: an unknown one is the worst.
+double accuracy_key(const std::optional<double>& accuracy) noexcept {
+  return accuracy.value_or(std::numeric_limits<double>::infinity());
+}
+
+// Of the candidates that hold a point, for each ballpark flag and mark (the marks above the last counted
+// with it), of them all and of the records between the two datums: the lowest generation, and the best
+// accuracy among those of that generation not superseded elsewhere. A candidate gives way (crs::gives_way)
+// where the generation is below its own, or, superseded elsewhere, where it is its own and that accuracy
+// is at least as good as its own.
 class LowestGenerations {
  public:
   LowestGenerations() noexcept {
-    for (auto& row : all_) row.fill(crs::kLastGeneration);
-    for (auto& row : recorded_) row.fill(crs::kLastGeneration);
+    for (auto& row : all_) row.fill(Lowest{});
+    for (auto& row : recorded_) row.fill(Lowest{});
   }
   template <class Candidate>
   void add(const Candidate& c) noexcept {
-    std::uint8_t& all = all_[c.ballpark][mark(c)];
-    all = std::min(all, c.superseded);
-    if (c.recorded) {
-      std::uint8_t& recorded = recorded_[c.ballpark][mark(c)];
-      recorded = std::min(recorded, c.superseded);
-    }
+    all_[c.ballpark][mark(c)].add(c);
+    if (c.recorded) recorded_[c.ballpark][mark(c)].add(c);
   }
   template <class Candidate>
   bool gives_way(const Candidate& c) const noexcept {
-    return c.superseded > (c.recorded ? recorded_ : all_)[c.ballpark][mark(c)];
+    const Lowest& lowest = (c.recorded ? recorded_ : all_)[c.ballpark][mark(c)];
+    if (c.superseded != lowest.generation) return c.superseded > lowest.generation;
+    return c.superseded_elsewhere && lowest.best_current <= accuracy_key(c.accuracy);
   }
 
  private:
+  struct Lowest {
+    std::uint8_t generation = crs::kLastGeneration;
+    // The best accuracy of those of that generation not superseded elsewhere; NaN while there is none.
+    double best_current = std::numeric_limits<double>::quiet_NaN();
+    template <class Candidate>
+    void add(const Candidate& c) noexcept {
+      if (c.superseded > generation) return;
+      if (c.superseded < generation) {
+        generation = c.superseded;
+        best_current = std::numeric_limits<double>::quiet_NaN();
+      }
+      if (c.superseded_elsewhere) return;
+      const double key = accuracy_key(c.accuracy);
+      if (!(best_current <= key)) best_current = key;
+    }
+  };
   static constexpr std::size_t kMarks = 4;
   template <class Candidate>
   static std::size_t mark(const Candidate& c) noexcept {
     return std::min<std::size_t>(c.fallback, kMarks - 1);
   }
-  std::array<std::array<std::uint8_t, kMarks>, 2> all_, recorded_;
+  std::array<std::array<Lowest, kMarks>, 2> all_, recorded_;
 };
 
 // Both forms of the choice: over the candidates themselves and over their facts. The index is kept as a
@@ -163,7 +188,7 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
     if (i < kKept) holding |= static_cast<std::uint64_t>(runs) << i;
     if (!runs) continue;
     lowest.add(candidates[i]);
-    superseded |= candidates[i].superseded != 0;
+    superseded |= (candidates[i].superseded != 0) | candidates[i].superseded_elsewhere;
   }
   std::size_t best = kNone;
   // The facts of the best candidate so far, held apart from the list.
@@ -213,7 +238,7 @@ std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& can
   for (const FacadeCandidate& c : candidates) {
     out.push_back(
         ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback, c.ballpark,
-                    c.superseded, c.recorded});
+                    c.superseded, c.superseded_elsewhere, c.recorded});
   }
   return out;
 }

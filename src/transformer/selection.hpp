@@ -2,13 +2,15 @@
 // operation plus the facts the choice needs) and picks, per point, the most accurate candidate whose extent
 // contains it, then the smallest extent; a fallback only where no other candidate contains the point, a
 // candidate with a ballpark in it only where none made of records alone does, and one made of a superseded
-// record only where none it gives way to (crs::gives_way: a record nearer to current) does.
+// record only where none it gives way to (crs::gives_way: a record nearer to current, or as accurate and
+// current where it is superseded elsewhere) does.
 // Building reads the database; choosing allocates nothing.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
 #include "engine/core/op_error.hpp"
+#include "transformer/lazy_operation.hpp"
 
 namespace meridra::transformer {
 
@@ -26,6 +29,8 @@ struct PointLL {
 };
 
 struct FacadeCandidate {
+  // Compiled at the build, or only prepared (its text and CRSs), then compiled by `lazy` when a point
+  // first takes it: run it through runnable().
   crs::CompiledOperation operation;
   std::optional<crs::GeoBox> extent;
   std::optional<double> accuracy;
@@ -37,8 +42,13 @@ struct FacadeCandidate {
   std::uint8_t fallback = 0;  // the candidate's mark (crs::CandidateOperation::fallback)
   bool ballpark = false;
   std::uint8_t superseded = 0;  // the candidate's generation (crs::CandidateOperation::superseded)
-  bool recorded = false;        // crs::CandidateOperation::recorded
+  bool superseded_elsewhere = false;  // crs::CandidateOperation::superseded_elsewhere
+  bool recorded = false;              // crs::CandidateOperation::recorded
   bool uses_grids = false;
+  std::shared_ptr<const LazyOperation> lazy;  // set where `operation` is only prepared
+
+  // The operation to run; nullptr where it compiles only now and does not (the candidate serves no point).
+  const engine::Pj* runnable() const { return lazy != nullptr ? lazy->get() : &operation.operation; }
 };
 
 // What the choice reads of a candidate. A facade keeps these side by side, apart from the compiled
@@ -53,6 +63,7 @@ struct ChoiceFacts {
   std::uint8_t fallback = 0;
   bool ballpark = false;
   std::uint8_t superseded = 0;
+  bool superseded_elsewhere = false;
   bool recorded = false;
 };
 
@@ -62,7 +73,8 @@ using ExclusionSlots = std::array<std::optional<std::size_t>, 2>;
 engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateOperation& candidate);
 // None when the candidate's text does not compile.
 std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup);
-// The same, taking the candidate's compiled operation instead of compiling its text again.
+// The same, taking the candidate's compiled operation instead of compiling its text again; a candidate the
+// search left prepared is compiled when a point first takes it.
 FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup);
 // The index of the chosen candidate, or none when no candidate contains the point.
 std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,

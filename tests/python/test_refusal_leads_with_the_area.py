@@ -38,3 +38,14 @@ def test_an_unreadable_grid_of_the_area_leads(grid_search_path):
     text = refusal(4979).split(": ", 1)[1]
     assert text.startswith('NAD83(2011) to NAVD88 height (3) cannot be used: grid file "g2018u0.bin"'), text
     assert text.index("for other areas: ") < text.index("GGM10.txt")
+
+
+# NAD83 + NAVD88 height (EPSG:5498) is of the contiguous United States and Alaska, an area no one record's
+# holds: the records whose areas lie within it lead (GEOID18's g2018u0.bin for the contiguous states, the
+# Alaskan grids), Mexico's after them, where it led the refusal.
+def test_the_records_within_the_area_lead(grid_search_path):
+    with pytest.raises(ProjError) as refused:
+        Transformer.from_crs(5498, 4269)
+    lead, others = str(refused.value).split(": ", 1)[1].split("; for other areas: ")
+    assert "g2018u0.bin" in lead and "geoid09_ak.bin" in lead
+    assert "GGM10.txt" not in lead and others.startswith("Mexico ITRF2008 to NAVD88 height (1) cannot be used")

@@ -1,7 +1,8 @@
 """Records that EPSG marks as superseded, through the Python facade. A superseded record gives way at every
 point a current record holds, whatever the accuracies, and serves where none does, before the ballpark; a
 current record whose grid is on the search path comes before the records it supersedes; and a record is
-superseded whatever succeeds it: a record of another kind, or one between other CRSs. The expected points
+superseded whatever succeeds it between its own datums: a record of another kind, or one between their other
+CRSs; one superseded only by records between other datums ranks by its accuracy. The expected points
 are computed here with the records' parameters as the EPSG dataset gives them: geodetic to geocentric
 coordinates, the geocentric translation or the Bursa-Wolf formula, and back to geodetic coordinates on the
 target's ellipsoid; the way back solves the formula for the source point."""
@@ -168,10 +169,6 @@ SUPERSEDED_ACROSS_KINDS = [
     pytest.param(4181, 4258, (6.1, 49.6),
                  coordinate_frame((-189.228, 12.0035, -42.6303), (0.48171, 3.09948, -2.68639), 0.46346), None,
                  INTL, GRS80, id="LUREF (5) by a record to another CRS"),
-    # Segara to WGS 84 (4), 1838, 1 m, superseded by ITRF2014 to Segara (1), 10589; Segara to WGS 84 (2),
-    # 1898, 5 m, current, holds the point.
-    pytest.param(4613, 4326, (117.5, -0.5), shift((-387.06, 636.53, 46.29)), shift((-404.78, 685.68, 45.47)),
-                 BESSEL, WGS84, id="Segara (4) by a record from another CRS"),
 ]
 
 
@@ -187,6 +184,26 @@ def test_a_record_superseded_by_one_of_another_kind_or_pair_gives_way(source, ta
     back = Transformer.from_crs(f"EPSG:{target}", f"EPSG:{source}", always_xy=True)
     assert_near(back.transform(*want, errcheck=True), backward(want, source_ellipsoid, target_ellipsoid, current),
                 "back", 2e-5)
+
+
+# A record superseded only by records between other datums is no superseded record between its own: it ranks
+# by its accuracy. Segara to WGS 84 (4), 1838, 1 m, is superseded by ITRF2014 to Segara (1), 10589, alone;
+# Segara to WGS 84 (2), 1898, 5 m, current, holds the points too, 7 m away in the Mahakam delta.
+SEGARA_4 = shift((-404.78, 685.68, 45.47))
+SEGARA_2 = shift((-387.06, 636.53, 46.29))
+
+
+@pytest.mark.parametrize("point", [(117.355, -0.62), (117.5, -0.5)])
+def test_a_record_superseded_between_other_datums_ranks_by_its_accuracy(point):
+    want = forward(point, BESSEL, WGS84, SEGARA_4)
+    assert metres_apart(forward(point, BESSEL, WGS84, SEGARA_2), want) > 6
+    there = Transformer.from_crs("EPSG:4613", "EPSG:4326", always_xy=True)
+    assert_near(there.transform(*point, errcheck=True), want, "forward", 2e-5)
+    xs, ys = there.transform(np.array([point[0]] * 3), np.array([point[1]] * 3), errcheck=True)
+    for got in zip(xs, ys):
+        assert_near(got, want, "array", 2e-5)
+    back = Transformer.from_crs("EPSG:4326", "EPSG:4613", always_xy=True)
+    assert_near(back.transform(*want, errcheck=True), backward(want, BESSEL, WGS84, SEGARA_4), "back", 2e-5)
 
 
 # IGN72 Grande Terre to RGNC91-93 (1) to (3), Helmert records, are superseded by the grid records (4),

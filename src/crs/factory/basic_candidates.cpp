@@ -119,6 +119,7 @@ CandidateOperation compound_ballpark_record(const CandidateOperation& horizontal
   // gives way where it would between the horizontal parts alone.
   c.fallback = std::max<std::uint8_t>(horizontal.fallback, horizontal.ballpark ? 1 : 0);
   c.superseded = horizontal.superseded;
+  c.superseded_elsewhere = horizontal.superseded_elsewhere;
   c.recorded = horizontal.recorded;
   return c;
 }

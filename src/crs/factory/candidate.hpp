@@ -50,6 +50,11 @@ struct CandidateOperation {
   // chain of records as any other, better than the ballpark. Among routes to heights through several datums
   // it is dropped where a current one holds its whole area.
   std::uint8_t superseded = 0;
+  // Made of a record the dataset supersedes by records between other datums alone (Segara to WGS 84 (4) by
+  // ITRF2014 to Segara (1)): between its own datums no successor stands for it, and it ranks as a current
+  // record by its accuracy, giving way (giving_way.hpp) only where a candidate of its generation without
+  // this mark holds the point and is at least as accurate.
+  bool superseded_elsewhere = false;
   // A record (or concatenated operation) the dataset states between the two CRSs' datums, run as it
   // stands, rather than a route joined here of records through other datums: a superseded one gives way
   // only to such records, and keeps its place by accuracy against routes (IGN72 Grande Terre to RGNC91-93

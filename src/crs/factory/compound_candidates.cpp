@@ -211,6 +211,7 @@ CandidateOperation uncompiled_copy(const CandidateOperation& c) {
   out.ballpark = c.ballpark;
   out.fallback = c.fallback;
   out.superseded = c.superseded;
+  out.superseded_elsewhere = c.superseded_elsewhere;
   out.recorded = c.recorded;
   return out;
 }

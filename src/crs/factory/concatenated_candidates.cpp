@@ -233,6 +233,7 @@ std::optional<CandidateOperation> invert_candidate(const CandidateOperation& can
   c.area_of_use = candidate.area_of_use;
   c.ballpark = candidate.ballpark;
   c.superseded = candidate.superseded;
+  c.superseded_elsewhere = candidate.superseded_elsewhere;
   c.recorded = candidate.recorded;
   if (candidate.against_record.has_value()) c.against_record = !*candidate.against_record;
   return c;

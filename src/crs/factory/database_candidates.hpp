@@ -30,14 +30,18 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
                                                     bool exact_way_back = false);
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
                                                          const crs::DbHubPair& pair, crs::DatabaseLookup& lookup);
-// The first record forward, the second backwards, through WGS 84; the area is where both hold.
+// Through WGS 84: the first record from the source's datum to it, the second from it to the target's datum,
+// each backwards where it is marked `reversed` (stated from WGS 84, as DatabaseLookup::helmert_to_wgs84
+// marks them); the area is where both hold.
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const crs::DbHelmert& first, const crs::DbHelmert& second,
+                                                         const crs::DbHelmertStep& first,
+                                                         const crs::DbHelmertStep& second,
                                                          std::optional<crs::Usage> area);
-// The pairs of a record from the source's datum to WGS 84 and one from the target's datum, every pair
-// whose two areas meet, in order of summed accuracy, each marked with the later generation of its records;
-// a pair that no point would take is left out (one that a no less accurate pair of its generation covers
-// wholly, or one that a pair nearer to current covers wholly).
+// The pairs of a record between the source's datum and WGS 84 and one between the target's datum and WGS 84
+// (either way), every pair whose two areas meet, in order of summed accuracy, each marked with the later
+// generation of its records; a pair that no point would take is left out (one that a no less accurate pair
+// of its generation covers wholly, or one that a pair nearer to current covers wholly; of two alike on one
+// area, the one the candidates' order puts after the other: crs::named_before).
 std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
                                                         const std::string& source_code,
                                                         const std::string& target_code, crs::DatabaseLookup& lookup,

@@ -93,11 +93,10 @@ class Search {
     }
     return *superseded_;
   }
-  // The record's generation, 0 for a current one: superseded by any record, of another kind or between
-  // other CRSs, it is superseded.
-  std::uint8_t generation(const char* table, const std::string& code) {
-    return generation_in(superseded(), {table, code});
-  }
+  // The record's marks, generation 0 for a current one: superseded by any record of its datums, of
+  // another kind or between their other CRSs, it is superseded; by records between other datums alone, it
+  // is marked so.
+  SupersededMarks marks(const char* table, const std::string& code) { return marks_in(superseded(), {table, code}); }
 
   const OperationOptions& options;
   crs::DatabaseLookup& lookup;
@@ -107,11 +106,11 @@ class Search {
   std::shared_ptr<const SupersededSet> superseded_;
 };
 
-// The candidate of a record between the two datums, marked so, and with the record's generation where the
+// The candidate of a record between the two datums, marked so, and with the record's marks where the
 // dataset marks it as superseded.
-std::optional<CandidateOperation> recorded(std::optional<CandidateOperation> c, std::uint8_t generation) {
+std::optional<CandidateOperation> recorded(std::optional<CandidateOperation> c, SupersededMarks marks) {
   if (!c.has_value()) return c;
-  c->superseded = std::max(c->superseded, generation);
+  add_marks(*c, marks);
   c->recorded = true;
   return c;
 }
@@ -189,7 +188,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
     for (const auto& r : (inverse ? backward : forward).helmert) {
       used_codes.insert(r.code);
       keep(recorded(helmert_candidate(source, target, r, inverse, search.options.exact_way_back),
-                  search.generation("helmert_transformation", r.code)));
+                    search.marks("helmert_transformation", r.code)));
     }
   }
   const auto runs_quietly = [&](const std::vector<std::string>& grids, const std::string& text) {
@@ -201,48 +200,48 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
   bool current_runs = false;
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).grid) {
-      current_runs = current_runs || (search.generation("grid_transformation", r.code) == 0 && r.refusal.empty() &&
-                                      runs_quietly(r.grids, r.proj_string));
+      current_runs = current_runs || (search.marks("grid_transformation", r.code).generation == 0 &&
+                                      r.refusal.empty() && runs_quietly(r.grids, r.proj_string));
     }
   }
   const bool superseded_named = vertical && !current_runs;
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).grid) {
-      const std::uint8_t superseded = search.generation("grid_transformation", r.code);
+      const SupersededMarks marks = search.marks("grid_transformation", r.code);
       const bool runs = r.refusal.empty() && runs_quietly(r.grids, r.proj_string);
-      if (superseded && !runs && !superseded_named) continue;
+      if (marks.generation && !runs && !superseded_named) continue;
       if (!r.refusal.empty()) {
         search.missing.refuse(r);
         continue;
       }
       if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
-      keep(recorded(grid_shift_candidate(source, target, r, inverse), superseded));
+      keep(recorded(grid_shift_candidate(source, target, r, inverse), marks));
     }
   }
   for (const auto& r : forward.concatenated) {
-    const std::uint8_t superseded = search.generation("concatenated_operation", r.code);
+    const SupersededMarks marks = search.marks("concatenated_operation", r.code);
     std::optional<CandidateOperation> c =
         concatenated_candidate(source, target, r, lookup, 0, search.options.exact_way_back);
-    if (!c.has_value() && !superseded) search.missing.keep_unbuilt(r);
+    if (!c.has_value() && !marks.generation) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
-    keep(recorded(std::move(c), superseded));
+    keep(recorded(std::move(c), marks));
   }
   // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
   // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
   for (const auto& r : backward.concatenated) {
-    const std::uint8_t superseded = search.generation("concatenated_operation", r.code);
+    const SupersededMarks marks = search.marks("concatenated_operation", r.code);
     std::optional<CandidateOperation> c =
         concatenated_candidate(target, source, r, lookup, 0, search.options.exact_way_back);
-    if (!c.has_value() && !superseded) search.missing.keep_unbuilt(r);
+    if (!c.has_value() && !marks.generation) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
-    keep(recorded(c.has_value() ? invert_candidate(*c) : std::nullopt, superseded));
+    keep(recorded(c.has_value() ? invert_candidate(*c) : std::nullopt, marks));
   }
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).other) {
-      const std::uint8_t superseded = search.generation("other_transformation", r.code);
-      if (superseded && !runs_quietly(r.grids, r.proj_string)) continue;
+      const SupersededMarks marks = search.marks("other_transformation", r.code);
+      if (marks.generation && !runs_quietly(r.grids, r.proj_string)) continue;
       if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string, r.extent_code)) continue;
-      keep(recorded(other_transformation_candidate(source, target, r, inverse), superseded));
+      keep(recorded(other_transformation_candidate(source, target, r, inverse), marks));
     }
   }
 }
@@ -275,7 +274,7 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
     const Crs& side = on_source ? source : target;
     if (side.kind() != CrsKind::Geographic) continue;
     for (const crs::DbLongitudeRotation& r : lookup.longitude_rotations(*code)) {
-      const std::uint8_t superseded = search.generation("other_transformation", r.code);
+      const SupersededMarks marks = search.marks("other_transformation", r.code);
       // A rotation to the other side's datum is a record between the two, met as such.
       const std::optional<std::string> datum = lookup.datum_code(r.target_crs_code);
       if (!datum.has_value() || datum == ds || datum == dt) continue;
@@ -304,7 +303,7 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
         c.name = on_source ? r.name + kJoinedNames + c.name : c.name + kJoinedNames + kInverseName + r.name;
         c.method = "Concatenated";
         c.steps.clear();
-        c.superseded = std::max(c.superseded, superseded);
+        add_marks(c, marks);
         c.recorded = false;
         keep(std::move(c));
       }

@@ -1,11 +1,12 @@
-// The areas of the records an operation search held back (a grid file missing or unreadable, a method that
-// cannot be run, an operation that could not be compiled), kept while a `HeldBackAreas` stands on the thread
-// that runs the search. Whoever reports what held a pair back can then lead with the records whose area holds
-// a CRS's own: the search meets records in its own order, and a refusal that opens with a record for another
-// country sends the user after a grid that does not help there.
+// The areas of the records an operation search held back (a grid file missing or unreadable, a method that cannot be
+// run, an operation that could not be compiled), kept while a `HeldBackAreas` stands on the thread that runs the
+// search. Whoever reports what held a pair back can then lead with the records for the CRSs' own areas, whose area
+// holds one or lies mostly within the pair's (a CRS of the United States, CONUS and Alaska, is served by the records of
+// each): the search meets records in its own order, and a refusal that opens with a record for another country sends
+// the user after a grid that does not help there.
 //
-// Not shared between threads: each object belongs to the thread that made it, and the searches note into the
-// innermost one standing on their thread (none: nothing is kept).
+// Not shared between threads: each object belongs to the thread that made it, and the searches note into the innermost
+// one standing on their thread (none: nothing is kept).
 #pragma once
 
 #include <optional>
@@ -32,13 +33,15 @@ class HeldBackAreas {
   // areas).
   static void note(const std::string& entry, const std::optional<std::string>& extent_code);
 
-  // Whether the area of a record noted with `entry` holds one of `areas`.
-  bool holds_any(const std::string& entry, const std::vector<GeoBox>& areas, DatabaseLookup& lookup) const;
+  // Whether the area of a record noted with `entry` holds one of `areas`, or more than half of it lies
+  // within `part_of` (the pair's own area, the smaller of the two CRSs').
+  bool serves_any(const std::string& entry, const std::vector<GeoBox>& areas, const std::optional<GeoBox>& part_of,
+                  DatabaseLookup& lookup) const;
 
-  // The entries with a record whose area holds one of `areas` first, the others after them, each group in
-  // its order; how many lead.
-  std::size_t lead_with_holders(std::vector<std::string>& entries, const std::vector<GeoBox>& areas,
-                                DatabaseLookup& lookup) const;
+  // The entries with a record that serves_any first, the others after them, each group in its order; how
+  // many lead.
+  std::size_t lead_with_servers(std::vector<std::string>& entries, const std::vector<GeoBox>& areas,
+                                const std::optional<GeoBox>& part_of, DatabaseLookup& lookup) const;
 
  private:
   std::unordered_map<std::string, std::vector<std::string>> extents_;

@@ -51,13 +51,15 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const std::string hub_step = helmert_step_text(hub, source_coded);
 
   // A superseded record makes a candidate marked with its generation, which gives way where one nearer to
-  // current holds the point.
-  for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
+  // current holds the point. A record stated from WGS 84 runs backwards to it.
+  for (const crs::DbHelmertStep& step : lookup.helmert_to_wgs84(code)) {
+    const crs::DbHelmert& record = step.helmert;
     if (used_codes.count(record.code)) continue;
-    const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
-    const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
+    const bool against = source_coded == step.reversed;  // the route runs the record from its target
+    const std::string first = source_coded ? helmert_record_step_text(record, against) : hub_step;
+    const std::string second = source_coded ? hub_step : helmert_record_step_text(record, against);
     std::vector<std::string> shift{cart_step_text(source), first, second, cart_inverse_step_text(target)};
-    if (keep) shift = height_kept_steps(shift, !source_coded, exact_way_back);
+    if (keep) shift = height_kept_steps(shift, against, exact_way_back);
     std::vector<std::string> steps{projected_inverse_step_text(source), geographic_step_text_of(source, true)};
     steps.insert(steps.end(), shift.begin(), shift.end());
     steps.push_back(geographic_step_text_of(target, false));
@@ -66,12 +68,12 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     auto op = prepare_operation(source, target, std::move(text));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
-        std::move(op).value(), source_coded ? record.name + kToHubName : kInverseName + record.name,
+        std::move(op).value(), (against ? kInverseName : "") + record.name + (source_coded ? kToHubName : ""),
         helmert_method(record));
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
-    c.against_record = !source_coded;
-    c.superseded = generation_in(superseded, {"helmert_transformation", record.code});
+    c.against_record = against;
+    add_marks(c, marks_in(superseded, {"helmert_transformation", record.code}));
     out.push_back(std::move(c));
   }
 
@@ -113,8 +115,8 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
     c.against_record = !source_coded;
-    c.superseded = generation_in(superseded, {record.table, record.code});
-    for (const auto& step : record.steps) c.superseded = std::max(c.superseded, generation_in(superseded, step));
+    add_marks(c, marks_in(superseded, {record.table, record.code}));
+    for (const auto& step : record.steps) add_marks(c, marks_in(superseded, step));
     out.push_back(std::move(c));
   }
   return out;

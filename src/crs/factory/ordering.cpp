@@ -92,6 +92,9 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
   }
   // Of two alike, the nearer to current first.
   if (a.superseded != b.superseded) return a.superseded > b.superseded ? Ordering::Greater : Ordering::Less;
+  if (a.superseded_elsewhere != b.superseded_elsewhere) {
+    return a.superseded_elsewhere ? Ordering::Greater : Ordering::Less;
+  }
   const bool sa = area_of_use_score(a, options, lookup);
   const bool sb = area_of_use_score(b, options, lookup);
   if (sa != sb) return sa ? Ordering::Less : Ordering::Greater;
@@ -148,12 +151,14 @@ void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptio
   });
 }
 
+bool named_before(const std::string& a, const std::string& b) { return record_names(a) < record_names(b); }
+
 void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
                                 crs::DatabaseLookup* lookup) {
   insertion_sort(list, [&](const CandidateOperation& a, const CandidateOperation& b) {
     const Ordering order = compare_candidates(a, b, options, lookup);
     if (order != Ordering::Equal) return order == Ordering::Less;
-    return record_names(a.name) < record_names(b.name);
+    return named_before(a.name, b.name);
   });
 }
 

@@ -1,11 +1,13 @@
 // The geometry and ordering rules of the operation factory: candidate order (ballpark last, after the
-// fallbacks, known and smaller accuracy first, then the nearer to current of superseded records, then
-// whether the candidate's area contains the area of interest), the areas of candidates and CRS pairs, and
+// fallbacks, known and smaller accuracy first, then the nearer to current of superseded records, those
+// superseded elsewhere after the others, then whether the candidate's area contains the area of interest,
+// then the records' names), the areas of candidates and CRS pairs, and
 // the choice of the candidate that covers a CRS pair's area.
 // Pure functions; the lookup, when given, is used from the calling thread only.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "crs/crs.hpp"
@@ -23,10 +25,15 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
 void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
                      crs::DatabaseLookup* lookup);
 // The same, candidates the comparator holds equal then ordered by the names of the records they are made
-// of, whichever way each runs: the searches of a pair one way and the other list such candidates alike,
-// so that a transformer and the one the other way choose the same candidate for a point.
+// of (named_before): the searches of a pair one way and the other list such candidates alike, so that a
+// transformer and the one the other way choose the same candidate for a point.
 void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
                                 crs::DatabaseLookup* lookup);
+// Whether the candidate named `a` comes before the one named `b` where they rank alike: the names of the
+// records each is made of, whichever way each runs and whatever route joins them, in name order, compared
+// as lists. The one order of tied candidates, which every part of the search that keeps one of two alike
+// follows (a transformer takes the first of those that rank alike for a point).
+bool named_before(const std::string& a, const std::string& b);
 
 std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup);
 // Whether the candidate's own area is the empty box: the common part of its parts' areas, which do not

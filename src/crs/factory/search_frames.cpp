@@ -141,6 +141,12 @@ bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* re
       c.operation = std::move(op).value();
     }
     if (!framed) continue;
+    // A superseded record's candidate serves only where no record nearer to current holds the point, at
+    // most pairs nowhere: the transformer compiles it when a point first takes it.
+    if (c.superseded != 0) {
+      out.push_back(std::move(c));
+      continue;
+    }
     if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
       out.push_back(std::move(c));
     } else {

@@ -12,6 +12,7 @@
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
 #include "crs/factory/vertical_leg.hpp"
+#include "crs/superseded_generations.hpp"
 
 namespace meridra::crs::detail {
 namespace {
@@ -104,7 +105,7 @@ std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, c
   for (const auto& [part, inverted] : parts) {
     c.ballpark = c.ballpark || part->ballpark;
     c.fallback = std::max(c.fallback, part->fallback);
-    c.superseded = std::max(c.superseded, part->superseded);
+    add_marks(c, marks_of(*part));
     if (part->ballpark && !part->accuracy.has_value()) continue;
     records = records.has_value() && part->accuracy.has_value() ? std::optional(*records + *part->accuracy)
                                                                 : std::nullopt;

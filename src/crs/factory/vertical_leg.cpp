@@ -6,6 +6,7 @@
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/superseded_generations.hpp"
 
 namespace meridra::crs {
 
@@ -109,7 +110,8 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
     }
   }
   c.ballpark = horizontal.ballpark;
-  c.superseded = std::max(horizontal.superseded, vertical.superseded);
+  add_marks(c, marks_of(horizontal));
+  add_marks(c, marks_of(vertical));
   c.recorded = horizontal.recorded && vertical.recorded;
   return c;
 }

@@ -42,5 +42,35 @@ TEST(SupersededGenerations, ShortestChainToACurrentRecord) {
   EXPECT_TRUE(superseded_generations({}).empty());
 }
 
+// A supersession by a record between other datums makes no chain: a record superseded so alone is marked
+// `elsewhere` with generation 0, one superseded by it is of generation 1, and one superseded both ways takes
+// its generation from its own datums' successor.
+TEST(SupersededGenerations, SupersessionsBetweenOtherDatumsMakeNoChain) {
+  const auto elsewhere = [](const char* code, const char* replacement) {
+    Supersession s = by("helmert_transformation", code, "helmert_transformation", replacement);
+    s.elsewhere = true;
+    return s;
+  };
+  // h1 by h9 elsewhere; h2 by h1; h3 by h9 elsewhere and by h4, which h5 supersedes elsewhere.
+  const SupersededSet g = superseded_generations({
+      elsewhere("1", "9"),
+      by("helmert_transformation", "2", "helmert_transformation", "1"),
+      elsewhere("3", "9"),
+      by("helmert_transformation", "3", "helmert_transformation", "4"),
+      elsewhere("4", "5"),
+  });
+  const auto marks = [&](const char* code) { return marks_in(g, {"helmert_transformation", code}); };
+  EXPECT_EQ(marks("1").generation, 0);
+  EXPECT_TRUE(marks("1").elsewhere);
+  EXPECT_EQ(marks("2").generation, 1);
+  EXPECT_FALSE(marks("2").elsewhere);
+  EXPECT_EQ(marks("3").generation, 1);
+  EXPECT_FALSE(marks("3").elsewhere);
+  EXPECT_EQ(marks("4").generation, 0);
+  EXPECT_TRUE(marks("4").elsewhere);
+  EXPECT_FALSE(marks("9").elsewhere);
+  EXPECT_EQ(marks("9").generation, 0);
+}
+
 }  // namespace
 }  // namespace meridra::crs

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "crs/superseded_generations.hpp"
 #include "db/allowed_authorities.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/lookup_order.hpp"
@@ -72,17 +73,19 @@ TEST(LookupInterface, DatumsExtentsAndSupersessions) {
   const std::shared_ptr<const crs::SupersededSet> superseded = embedded().superseded_set();
   EXPECT_EQ(superseded->size(), 332u);
   // By one of the same kind between the same CRSs; by a grid record (CH1903 to WGS 84 (2) by the CHENyx06
-  // grid, NAD27 to WGS 84 (80) by NADCON's); by one between other CRSs (LUREF to ETRS89 (5) by LUREF to
-  // ETRS89-LUX (7), Segara to WGS 84 (4) by ITRF2014 to Segara (1)). Each with its generation: CH1903 to
-  // WGS 84 (1) by (2), (2) by the grid record; LUREF to ETRS89 (1) by (3), (3) by (6), (6) by LUREF to
-  // ETRS89-LUX (8); Camacupa 1948 to WGS 84 (4) by (7), (7) by (10); Amersfoort to WGS 84 (1) by (2), (2) by
-  // (3), (3) by (4).
+  // grid, NAD27 to WGS 84 (80) by NADCON's); by one between other CRSs of the same datums (LUREF to ETRS89 (6)
+  // by LUREF to ETRS89-LUX [ETRF2000] (8), stated to ETRS89). Each with its generation: CH1903 to WGS 84 (1)
+  // by (2), (2) by the grid record; LUREF to ETRS89 (1) by (3), (3) by (6), (6) by (8); Camacupa 1948 to
+  // WGS 84 (4) by (7), (7) by (10); Amersfoort to WGS 84 (1) by (2), (2) by (3), (3) by (4). Superseded only
+  // by records between other datums, generation 0 and marked so: LUREF to ETRS89 (5) by LUREF to ETRS89-LUX
+  // (7), on the datum ETRS89-LUX; Segara to WGS 84 (4) by ITRF2014 to Segara (1).
   const std::pair<const char*, int> generations[] = {{"1112", 3}, {"1766", 1}, {"1753", 2}, {"15852", 1},
-                                                     {"9898", 1}, {"1838", 1}, {"1642", 3}, {"1321", 2}};
+                                                     {"9898", 0}, {"1838", 0}, {"1642", 3}, {"1321", 2}};
   for (const auto& [code, generation] : generations) {
-    const auto found = superseded->find({"helmert_transformation", code});
-    ASSERT_NE(found, superseded->end()) << code;
-    EXPECT_EQ(found->second, generation) << code;
+    ASSERT_NE(superseded->find({"helmert_transformation", code}), superseded->end()) << code;
+    const crs::SupersededMarks marks = crs::marks_in(*superseded, {"helmert_transformation", code});
+    EXPECT_EQ(marks.generation, generation) << code;
+    EXPECT_EQ(marks.elsewhere, generation == 0) << code;
   }
   EXPECT_EQ(superseded->count({"helmert_transformation", "7788"}), 0u);
   EXPECT_EQ(superseded->count({"grid_transformation", "7788"}), 0u);
@@ -168,7 +171,8 @@ TEST(LookupInterface, HelmertToWgs84AndHubPairs) {
   EXPECT_TRUE(embedded().helmert_to_wgs84("32631").empty());
   const auto osgb = embedded().helmert_to_wgs84("27700");
   ASSERT_FALSE(osgb.empty());
-  EXPECT_EQ(osgb.front().code, "1314");
+  EXPECT_EQ(osgb.front().helmert.code, "1314");
+  EXPECT_FALSE(osgb.front().reversed);
   const auto pairs = embedded().helmert_via_wgs84("6312", "6149");
   ASSERT_FALSE(pairs.empty());
   EXPECT_EQ(pairs.front(), (crs::DbHubPair{"4326", "1194", "1753"}));

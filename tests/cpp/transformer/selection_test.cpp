@@ -237,8 +237,9 @@ TEST(SelectCandidateForPoint, ASupersededRecordGivesWayToOneNearerToCurrentWhere
 }
 
 // The choice with superseded candidates is the plain choice among the candidates that give way to none
-// holding the point (crs::gives_way, pair by pair), over lists made at random, longer than the 64
-// candidates the choice keeps its tests of for.
+// holding the point (crs::gives_way, pair by pair: to a lower generation, or superseded elsewhere to an as
+// accurate one of the generation that is not), over lists made at random, longer than the 64 candidates the
+// choice keeps its tests of for.
 TEST(SelectCandidateForPoint, GivingWayIsThePairwiseRule) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -251,6 +252,7 @@ TEST(SelectCandidateForPoint, GivingWayIsThePairwiseRule) {
       f.area_key = f.extent ? crs::box_area(*f.extent) : std::numeric_limits<double>::max();
       if (unit(rng) < 0.8) f.accuracy = std::round(unit(rng) * 6) / 2;
       f.superseded = unit(rng) < 0.5 ? static_cast<std::uint8_t>(unit(rng) * 3) : 0;
+      f.superseded_elsewhere = unit(rng) < 0.25;
       f.recorded = unit(rng) < 0.6;
       f.fallback = unit(rng) < 0.15 ? 1 : 0;
       f.ballpark = unit(rng) < 0.1;
@@ -275,6 +277,7 @@ TEST(SelectCandidateForPoint, GivingWayIsThePairwiseRule) {
         if (gives_way || !holds(i)) continue;
         plain.push_back(facts[i]);
         plain.back().superseded = 0;
+        plain.back().superseded_elsewhere = false;
         at.push_back(i);
       }
       const std::optional<std::size_t> want = select_candidate_for_point(plain, lon, lat, {});

@@ -58,7 +58,8 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<std::string, crs::DbConcatenatedOperation> concatenated_codes;
   std::map<std::string, crs::OperationEndpoints> endpoints;
   std::map<std::string, Crs> crss;
-  std::map<std::string, std::vector<crs::DbHelmert>> to_wgs84;
+  // The records between a CRS's datum and WGS 84: stated to WGS 84, then stated from it.
+  std::map<std::string, std::vector<crs::DbHelmert>> to_wgs84, from_wgs84;
   std::map<std::string, std::vector<crs::DbHelmertRoute>> hub_routes;
   std::vector<crs::Supersession> superseded;
   std::map<std::string, std::string> three_d;
@@ -113,7 +114,12 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
     return find_one(endpoints, c);
   }
   std::optional<Crs> crs_by_code(const std::string& c) override { return find_one(crss, c); }
-  std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& c) override { return find_list(to_wgs84, c); }
+  std::vector<crs::DbHelmertStep> helmert_to_wgs84(const std::string& c) override {
+    std::vector<crs::DbHelmertStep> out;
+    for (crs::DbHelmert& r : find_list(to_wgs84, c)) out.push_back({std::move(r), false});
+    for (crs::DbHelmert& r : find_list(from_wgs84, c)) out.push_back({std::move(r), true});
+    return out;
+  }
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& c) override {
     return find_list(hub_routes, c);
   }
