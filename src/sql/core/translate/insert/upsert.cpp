@@ -32,8 +32,12 @@ EngineResult<UpsertAction> copy_action(const parser::UpsertDo& clause) {
   action.do_nothing = clause.nothing;
   std::size_t next_parameter = 1;
   for (const parser::SetClause& set : clause.sets) {
-    action.sets.push_back({set.col_names, parser::copy_expr(set.expr)});
-    MERIDRA_CHECK(rewrite_tree(action.sets.back().expr, next_parameter));
+    MERIDRA_TRY(std::vector<SetAssignment> assignments,
+                set_assignments(parser::SetClause{set.col_names, parser::copy_expr(set.expr)}));
+    for (SetAssignment& assigned : assignments) {
+      MERIDRA_CHECK(rewrite_tree(assigned.value, next_parameter));
+      action.sets.push_back(std::move(assigned));
+    }
   }
   if (clause.where_clause) {
     action.where_clause = parser::copy_expr(*clause.where_clause);
@@ -140,22 +144,20 @@ class UpsertUpdate {
     }
     std::vector<const parser::Expr*> new_value(n_, nullptr);
     const parser::Expr* new_rowid_expr = nullptr;
-    for (const parser::SetClause& set : action_.sets) {
-      for (const parser::Name& name : set.col_names) {
-        const std::string wanted = normalize_ident(name.text);
-        std::optional<std::size_t> position;
-        for (std::size_t i = 0; i < n_ && !position; ++i) {
-          if (table_.columns[i].name && equals_ignore_ascii_case(*table_.columns[i].name, wanted)) position = i;
-        }
-        if (!position) return Err{EngineError::parse("no such column in DO UPDATE SET: " + name.text)};
-        const Column& c = table_.columns[*position];
-        if (c.is_generated) return Err{EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\"")};
-        updated_columns_.push_back(*c.name);
-        if (c.is_rowid_alias) {
-          new_rowid_expr = &set.expr;
-        } else {
-          new_value[*position] = &set.expr;
-        }
+    for (const SetAssignment& set : action_.sets) {
+      const std::string wanted = normalize_ident(set.column.text);
+      std::optional<std::size_t> position;
+      for (std::size_t i = 0; i < n_ && !position; ++i) {
+        if (table_.columns[i].name && equals_ignore_ascii_case(*table_.columns[i].name, wanted)) position = i;
+      }
+      if (!position) return Err{EngineError::parse("no such column in DO UPDATE SET: " + set.column.text)};
+      const Column& c = table_.columns[*position];
+      if (c.is_generated) return Err{EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\"")};
+      updated_columns_.push_back(*c.name);
+      if (c.is_rowid_alias) {
+        new_rowid_expr = &set.value;
+      } else {
+        new_value[*position] = &set.value;
       }
     }
     new_first_ = b_.alloc_registers(n_ + 1);
