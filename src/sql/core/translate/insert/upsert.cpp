@@ -5,6 +5,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
+#include "sql/core/translate/insert/target_references.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
@@ -132,10 +133,9 @@ class UpsertUpdate {
   EngineStatus compute_new_row() {
     // The target as the clause's one table: a subquery reads the existing row's columns as an enclosing
     // query's, from the registers that hold it.
-    TableReferences refs;
-    refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(site_.table),
-                                       table_.name, parser::TableReferenceId{b_.next_table_reference_id++},
-                                       std::nullopt, {}, false, false, std::nullopt});
+    TableReferences refs =
+        insert_target_references(site_.table, parser::TableReferenceId{b_.next_table_reference_id++});
+    add_insert_target_alias(refs, action_.target_alias);
     const RowRegisterBinding existing(site_.env, refs.joined_tables.front(), old_rowid_, old_first_);
     if (action_.where_clause) {
       const std::size_t w = b_.alloc_register();

@@ -42,6 +42,8 @@ EngineResult<std::optional<Match>> unique_match(const Tables& tables, std::strin
   for (auto& t : tables) {
     auto pos = find_column(t.table.column_list(), name);
     if (!pos) continue;
+    // One table under two names (an INSERT's target and its alias) is one match.
+    if (found && found->table == t.internal_id) continue;
     const bool merged = merged_by_using(using_names_of(t), name);
     if (found) {
       if (merged) continue;
