@@ -8,6 +8,7 @@
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
 #include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/set_assignments.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
@@ -57,32 +58,21 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
 
   bool rowid_assigned = false;
   for (parser::SetClause& set : stmt.sets) {
-    const auto& names = set.col_names.names();
-    std::vector<parser::Expr> values;
-    if (names.size() == 1) {
-      values.push_back(std::move(set.expr));
-    } else {
-      auto* row = std::get_if<parser::Expr::Parenthesized>(&set.expr.v);
-      if (!row || row->exprs.size() != names.size()) {
-        return Err{EngineError::parse(std::to_string(names.size()) + " columns assigned " +
-                                      (row ? std::to_string(row->exprs.size()) : std::string("1")) + " values")};
-      }
-      values = std::move(row->exprs);
-    }
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      MERIDRA_TRY(std::optional<std::size_t> position, column_position(table, names[k], written));
-      MERIDRA_CHECK(bind_column_references(values[k], BindingContext{plan.table_references, nullptr, schema}));
+    MERIDRA_TRY(std::vector<SetAssignment> assignments, set_assignments(std::move(set)));
+    for (SetAssignment& assigned : assignments) {
+      MERIDRA_TRY(std::optional<std::size_t> position, column_position(table, assigned.column, written));
+      MERIDRA_CHECK(bind_column_references(assigned.value, BindingContext{plan.table_references, nullptr, schema}));
       if (!position) {
         rowid_assigned = true;
-        plan.rowid_value = std::move(values[k]);
+        plan.rowid_value = std::move(assigned.value);
         continue;
       }
       rowid_assigned = rowid_assigned || table.column_list()[*position].is_rowid_alias;
       // A column assigned more than once takes its rightmost value.
       auto same = std::find_if(plan.set_clauses.begin(), plan.set_clauses.end(),
                                [&](const auto& set_clause) { return set_clause.first == *position; });
-      if (same != plan.set_clauses.end()) same->second = std::move(values[k]);
-      else plan.set_clauses.emplace_back(*position, std::move(values[k]));
+      if (same != plan.set_clauses.end()) same->second = std::move(assigned.value);
+      else plan.set_clauses.emplace_back(*position, std::move(assigned.value));
     }
   }
   if (stmt.returning) {

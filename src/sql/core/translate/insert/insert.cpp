@@ -1,11 +1,11 @@
 #include "sql/core/translate/insert/insert.hpp"
 
-#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
+#include "sql/core/translate/insert/target_references.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
 #include "sql/core/translate/write/returning.hpp"
@@ -82,13 +82,11 @@ EngineResult<InsertTargetBindings> bind_insert_target(const Schema& schema, cons
   MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
   bound.checks = std::move(checks);
   if (stmt.returning || !bound.checks.empty()) {
-    // Known by its folded name, as a qualifier looks it up: a CHECK's t.c and RETURNING's "T".c find it
-    // however the INSERT spells the table.
-    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table),
-                       normalize_ident(stmt.tbl_name.name.text),
-                       parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
-    bound.refs.push_joined_table(std::move(target));
+    // A CHECK's t.c and RETURNING's "T".c find it however the INSERT spells the table; RETURNING's x.c
+    // finds it by the INSERT's alias.
+    bound.refs = insert_target_references(table, parser::TableReferenceId{b.next_table_reference_id++});
     MERIDRA_CHECK(bind_check_constraints(bound.checks, schema, bound.refs));
+    add_insert_target_alias(bound.refs, stmt.tbl_name.alias);
   }
   if (stmt.returning) {
     MERIDRA_TRY(auto columns, bind_returning(schema, bound.refs, *stmt.returning));

@@ -5,6 +5,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
+#include "sql/core/translate/insert/target_references.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
@@ -32,8 +33,12 @@ EngineResult<UpsertAction> copy_action(const parser::UpsertDo& clause) {
   action.do_nothing = clause.nothing;
   std::size_t next_parameter = 1;
   for (const parser::SetClause& set : clause.sets) {
-    action.sets.push_back({set.col_names, parser::copy_expr(set.expr)});
-    MERIDRA_CHECK(rewrite_tree(action.sets.back().expr, next_parameter));
+    MERIDRA_TRY(std::vector<SetAssignment> assignments,
+                set_assignments(parser::SetClause{set.col_names, parser::copy_expr(set.expr)}));
+    for (SetAssignment& assigned : assignments) {
+      MERIDRA_CHECK(rewrite_tree(assigned.value, next_parameter));
+      action.sets.push_back(std::move(assigned));
+    }
   }
   if (clause.where_clause) {
     action.where_clause = parser::copy_expr(*clause.where_clause);
@@ -128,10 +133,9 @@ class UpsertUpdate {
   EngineStatus compute_new_row() {
     // The target as the clause's one table: a subquery reads the existing row's columns as an enclosing
     // query's, from the registers that hold it.
-    TableReferences refs;
-    refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(site_.table),
-                                       table_.name, parser::TableReferenceId{b_.next_table_reference_id++},
-                                       std::nullopt, {}, false, false, std::nullopt});
+    TableReferences refs =
+        insert_target_references(site_.table, parser::TableReferenceId{b_.next_table_reference_id++});
+    add_insert_target_alias(refs, action_.target_alias);
     const RowRegisterBinding existing(site_.env, refs.joined_tables.front(), old_rowid_, old_first_);
     if (action_.where_clause) {
       const std::size_t w = b_.alloc_register();
@@ -140,22 +144,20 @@ class UpsertUpdate {
     }
     std::vector<const parser::Expr*> new_value(n_, nullptr);
     const parser::Expr* new_rowid_expr = nullptr;
-    for (const parser::SetClause& set : action_.sets) {
-      for (const parser::Name& name : set.col_names) {
-        const std::string wanted = normalize_ident(name.text);
-        std::optional<std::size_t> position;
-        for (std::size_t i = 0; i < n_ && !position; ++i) {
-          if (table_.columns[i].name && equals_ignore_ascii_case(*table_.columns[i].name, wanted)) position = i;
-        }
-        if (!position) return Err{EngineError::parse("no such column in DO UPDATE SET: " + name.text)};
-        const Column& c = table_.columns[*position];
-        if (c.is_generated) return Err{EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\"")};
-        updated_columns_.push_back(*c.name);
-        if (c.is_rowid_alias) {
-          new_rowid_expr = &set.expr;
-        } else {
-          new_value[*position] = &set.expr;
-        }
+    for (const SetAssignment& set : action_.sets) {
+      const std::string wanted = normalize_ident(set.column.text);
+      std::optional<std::size_t> position;
+      for (std::size_t i = 0; i < n_ && !position; ++i) {
+        if (table_.columns[i].name && equals_ignore_ascii_case(*table_.columns[i].name, wanted)) position = i;
+      }
+      if (!position) return Err{EngineError::parse("no such column in DO UPDATE SET: " + set.column.text)};
+      const Column& c = table_.columns[*position];
+      if (c.is_generated) return Err{EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\"")};
+      updated_columns_.push_back(*c.name);
+      if (c.is_rowid_alias) {
+        new_rowid_expr = &set.value;
+      } else {
+        new_value[*position] = &set.value;
       }
     }
     new_first_ = b_.alloc_registers(n_ + 1);

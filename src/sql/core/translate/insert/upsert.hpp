@@ -16,6 +16,7 @@
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
 #include "sql/core/translate/write/conflict_actions.hpp"
+#include "sql/core/translate/write/set_assignments.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/parser/ast/statement.hpp"
 
@@ -24,7 +25,7 @@ namespace quorl::core {
 struct UpsertAction {
   std::size_t clause = 0;  // its place in the chain: a row's conflicts are answered by the first clause
   bool do_nothing = true;
-  std::vector<parser::SetClause> sets;  // DO UPDATE
+  std::vector<SetAssignment> sets;  // DO UPDATE
   std::optional<parser::Expr> where_clause;
   // The name the INSERT gives its target (INSERT INTO t AS x): DO UPDATE reads the existing row as x.c too.
   std::optional<parser::Name> target_alias;

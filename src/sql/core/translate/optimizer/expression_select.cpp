@@ -1,6 +1,7 @@
 #include "sql/core/translate/optimizer/expression_select.hpp"
 
 #include "sql/core/translate/optimizer/nested_optimization.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -28,10 +29,10 @@ EngineResult<SelectPlan> plan_expression_select(const Schema& schema, const Exte
                                                 const parser::Select& select) {
   std::vector<OuterQueryReference> outer;
   for (auto& t : enclosing.joined_tables) {
-    outer.push_back(OuterQueryReference{t.identifier, t.internal_id, t.table, ColumnUsedMask{}});
+    outer.push_back(OuterQueryReference{t.identifier, t.internal_id, t.table, ColumnUsedMask{}, using_names_of(t)});
   }
   for (auto& o : enclosing.outer_query_refs) {
-    outer.push_back(OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}});
+    outer.push_back(OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}, o.using_names});
   }
   // The subquery sees the common table expressions its enclosing query saw.
   PlanningContext ctx{schema, extensions, counter, enclosing.ctes};

@@ -121,6 +121,9 @@ struct OuterQueryReference {
   TableReferenceId internal_id;
   Table table;
   ColumnUsedMask col_used_mask;
+  // The USING list of the table's join in its own query (see using_names_of): a bare name of one of those
+  // columns binds to the left table's, in a subquery too.
+  std::optional<parser::DistinctNames> using_names;
 };
 
 // The common table expressions a FROM clause may name: a list, the latest definition first, each node

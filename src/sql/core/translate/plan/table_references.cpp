@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
+#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -59,6 +61,18 @@ std::string PlanRenderContext::table_identifier(TableReferenceId id) const {
 
 std::string PlanRenderContext::column_name(TableReferenceId id, std::size_t column) const {
   return find_table_reference_by_internal_id(levels_, id, column);
+}
+
+const std::optional<parser::DistinctNames>& using_names_of(const JoinedTable& t) {
+  static const std::optional<parser::DistinctNames> none;
+  return t.join_info ? t.join_info->using_names : none;
+}
+
+bool merged_by_using(const std::optional<parser::DistinctNames>& using_names, std::string_view column_name) {
+  if (!using_names) return false;
+  return std::any_of(using_names->begin(), using_names->end(), [&](const parser::Name& n) {
+    return equals_ignore_ascii_case(normalize_ident(n.text), column_name);
+  });
 }
 
 std::optional<std::size_t> rowid_alias_column(const Table& table) {

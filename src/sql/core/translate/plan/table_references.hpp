@@ -52,6 +52,15 @@ bool index_is_covering(const JoinedTable& table, const Index& index);
 // The access path reads through an index that covers the table.
 bool reads_from_covering_index(const JoinedTable& table);
 
+// The USING list of the table's join (written, or made by NATURAL); none for a table joined otherwise.
+const std::optional<parser::DistinctNames>& using_names_of(const JoinedTable& t);
+
+// Whether the USING list merges the table's column `column_name` (normalised) into the same-named column
+// of a table to its left. The pair is one column: `*` lists it once, from the left table, and a bare name
+// of it binds to the left table's column, which holds the value on every row (a LEFT JOIN's right column
+// is NULL where no right row matched).
+bool merged_by_using(const std::optional<parser::DistinctNames>& using_names, std::string_view column_name);
+
 // The first column of the table that is the rowid alias.
 std::optional<std::size_t> rowid_alias_column(const Table& table);
 

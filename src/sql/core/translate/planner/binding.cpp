@@ -30,15 +30,27 @@ struct Match {
   bool rowid_alias;
 };
 
-// The single match of `name` among `tables`, none, or "Column {} is ambiguous".
+const std::optional<parser::DistinctNames>& using_names_of(const OuterQueryReference& o) { return o.using_names; }
+
+// The single match of `name` among `tables`, none, or "Column {} is ambiguous". A column that a USING
+// join merges into a left table's column is not a match of its own: the left table's column answers
+// (were it missing, which planning rules out, the merged one would stand in).
 template <class Tables>
 EngineResult<std::optional<Match>> unique_match(const Tables& tables, std::string_view name, std::string_view written) {
   std::optional<Match> found;
+  bool found_merged = false;
   for (auto& t : tables) {
     auto pos = find_column(t.table.column_list(), name);
     if (!pos) continue;
-    if (found) return Err{EngineError::parse("Column " + std::string(written) + " is ambiguous")};
+    // One table under two names (an INSERT's target and its alias) is one match.
+    if (found && found->table == t.internal_id) continue;
+    const bool merged = merged_by_using(using_names_of(t), name);
+    if (found) {
+      if (merged) continue;
+      if (!found_merged) return Err{EngineError::parse("Column " + std::string(written) + " is ambiguous")};
+    }
     found = Match{t.internal_id, *pos, t.table.column_list()[*pos].is_rowid_alias};
+    found_merged = merged;
   }
   return found;
 }

@@ -2,7 +2,9 @@
 // a resolved reference to a table of the statement (Expr::Column, Expr::RowId) or a copy of a result
 // column's expression when it names a result-column alias; each column read is recorded in its table's
 // used-column mask. Bare names search the joined tables, then the outer query references, then the
-// result-column aliases. Subqueries are not entered (they bind when they are planned).
+// result-column aliases; a column that a USING or NATURAL join merges into a left table's column is no
+// match of its own (the left table's column answers). Subqueries are not entered (they bind when they are
+// planned).
 #pragma once
 
 #include <optional>

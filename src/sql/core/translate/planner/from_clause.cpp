@@ -59,6 +59,9 @@ struct FromPlanner {
   PlanningContext& ctx;
   std::vector<WhereTerm>& terms;
   TableReferences& refs;
+  // The first table of the parenthesized join being planned (0 outside any): the left side of a join
+  // inside one is the tables of that join alone.
+  std::size_t group_start = 0;
 
   EngineStatus plan_view(const View& view, std::string identifier) {
     if (ctx.counter.view_depth >= TableReferenceCounter::kMaxViewDepth) {
@@ -227,11 +230,17 @@ struct FromPlanner {
           else {
             if (s.alias) return Err{EngineError::parse("table alias is not allowed on a parenthesized join")};
             if (!s.from || !s.from->select) return Err{EngineError::parse("empty parenthesized join")};
-            MERIDRA_CHECK(plan_source(std::move(*s.from->select)));
-            if (s.from->joins) {
-              for (auto& j : *s.from->joins) MERIDRA_CHECK(plan_join(std::move(j)));
+            const std::size_t enclosing_start = group_start;
+            group_start = refs.joined_tables.size();
+            EngineStatus planned = plan_source(std::move(*s.from->select));
+            if (planned.ok() && s.from->joins) {
+              for (auto& j : *s.from->joins) {
+                planned = plan_join(std::move(j));
+                if (!planned.ok()) break;
+              }
             }
-            return Unit{};
+            group_start = enclosing_start;
+            return planned;
           }
         },
         source.v);
@@ -239,7 +248,7 @@ struct FromPlanner {
 
   // The first left table (FROM order) with a column of that name, and the column's position.
   std::optional<std::pair<std::size_t, std::size_t>> left_column(std::size_t right_pos, const std::string& name) {
-    for (std::size_t t = 0; t < right_pos; ++t) {
+    for (std::size_t t = group_start; t < right_pos; ++t) {
       auto& cols = refs.joined_tables[t].table.column_list();
       for (std::size_t c = 0; c < cols.size(); ++c) {
         if (cols[c].name && *cols[c].name == name) return std::make_pair(t, c);
@@ -277,6 +286,7 @@ struct FromPlanner {
   }
 
   EngineStatus plan_join(parser::JoinedSelectTable join) {
+    const std::size_t right_first = refs.joined_tables.size();
     MERIDRA_CHECK(plan_source(std::move(join.table)));
     const std::size_t right_pos = refs.joined_tables.size() - 1;
     bool outer = false, natural = false;
@@ -294,10 +304,19 @@ struct FromPlanner {
     if (natural && join.constraint) {
       return Err{EngineError::parse("NATURAL JOIN cannot be combined with ON or USING clause")};
     }
+    // A parenthesized join of several tables on the right: an inner join onto it is a join onto each of
+    // its tables, which keep their own joins (a LEFT JOIN inside stays one). The nested loops cannot
+    // keep its rows unmatched as a whole, nor tell which of its tables gives a USING column.
+    if (right_pos > right_first) {
+      if (outer) return Err{EngineError::parse("LEFT JOIN onto a parenthesized join is not supported")};
+      if (natural || (join.constraint && !join.constraint->is_on())) {
+        return Err{EngineError::parse("USING or NATURAL JOIN onto a parenthesized join is not supported")};
+      }
+    }
     std::optional<parser::DistinctNames> using_names;
     if (natural) {
       std::set<std::string> left_names;
-      for (std::size_t t = 0; t < right_pos; ++t) {
+      for (std::size_t t = group_start; t < right_pos; ++t) {
         for (auto& c : refs.joined_tables[t].table.column_list()) {
           if (c.name && !c.hidden) left_names.insert(*c.name);
         }
@@ -323,7 +342,7 @@ struct FromPlanner {
       }
     }
     if (using_names) MERIDRA_CHECK(plan_using(*using_names, right_pos, outer));
-    refs.joined_tables[right_pos].join_info = JoinInfo{outer, std::move(using_names)};
+    if (right_pos == right_first) refs.joined_tables[right_pos].join_info = JoinInfo{outer, std::move(using_names)};
     return Unit{};
   }
 };

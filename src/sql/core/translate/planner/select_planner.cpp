@@ -30,15 +30,6 @@ Expr column_reference(const JoinedTable& t, std::size_t pos) {
   return Expr{Expr::Column{std::nullopt, t.internal_id, pos, t.table.column_list()[pos].is_rowid_alias}};
 }
 
-// The USING names (normalised) that hide the right table's copies of the common columns in `*`.
-std::vector<std::string> using_names_of(const JoinedTable& t) {
-  std::vector<std::string> out;
-  if (t.join_info && t.join_info->using_names) {
-    for (auto& n : *t.join_info->using_names) out.push_back(normalize_ident(n.text));
-  }
-  return out;
-}
-
 // A subquery anywhere in the SELECT may read any column of its tables.
 void mark_tables_read_by_subqueries(SelectPlan& plan) {
   bool found = false;
@@ -97,10 +88,10 @@ struct OneSelectPlanner {
 
   EngineStatus add_star() {
     for (auto& t : plan.table_references.joined_tables) {
-      auto hidden = using_names_of(t);
+      const auto& using_names = using_names_of(t);
       auto& cols = t.table.column_list();
       for (std::size_t i = 0; i < cols.size(); ++i) {
-        if (keep_column_in_star(cols[i], hidden.empty() ? nullptr : &hidden)) {
+        if (keep_column_in_star(cols[i], nullptr) && !(cols[i].name && merged_by_using(using_names, *cols[i].name))) {
           plan.result_columns.push_back(
               ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}, std::nullopt});
         }
@@ -205,7 +196,7 @@ struct OneSelectPlanner {
     if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
     for (auto& o : outer) {
       plan.table_references.outer_query_refs.push_back(
-          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask});
+          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask, o.using_names});
     }
     plan.table_references.ctes = ctx.ctes;
     MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), plan.where_clause, plan.table_references));
