@@ -7,22 +7,27 @@
 
 #include "crs/compared_form.hpp"
 #include "crs/datum_name_key.hpp"
+#include "crs/definition_match.hpp"
 #include "crs/ensemble_kin.hpp"
 #include "crs/geodetic_datums.hpp"
 #include "crs/identification_match.hpp"
-#include "crs/identify.hpp"
 #include "crs/named_datums.hpp"
+#include "crs/stamp_holds.hpp"
 
 namespace meridra::crs {
 namespace {
 
 // A geodetic CRS in a CRS, with the identifier that stands for it (its own, else that of the CRS it is the
-// base of: a projected CRS's code names its base's datum as well) and the geographic, projected or
-// geocentric CRS it is part of, which identification may know by its definition alone (none in a bound or
-// derived projected CRS, which identification does not search).
+// base of: a projected CRS's code names its base's datum as well), the CRS that identifier is the stamp of
+// (null where it is the geodetic CRS's own within a projected CRS, or the base's, a projected CRS of its
+// own, within a derived projected CRS), and the geographic, projected or geocentric CRS it is part of, which
+// identification may know by its definition alone (none in a bound or derived projected CRS, which
+// identification does not search).
 struct GeodeticPart {
   const GeodeticCrs* geodetic;
   const std::optional<Identifier>* id;
+  const Crs* stamped;
+  const ProjectedCrs* stamped_projected;
   const Crs* searched;
 };
 
@@ -52,7 +57,8 @@ class GeodeticParts {
 
 void geodetic_parts(const Crs& crs, GeodeticParts& out, bool searched = true) {
   const auto part = [&](const GeodeticCrs& g, const std::optional<Identifier>& outer) {
-    return GeodeticPart{&g, g.identifier.has_value() ? &g.identifier : &outer, searched ? &crs : nullptr};
+    const bool own = g.identifier.has_value() && &g.identifier != &outer;
+    return GeodeticPart{&g, own ? &g.identifier : &outer, own ? nullptr : &crs, nullptr, searched ? &crs : nullptr};
   };
   switch (crs.kind()) {
     case CrsKind::Geographic:
@@ -64,8 +70,9 @@ void geodetic_parts(const Crs& crs, GeodeticParts& out, bool searched = true) {
       break;
     case CrsKind::DerivedProjected: {
       const ProjectedCrs& base = crs.as_derived_projected()->base;
-      const std::optional<Identifier>& id = base.base.identifier.has_value() ? base.base.identifier : base.identifier;
-      out.push_back(GeodeticPart{&base.base, &id, nullptr});
+      const bool own = base.base.identifier.has_value();
+      out.push_back(GeodeticPart{&base.base, own ? &base.base.identifier : &base.identifier, nullptr,
+                                 own ? nullptr : &base, nullptr});
       break;
     }
     case CrsKind::Compound:
@@ -102,6 +109,56 @@ std::optional<std::string> datum_of_code(const std::string& code, DatabaseLookup
   return lookup.datum_code(code);
 }
 
+// The part's identifier where its stamp holds (stamp_holds of the CRS it stamps, base_stamp_holds of a
+// projected CRS's base's own), else none: a stamp that does not hold says nothing of the part, which is then
+// what the same text without that identifier is. DHDN's 4314 on the International 1924 figure, or on a prime
+// meridian of its own, took DHDN's records while no route counted it as 4314.
+const std::optional<Identifier>& counted_id(const GeodeticPart& part, DatabaseLookup& lookup) {
+  static const std::optional<Identifier> kNone;
+  if (!epsg_code_of(*part.id).has_value()) return *part.id;
+  bool holds = false;
+  if (part.stamped != nullptr) {
+    holds = stamp_holds(*part.stamped, lookup);
+  } else if (part.stamped_projected != nullptr) {
+    holds = stamp_holds(Crs(*part.stamped_projected), lookup);
+  } else {
+    holds = base_stamp_holds(*part.geodetic, lookup);
+  }
+  return holds ? *part.id : kNone;
+}
+
+// The EPSG code of the dataset's datum that a geodetic CRS is on by what it states: the datum's or its
+// ensemble's own EPSG identifier (identified_datum_code), or the datum of the code `stamp` counted on it
+// (counted_id) where that datum is the identified one's ensemble kin (crs/ensemble_kin.hpp: ETRS89, 6258,
+// stamped with ETRS89 / Austria Lambert's 3416 is on 3416's ETRS89-AUT [2002]); without an identifier, the
+// datum of that code, which holds only where the datum's keyword or name names it, its ensemble kin or none
+// of the dataset (a text on NAD83(HARN) stamped EPSG:4269 is on NAD83(HARN)); else the one a built-in datum
+// keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a name of it (ESRI's among
+// them, crs/esri_geographic_names.hpp) has the key of the datum's name (datum_name_key) on the datum's
+// figure. None otherwise: a name no datum of that figure has, or several have alike.
+std::optional<std::string> stated_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& stamp,
+                                             DatabaseLookup& lookup) {
+  const GeodeticDatum& datum = geodetic.datum;
+  const std::optional<std::string> own = identified_datum_code(datum, lookup);
+  if (auto crs_code = epsg_code_of(stamp)) {
+    if (!own.has_value()) {
+      if (std::optional<std::string> code = lookup.datum_code(*crs_code)) return code;
+    } else if (std::optional<std::string> code = datum_of_code(*crs_code, lookup);
+               code.has_value() && *code != *own && ensemble_kin(*own, *code, lookup)) {
+      // The CRS of the code is on a member of the ensemble the datum's identifier names (or the other way
+      // round), and is the CRS stamped: its datum is the member's.
+      return code;
+    }
+  }
+  if (own.has_value()) return own;
+  if (datum.datum_keyword.has_value()) {
+    if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
+  }
+  const std::vector<std::string> named = datums_named_on_figure(datum, lookup);
+  if (named.size() == 1) return *named.begin();
+  return std::nullopt;
+}
+
 // The datum of a projected CRS's own code where it is ensemble kin of `found`, the datum its base states,
 // and the CRS is its code's (stamp_holds): GDAL's ETRS89 / Austria Lambert, stamped 3416 on a base stamped
 // 4258 on ETRS89, is on 3416's ETRS89-AUT [2002].
@@ -116,17 +173,19 @@ std::optional<std::string> own_code_kin(const GeodeticPart& part, const std::str
   return coded;
 }
 
-// The dataset datum of a part: as dataset_datum_code finds it, else, for a datum that has no name and states
-// no shift (a PROJ string's: the British National Grid's "+proj=tmerc ... +ellps=airy"), that of the
-// database CRS identification finds the CRS to be, whose records it then takes.
+// The dataset datum a part computes on (computed_datum): as stated_datum_code finds it with the part's
+// counted identifier, else, for a datum that has no name and states no shift (a PROJ string's: the British
+// National Grid's "+proj=tmerc ... +ellps=airy"), that of the database CRS identification finds the CRS to
+// be, whose records it then takes.
 std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup) {
+  const std::optional<Identifier>& id = counted_id(part, lookup);
   // A deprecated CRS of the dataset takes no records of its datum's current CRSs (EPSG:66266405, "Piton des
   // Neiges (deg)", gets the ballpark where EPSG:4626 on its datum gets its datum shift): it is a datum of its
   // own, which a text takes by naming its code.
-  if (std::optional<std::string> code = epsg_code_of(*part.id); code.has_value() && !lookup.crs_is_current(*code)) {
+  if (std::optional<std::string> code = epsg_code_of(id); code.has_value() && !lookup.crs_is_current(*code)) {
     return "CRS " + *code;
   }
-  if (std::optional<std::string> code = dataset_datum_code(*part.geodetic, *part.id, lookup)) {
+  if (std::optional<std::string> code = stated_datum_code(*part.geodetic, id, lookup)) {
     if (std::optional<std::string> kin = own_code_kin(part, *code, lookup)) return kin;
     return code;
   }
@@ -134,9 +193,9 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
   const std::string key = datum_name_key(d.name);
   const bool unnamed = key.empty() || key == "unknown";
   if (part.searched == nullptr || !unnamed || d.towgs84.has_value() || d.nadgrids.has_value()) return std::nullopt;
-  const std::optional<IdentifyCandidate> found = identify_by_definition(*part.searched, lookup, kOneDatum);
+  const std::optional<DefinitionMatch> found = geodetic_crs_by_definition(*part.searched, lookup, kOneDatum);
   if (!found.has_value()) return std::nullopt;
-  return lookup.datum_code(found->code);
+  return lookup.datum_code(found->candidate.code);
 }
 
 // Whether a part without a code of its own, on a datum `stated` of which `other` is ensemble kin, is by its
@@ -145,11 +204,12 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
 // identification finds it where the definition leaves one realization.
 bool identified_on_kin(const GeodeticPart& part, const std::string& stated, const std::string& other,
                        DatabaseLookup& lookup) {
-  if (part.searched == nullptr || epsg_code_of(*part.id).has_value() || !ensemble_kin(stated, other, lookup)) {
+  if (part.searched == nullptr || epsg_code_of(counted_id(part, lookup)).has_value() ||
+      !ensemble_kin(stated, other, lookup)) {
     return false;
   }
-  const std::optional<IdentifyCandidate> found = identify_by_definition(*part.searched, lookup, kOneDatum);
-  return found.has_value() && datum_of_code(found->code, lookup) == other;
+  const std::optional<DefinitionMatch> found = geodetic_crs_by_definition(*part.searched, lookup, kOneDatum);
+  return found.has_value() && datum_of_code(found->candidate.code, lookup) == other;
 }
 
 // The dataset datums of two counterparts, `a` and `b`, where known: the datums are the same where they are.
@@ -175,28 +235,11 @@ const std::vector<std::optional<std::string>>& kept_datums(const Crs& crs, const
 
 }  // namespace
 
-std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
-                                              DatabaseLookup& lookup) {
-  const GeodeticDatum& datum = geodetic.datum;
-  const std::optional<std::string> own = identified_datum_code(datum, lookup);
-  if (auto crs_code = epsg_code_of(crs_id)) {
-    if (!own.has_value()) {
-      // A code whose datum is another than the one the CRS names is not the CRS's.
-      if (auto code = stamped_code_datum(datum, *crs_code, lookup)) return code;
-    } else if (std::optional<std::string> code = datum_of_code(*crs_code, lookup);
-               code.has_value() && *code != *own && ensemble_kin(*own, *code, lookup)) {
-      // The CRS of the code is on a member of the ensemble the datum's identifier names (or the other way
-      // round), and is the CRS stamped: its datum is the member's.
-      return code;
-    }
-  }
-  if (own.has_value()) return own;
-  if (datum.datum_keyword.has_value()) {
-    if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
-  }
-  const std::vector<std::string> named = datums_named_on_figure(datum, lookup);
-  if (named.size() == 1) return *named.begin();
-  return std::nullopt;
+std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup) {
+  GeodeticParts parts;
+  geodetic_parts(crs, parts);
+  if (parts.size() != 1) return std::nullopt;
+  return datum_of_part(parts[0], lookup);
 }
 
 bool same_definitions(const Crs& a, const Crs& b) { return Crs::is_equivalent(a, b, Crs::KeywordNullShifts::Aside); }

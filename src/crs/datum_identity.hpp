@@ -14,17 +14,26 @@
 
 namespace meridra::crs {
 
-// The EPSG code of the dataset's datum that a geodetic CRS (the whole CRS, for its code) is on: the
-// datum's or its ensemble's own EPSG identifier (identified_datum_code), or the datum of the CRS's EPSG code
-// where that datum is the identified one's ensemble kin (crs/ensemble_kin.hpp: ETRS89, 6258, stamped with
-// ETRS89 / Austria Lambert's 3416 is on 3416's ETRS89-AUT [2002]); without an identifier, the datum of the
-// CRS's EPSG code, where the datum's keyword or name names none of the dataset, that one or its ensemble
-// kin (a text on NAD83(HARN) stamped EPSG:4269 is on NAD83(HARN)); else the one a built-in datum keyword
-// stands for ("+datum=potsdam"); else the one datum of the dataset that a name of it (ESRI's among them,
-// crs/esri_geographic_names.hpp) has the key of the datum's name (datum_name_key) on the datum's figure.
-// None otherwise: a name no datum of that figure has, or several have alike.
-std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
-                                              DatabaseLookup& lookup);
+// What datum each geodetic part of a CRS computes on (a geographic or geocentric CRS, a projected CRS's
+// base, each of a compound CRS's, a bound CRS's source and target) is decided here, for every route that asks:
+// `==` below, identification of a compound CRS by its parts, and through the same stamp test (stamp_holds,
+// crs/stamp_holds.hpp) to_epsg, repr, the area of use and the codes the operation search takes. An EPSG code
+// stamped on the part (its own, else that of the CRS it is the base of) counts only where its stamp holds:
+// the code's CRS computes as the text does (figure, prime meridian, units, map) and is on the datum the text
+// states. A stamp that does not hold says nothing, and the part is on what the same text without it states.
+//
+// computed_datum: the EPSG code of the dataset's datum a CRS of one geodetic part (geographic, geocentric,
+// projected) computes on: the datum's or its ensemble's own EPSG identifier (identified_datum_code), or the
+// datum of its counted code where that is the identified one's ensemble kin (ETRS89, 6258, stamped with
+// ETRS89 / Austria Lambert's 3416 is on 3416's ETRS89-AUT [2002]); without one, the datum of its counted code
+// (which counts only on the datum it states: a text on NAD83(HARN) stamped 4269 is on NAD83(HARN)); else
+// the one a built-in datum keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a
+// name of it (ESRI's among them, crs/esri_geographic_names.hpp) has the key of the datum's name
+// (datum_name_key) on the datum's figure; else, for a datum without a name or shift (a PROJ string's), that
+// of the database CRS identification finds the CRS to be on the one datum that fits it. A stamped code the
+// dataset holds as deprecated is a datum of its own ("CRS " and the code). None otherwise (a name no datum of
+// that figure has, or several have alike), and for CRSs of other kinds or of several geodetic parts.
+std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup);
 
 // Crs::is_equivalent, and each geodetic datum of one (a projected CRS's base, a compound CRS's horizontal
 // part, a bound CRS's source and target) is the same datum as its counterpart in the other: the same
@@ -48,7 +57,8 @@ bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
 // The same for a lookup whose answers never change while `contents` (not 0) names them: the datums found
 // are kept with each CRS for those contents (Crs::compared_form) and read from there at later comparisons.
 // With contents 0 the datums are looked up at each call.
-// requires: same_definitions(a, b); every lookup given with one `contents` answers alike.
+// requires: same_definitions(a, b), or parts that identification found the same (same_for_identification,
+// crs/identification_match.hpp); every lookup given with one `contents` answers alike.
 bool on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup, std::uint64_t contents);
 
 }  // namespace meridra::crs

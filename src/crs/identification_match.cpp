@@ -5,10 +5,12 @@
 #include <string>
 
 #include "common/numbers.hpp"
+#include "crs/compared_form.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
+#include "crs/projected_unit.hpp"
 #include "engine/core/param_value.hpp"
 
 namespace meridra::crs {
@@ -88,11 +90,39 @@ bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y)
   return figures_agree(figure_key(x), figure_key(y));
 }
 
-bool computes_as_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
-  return a.conversion.method == b.conversion.method && same_ellipsoid_and_meridian(a.base.datum, b.base.datum) &&
-         same_ellipsoid_and_meridian(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
-         conversions_and_units_agree(a, b);
+// Whether the two maps are one: the same method (a UTM zone as its transverse Mercator), figure and prime
+// meridian, figure the map is computed on, parameters and unit. `x_owner` and `y_owner` are the CRSs whose
+// maps `x` and `y` are (the projected CRSs, or derived projected CRSs' bases): each map is read from the form
+// its CRS keeps (Crs::compared_form), which the dataset's CRS of a code keeps for the process and a text's
+// CRS for its life, so that a stamp checked at every build of a transformer copies neither CRS and reads no
+// parameter again.
+bool computes_as_projected(const ProjectedCrs& x, const Crs& x_owner, const ProjectedCrs& y, const Crs& y_owner) {
+  // A CRS made from its code, or from the code's text read back, states the code's map as the code does (the
+  // one method, parameters and PROJ entries, the unit in its axes where the code's view repeats it): it
+  // needs no form made, at every build of a transformer from a code.
+  if (x.conversion.method == y.conversion.method && x.conversion.parameters == y.conversion.parameters &&
+      x.coordinate_system == y.coordinate_system &&
+      same_but_unit_entries(x.conversion.proj_params, y.conversion.proj_params) &&
+      projected_linear_factor(x) == projected_linear_factor(y) &&
+      same_ellipsoid_and_meridian(x.base.datum, y.base.datum)) {
+    return true;
+  }
+  const ComparedMap* mx = x_owner.compared_form().map();
+  const ComparedMap* my = y_owner.compared_form().map();
+  if (mx == nullptr || my == nullptr || mx->method != my->method) return false;
+  const auto map_figure_key = [](const ProjectedCrs& p) {
+    const engine::Ellipsoid figure = map_figure(p);
+    return FigureKey{figure.a, figure.es, p.base.datum.prime_meridian.longitude * kRadToDeg};
+  };
+  if (!same_ellipsoid_and_meridian(x.base.datum, y.base.datum) ||
+      !figures_agree(map_figure_key(x), map_figure_key(y))) {
+    return false;
+  }
+  constexpr ParameterTolerance kExact = ParameterTolerance::Exact;
+  if (const std::optional<bool> agree = readings_agree(mx->readings, my->readings, kExact)) return *agree;
+  // The parameters the projections read, compared on the maps written out.
+  return conversions_and_units_agree(as_transverse_mercator(x), mx->readings, as_transverse_mercator(y), my->readings,
+                                     kExact);
 }
 
 }  // namespace
@@ -286,10 +316,11 @@ bool computes_as(const Crs& known_bound, const Crs& coded_bound) {
       return same_units_and_senses(known.as_geodetic()->coordinate_system, coded.as_geodetic()->coordinate_system) &&
              same_ellipsoid_and_meridian(known.as_geodetic()->datum, coded.as_geodetic()->datum);
     case CrsKind::Projected:
-      return computes_as_projected(*known.as_projected(), *coded.as_projected());
+      return computes_as_projected(*known.as_projected(), known, *coded.as_projected(), coded);
     case CrsKind::DerivedProjected:
       return known.as_derived_projected()->conversion.method == coded.as_derived_projected()->conversion.method &&
-             computes_as_projected(known.as_derived_projected()->base, coded.as_derived_projected()->base);
+             computes_as_projected(known.as_derived_projected()->base, known, coded.as_derived_projected()->base,
+                                   coded);
     case CrsKind::Compound: {
       const std::vector<Crs>& x = known.as_compound()->components;
       const std::vector<Crs>& y = coded.as_compound()->components;

@@ -13,6 +13,7 @@
 #include "crs/identifier.hpp"
 #include "crs/identify.hpp"
 #include "crs/named_datums.hpp"
+#include "crs/stamp_holds.hpp"
 #include "crs/stated_shift.hpp"
 
 namespace meridra::crs {
@@ -244,27 +245,26 @@ bool take_code_area(Crs& crs, DatabaseLookup& lookup) {
 }
 
 // Whether every code stamped on a part of the CRS (a projected CRS's base, a compound CRS's component, at any
-// depth) names the datum that part states, by the rule the CRS's own stamp is held to. The search reaches a
-// datum's records through such a part's code: NAD83's 4269 on a base that states NAD83(HARN) took NAD83's
-// operations, a metre from the CRS the whole text is.
+// depth) holds for that part (stamp_holds, base_stamp_holds), by the rule the CRS's own stamp is held to. The
+// search reaches a datum's records through such a part's code: NAD83's 4269 on a base that states
+// NAD83(HARN) took NAD83's operations, a metre from the CRS the whole text is.
 bool part_stamps_hold(const Crs& crs, DatabaseLookup& lookup) {
   if (const CompoundCrs* compound = crs.as_compound()) {
     return std::all_of(compound->components.begin(), compound->components.end(), [&lookup](const Crs& part) {
-      return (!epsg_code(part).has_value() || stamped_datum_holds(part, lookup)) && part_stamps_hold(part, lookup);
+      return (!epsg_code(part).has_value() || stamp_holds(part, lookup)) && part_stamps_hold(part, lookup);
     });
   }
   if (const ProjectedCrs* projected = crs.as_projected()) {
-    const std::optional<std::string> code = epsg_code_of(projected->base.identifier);
-    return !code.has_value() || stamped_code_datum(projected->base.datum, *code, lookup).has_value();
+    return !epsg_code_of(projected->base.identifier).has_value() || base_stamp_holds(projected->base, lookup);
   }
   return true;
 }
 
-// Drops the stamps part_stamps_hold finds naming another datum than their part's.
+// Drops the stamps part_stamps_hold finds not holding.
 void drop_part_stamps(Crs& crs, DatabaseLookup& lookup) {
   if (CompoundCrs* compound = std::get_if<CompoundCrs>(&crs.payload())) {
     for (Crs& part : compound->components) {
-      if (epsg_code(part).has_value() && !stamped_datum_holds(part, lookup)) part.clear_identifier();
+      if (epsg_code(part).has_value() && !stamp_holds(part, lookup)) part.clear_identifier();
       drop_part_stamps(part, lookup);
     }
   } else if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
@@ -275,9 +275,10 @@ void drop_part_stamps(Crs& crs, DatabaseLookup& lookup) {
 // with_database_codes(crs, lookup), made in `out` (empty on entry): stamped where it is handed back, never
 // moved there afterwards.
 void put_database_codes(const Crs& crs, DatabaseLookup& lookup, std::optional<Crs>& out) {
-  // A code stamped on a CRS that states another datum than the code's is not its code: it takes the
-  // operations of the datum it states (or of none), as `==` and identification have it.
-  if (epsg_code(crs).has_value() && !stamped_datum_holds(crs, lookup)) {
+  // A code whose stamp does not hold (stamp_holds: the code's CRS computes otherwise, or is on another datum
+  // than the one the CRS states) is not its code: the CRS takes the operations of what it states (or of
+  // none), as `==` and identification have it, and as the same text without the code does.
+  if (epsg_code(crs).has_value() && !stamp_holds(crs, lookup)) {
     Crs unstamped = crs;
     unstamped.clear_identifier();
     put_database_codes(unstamped, lookup, out);

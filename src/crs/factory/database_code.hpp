@@ -34,8 +34,9 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
 // names; a compound CRS's components the codes of the database compound CRS's components where it is that
 // CRS (a WKT2 text of a compound CRS identifies it at its head only), else each its own. The CRS, with a
 // code found or its own, that states no area of use takes its code's, by which the search chooses its
-// operations (its parts keep theirs, as the code's do). A CRS stamped with a code whose datum is not the
-// one it states (stamped_datum_holds) is given without that code, and with the code of what it is by its
+// operations (its parts keep theirs, as the code's do). A CRS or a part of it stamped with a code whose stamp
+// does not hold (stamp_holds: the code's CRS computes otherwise, or is on another datum than the one it
+// states) is given without that code, as the same text without it, and with the code of what it is by its
 // definition where it is one. None when there is nothing to give.
 std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup);
 // The same, made where it is shared: a CRS is not moved there.

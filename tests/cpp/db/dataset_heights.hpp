@@ -124,4 +124,29 @@ inline std::string vertical_of(const std::string& target) {
   return column_text(rows[0], 1).value_or(target);
 }
 
+// A grid directory with a grid under every file name the dataset's height records give (a method of
+// height_formulas that is not refused), each a distinct field: the world grid with a lift of its own
+// (multiples of 1/8 m, up to 12.5 m), so that a height passed through, read from no model or from another
+// model, shows.
+class DatasetHeightGrids : public GridDirectory {
+ protected:
+  // The number of files written.
+  std::size_t write_grids() {
+    std::string methods;
+    for (const auto& [method, formula] : height_formulas()) {
+      if (formula != Formula::Refused) methods += (methods.empty() ? "" : ",") + std::to_string(method);
+    }
+    std::map<std::string, double> lifts;
+    for (const DatasetGridOperation& op : dataset_grid_operations(methods)) {
+      for (const std::string& file : op.files) {
+        if (lifts.contains(file)) continue;
+        const double lift = static_cast<double>(lifts.size() % 101) / 8.0;
+        lifts[file] = lift;
+        write(file, published_grid(op, file, lift));
+      }
+    }
+    return lifts.size();
+  }
+};
+
 }  // namespace meridra::db::testing

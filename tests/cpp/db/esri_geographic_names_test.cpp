@@ -81,7 +81,7 @@ TEST(EsriGeographicNames, EveryRowIsItsCodeByItsGeogcsText) {
     ASSERT_TRUE(read.has_value());
 
     EXPECT_EQ(testing::code_found(*read), code);
-    EXPECT_EQ(crs::dataset_datum_code(*read->as_geodetic(), std::nullopt, embedded()),
+    EXPECT_EQ(crs::computed_datum(*read, embedded()),
               embedded().datum_code(code));
     EXPECT_TRUE(crs::equal_on_same_datums(*read, *coded, embedded()));
     EXPECT_TRUE(crs::equal_on_same_datums(*coded, *read, embedded()));

@@ -253,26 +253,7 @@ TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
   faults.report();
 }
 
-class HeightsWithoutIdentifiers : public testing::GridDirectory {
- protected:
-  // A distinct field per file: the world grid with a lift of its own (multiples of 1/8 m, up to 12.5 m).
-  std::size_t write_grids() {
-    std::string methods;
-    for (const auto& [method, formula] : testing::height_formulas()) {
-      if (formula != testing::Formula::Refused) methods += (methods.empty() ? "" : ",") + std::to_string(method);
-    }
-    std::map<std::string, double> lifts;
-    for (const testing::DatasetGridOperation& op : testing::dataset_grid_operations(methods)) {
-      for (const std::string& file : op.files) {
-        if (lifts.contains(file)) continue;
-        const double lift = static_cast<double>(lifts.size() % 101) / 8.0;
-        lifts[file] = lift;
-        write(file, testing::published_grid(op, file, lift));
-      }
-    }
-    return lifts.size();
-  }
-};
+using HeightsWithoutIdentifiers = testing::DatasetHeightGrids;
 
 // The geographic 3D CRS of the datum of a compound CRS's horizontal part (of its base when projected);
 // WGS 84's where the dataset has none.

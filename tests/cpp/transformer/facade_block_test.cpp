@@ -22,7 +22,6 @@ namespace {
 using crs::testing::crs_of;
 using crs::testing::FakeLookup;
 using crs::testing::offset_record;
-using crs::testing::with_epsg;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -119,10 +118,10 @@ Facade per_point_facade(bool with_area) {
   crs::OperationOptions options;
   options.ensure_area_coverage = false;
   options.allow_missing_grids = true;
-  crs::Crs source = with_epsg(crs_of(kWgs84), "1");
+  crs::Crs source = lookup.coded(crs_of(kWgs84), "1");
   if (with_area) source = crs::testing::with_area(std::move(source), -15, -15, 15, 15);
-  auto f = build_facade(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"), nullptr, options,
-                        &lookup);
+  crs::Crs target = lookup.coded(crs_of("+proj=longlat +ellps=GRS80"), "2");
+  auto f = build_facade(std::move(source), std::move(target), nullptr, options, &lookup);
   MERIDRA_INVARIANT(f.ok(), "test facade does not build");
   if (with_area) f->settings().area_check = AreaCheck::RejectOutside;
   return std::move(f).value();
@@ -172,10 +171,10 @@ TEST(FacadeBlocks, ThreeTriesThenTheFallbacks) {
       list.push_back(offset_record("w", "wide", 9.0, "wide", "+proj=affine +xoff=0.002"));
       crs::OperationOptions options;
       options.ensure_area_coverage = false;
-      crs::Crs source = with_epsg(crs_of(kWgs84), "1");
+      crs::Crs source = lookup.coded(crs_of(kWgs84), "1");
       if (with_area) source = crs::testing::with_area(std::move(source), -20, -20, 20, 20);
-      auto f = build_facade(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"), nullptr,
-                            options, &lookup);
+      crs::Crs target = lookup.coded(crs_of("+proj=longlat +ellps=GRS80"), "2");
+      auto f = build_facade(std::move(source), std::move(target), nullptr, options, &lookup);
       MERIDRA_INVARIANT(f.ok(), "test facade does not build");
       return std::move(f).value();
     };
@@ -194,8 +193,8 @@ TEST(FacadeBlocks, ProjectedAndNonGreenwichSidesChooseByTheirPlace) {
     list.push_back(offset_record("21", "utm 32", 1.0, "zone32", "+proj=utm +zone=32 +ellps=WGS84 +inv"));
     crs::OperationOptions options;
     options.ensure_area_coverage = false;
-    auto f = build_facade(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
-                          with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
+    auto f = build_facade(lookup.coded(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
+                          lookup.coded(crs_of(kWgs84), "2"), nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
   };
@@ -218,8 +217,8 @@ TEST(FacadeBlocks, ProjectedAndNonGreenwichSidesChooseByTheirPlace) {
     list.push_back(offset_record("31", "paris", 1.0, "greenwich 2-3", "+proj=affine +xoff=0.002"));
     crs::OperationOptions options;
     options.ensure_area_coverage = false;
-    auto f = build_facade(with_epsg(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
-                          with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
+    auto f = build_facade(lookup.coded(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
+                          lookup.coded(crs_of(kWgs84), "2"), nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
   };

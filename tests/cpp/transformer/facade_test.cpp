@@ -16,7 +16,6 @@ namespace {
 using crs::testing::crs_of;
 using crs::testing::FakeLookup;
 using crs::testing::offset_record;
-using crs::testing::with_epsg;
 
 using engine::kRadToDeg;
 constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
@@ -108,8 +107,8 @@ class PerPointFacade : public ::testing::Test {
   }
 
   Facade build() {
-    auto f = build_facade(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
-                          nullptr, options, &lookup);
+    const crs::Crs source = lookup.coded(crs_of(kWgs84), "1");
+    auto f = build_facade(source, lookup.coded(crs_of("+proj=longlat +ellps=GRS80"), "2"), nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
   }
@@ -253,8 +252,8 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
   list.push_back(offset_record("21", "utm 32", 1.0, "zone32", "+proj=utm +zone=32 +ellps=WGS84 +inv"));
   crs::OperationOptions options;
   options.ensure_area_coverage = false;
-  auto f = build_facade(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
-                        with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
+  auto f = build_facade(lookup.coded(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
+                        lookup.coded(crs_of(kWgs84), "2"), nullptr, options, &lookup);
   ASSERT_TRUE(f.ok());
   ASSERT_TRUE(f->settings().per_point);
   auto r = f->transform_2d(500000, 5500000);
@@ -268,8 +267,8 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
   auto& pm_list = pm_lookup.others[{"1", "2"}];
   pm_list.push_back(offset_record("30", "near greenwich", 1.0, "greenwich -1-1", "+proj=affine +xoff=0.001"));
   pm_list.push_back(offset_record("31", "paris", 1.0, "greenwich 2-3", "+proj=affine +xoff=0.002"));
-  auto g = build_facade(with_epsg(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
-                        with_epsg(crs_of(kWgs84), "2"), nullptr, options, &pm_lookup);
+  auto g = build_facade(pm_lookup.coded(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
+                        pm_lookup.coded(crs_of(kWgs84), "2"), nullptr, options, &pm_lookup);
   ASSERT_TRUE(g.ok());
   auto p = g->transform_2d(0.5, 45);
   ASSERT_TRUE(p.ok());
@@ -300,9 +299,9 @@ TEST(FacadeRetry, ThreeTriesThenTheFallbacks) {
     list.push_back(offset_record("w", "wide", 9.0, "wide", "+proj=affine +xoff=0.002"));
     crs::OperationOptions options;
     options.ensure_area_coverage = false;
-    crs::Crs source = with_epsg(crs_of(kWgs84), "1");
+    crs::Crs source = lookup.coded(crs_of(kWgs84), "1");
     if (with_area) source = crs::testing::with_area(std::move(source), -20, -20, 20, 20);
-    auto f = build_facade(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
+    auto f = build_facade(std::move(source), lookup.coded(crs_of("+proj=longlat +ellps=GRS80"), "2"),
                           nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
@@ -342,8 +341,8 @@ TEST(FacadeBuild, GeocentricSidesChooseByThePointsPlace) {
   lookup.extents["e-far-east"] = {100, -20, 120, 20};
   lookup.others[{"1", "2"}] = {offset_record("a", "a", 1.0, "e-east", "+proj=affine +xoff=1"),
                                offset_record("b", "b", 2.0, "e-far-east", "+proj=affine +xoff=2")};
-  auto f = build_facade(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
-                        with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
+  auto f = build_facade(lookup.coded(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
+                        lookup.coded(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
                         crs::OperationOptions{}, &lookup);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->settings().per_point);

@@ -84,12 +84,12 @@ TEST(CreateOperations, IdentityDependsOnDatumCodes) {
   lookup.datums["1"] = "6326";
   lookup.datums["2"] = "6258";
   lookup.others[{"1", "2"}] = {other("10", "offset", 1.0)};
-  auto differ = create_operations(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of(kWgs84), "2"), OperationOptions{},
-                                  &lookup);
+  const Crs one = lookup.coded(crs_of(kWgs84), "1");
+  const Crs two = lookup.coded(crs_of(kWgs84), "2");
+  auto differ = create_operations(one, two, OperationOptions{}, &lookup);
   EXPECT_EQ(names(differ)[0], "offset");
   lookup.datums.erase("2");
-  auto unknown = create_operations(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of(kWgs84), "2"), OperationOptions{},
-                                   &lookup);
+  auto unknown = create_operations(one, two, OperationOptions{}, &lookup);
   EXPECT_EQ(names(unknown), std::vector<std::string>{"Identity transformation"});
 }
 
@@ -142,12 +142,12 @@ TEST(CreateOperations, BoundCrsIsItsSourceWithTheShift) {
 TEST(CreateOperations, AStatedShiftOutranksTheCodesOperations) {
   FakeLookup lookup;
   lookup.helmert[{"1", "2"}] = {helmert_record("h1", "database shift", 1, 2, 3, 1.0)};
-  const Crs target = with_epsg(crs_of(kWgs84), "2");
+  const Crs target = lookup.coded(crs_of(kWgs84), "2");
   auto stated = create_operations(with_epsg(crs_of(kIntl), "1"), target, OperationOptions{}, &lookup);
   ASSERT_EQ(stated.size(), 1u);
   EXPECT_NE(stated[0].operation.text.find("+proj=helmert +x=-87 +y=-98 +z=-121"), std::string::npos)
       << stated[0].operation.text;
-  auto coded = create_operations(with_epsg(crs_of("+proj=longlat +ellps=intl +no_defs"), "1"), target,
+  auto coded = create_operations(lookup.coded(crs_of("+proj=longlat +ellps=intl +no_defs"), "1"), target,
                                  OperationOptions{}, &lookup);
   ASSERT_FALSE(coded.empty());
   EXPECT_EQ(coded[0].name, "database shift");
@@ -178,22 +178,22 @@ TEST(CreateOperations, HeightsBorrowTheGeographic3dOperationsAndNameMissingGrids
   lookup.grids[{"4979", "5773"}] = {geoid};
   VerticalCrs v;
   v.name = "EGM96 height";
-  Crs egm96 = with_epsg(Crs(v), "5773");
-  // The stamp counts: the lookup holds the CRS of its code.
-  lookup.crss.emplace("5773", egm96);
+  // The stamps count: the lookup holds the CRSs of their codes.
+  Crs egm96 = lookup.coded(Crs(v), "5773");
+  const Crs wgs84 = lookup.coded(crs_of(kWgs84), "4326");
   std::vector<std::string> missing;
-  auto list = create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing);
+  auto list = create_operations(wgs84, egm96, OperationOptions{}, &lookup, &missing);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
   // The other way round, and without the 3D CRS in the database: nothing found, nothing named.
   missing.clear();
   EXPECT_TRUE(
-      create_operations(egm96, with_epsg(crs_of(kWgs84), "4326"), OperationOptions{}, &lookup, &missing).empty());
+      create_operations(egm96, wgs84, OperationOptions{}, &lookup, &missing).empty());
   EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
   missing.clear();
   lookup.three_d.clear();
   EXPECT_TRUE(
-      create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing).empty());
+      create_operations(wgs84, egm96, OperationOptions{}, &lookup, &missing).empty());
   EXPECT_TRUE(missing.empty());
 }
 
@@ -208,8 +208,8 @@ class DatabaseSearch : public ::testing::Test {
   }
   FakeLookup lookup;
   // Coded CRSs that state no shift of their own: their operations are the database's.
-  Crs source = with_epsg(crs_of("+proj=longlat +ellps=intl +no_defs"), "1");
-  Crs target = with_epsg(crs_of(kWgs84), "2");
+  Crs source = lookup.coded(crs_of("+proj=longlat +ellps=intl +no_defs"), "1");
+  Crs target = lookup.coded(crs_of(kWgs84), "2");
 };
 
 TEST_F(DatabaseSearch, GroupOrderSortAndTrailingBallpark) {

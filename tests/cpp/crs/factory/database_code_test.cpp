@@ -77,7 +77,7 @@ TEST(DatabaseCode, OperationSearchUsesTheDatumsCode) {
   lookup.helmert[{"4277", "4326"}] = {helmert_record("1314", "OSGB36 to WGS 84 (6)", 446.448, -125.157, 542.06, 2.0)};
   OperationOptions options;
   options.ensure_area_coverage = false;
-  const Crs wgs84 = with_epsg(crs_of(kWgs84), "4326");
+  const Crs wgs84 = lookup.coded(crs_of(kWgs84), "4326");
   auto names = [](const std::vector<CandidateOperation>& list) {
     std::vector<std::string> out;
     for (const auto& c : list) out.push_back(c.name);

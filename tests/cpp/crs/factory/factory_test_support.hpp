@@ -66,6 +66,15 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<std::string, std::vector<crs::DatumCandidate>> named_datums;  // by datum_name_key
   int calls = 0;
 
+  // The CRS stamped with `code`, which the fake then holds as that code's CRS, as a database holds the CRS of
+  // every code its records join: a stamp counts only where the CRS of its code computes as the CRS does
+  // (crs::stamp_holds).
+  Crs coded(Crs c, const std::string& code) {
+    Crs stamped = with_epsg(std::move(c), code);
+    crss.insert_or_assign(code, stamped);
+    return stamped;
+  }
+
   template <class M, class K>
   auto find_list(const M& m, const K& k) -> typename M::mapped_type {
     ++calls;
