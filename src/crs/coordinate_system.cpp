@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/ascii_case.hpp"
+
 namespace meridra::crs {
 
 std::string_view axis_direction_text(AxisDirection direction) noexcept {
@@ -25,8 +27,40 @@ std::string_view axis_direction_text(AxisDirection direction) noexcept {
     case AxisDirection::RowNegative: return "rowNegative";
     case AxisDirection::Towards: return "towards";
     case AxisDirection::AwayFrom: return "awayFrom";
+    case AxisDirection::NorthNorthEast: return "northNorthEast";
+    case AxisDirection::NorthEast: return "northEast";
+    case AxisDirection::EastNorthEast: return "eastNorthEast";
+    case AxisDirection::EastSouthEast: return "eastSouthEast";
+    case AxisDirection::SouthEast: return "southEast";
+    case AxisDirection::SouthSouthEast: return "southSouthEast";
+    case AxisDirection::SouthSouthWest: return "southSouthWest";
+    case AxisDirection::SouthWest: return "southWest";
+    case AxisDirection::WestSouthWest: return "westSouthWest";
+    case AxisDirection::WestNorthWest: return "westNorthWest";
+    case AxisDirection::NorthWest: return "northWest";
+    case AxisDirection::NorthNorthWest: return "northNorthWest";
+    case AxisDirection::Forward: return "forward";
+    case AxisDirection::Aft: return "aft";
+    case AxisDirection::Port: return "port";
+    case AxisDirection::Starboard: return "starboard";
+    case AxisDirection::Clockwise: return "clockwise";
+    case AxisDirection::CounterClockwise: return "counterClockwise";
+    case AxisDirection::DisplayRight: return "displayRight";
+    case AxisDirection::DisplayLeft: return "displayLeft";
+    case AxisDirection::DisplayUp: return "displayUp";
+    case AxisDirection::DisplayDown: return "displayDown";
   }
   return "unspecified";
+}
+
+std::optional<AxisDirection> axis_direction_named(std::string_view word) noexcept {
+  // Every enumerator, from the first to the last.
+  constexpr int kCount = static_cast<int>(AxisDirection::DisplayDown) + 1;
+  for (int i = 0; i < kCount; ++i) {
+    const auto d = static_cast<AxisDirection>(i);
+    if (common::equals_ignore_ascii_case(word, axis_direction_text(d))) return d;
+  }
+  return std::nullopt;
 }
 
 Axis Axis::make(std::string name, std::string abbreviation, AxisDirection direction, UnitOfMeasure unit) {

@@ -17,10 +17,17 @@ enum class AxisDirection {
   Future, Past, Unspecified,
   ColumnPositive, ColumnNegative, RowPositive, RowNegative,
   Towards, AwayFrom,
+  // The other directions WKT2 names, which an engineering CRS's axes may take.
+  NorthNorthEast, NorthEast, EastNorthEast, EastSouthEast, SouthEast, SouthSouthEast,
+  SouthSouthWest, SouthWest, WestSouthWest, WestNorthWest, NorthWest, NorthNorthWest,
+  Forward, Aft, Port, Starboard, Clockwise, CounterClockwise,
+  DisplayRight, DisplayLeft, DisplayUp, DisplayDown,
 };
 
 // The display text of a direction ("north", "geocentricX", "awayFrom" ...), as WKT and Python show it.
 std::string_view axis_direction_text(AxisDirection direction) noexcept;
+// The direction whose display text the word is, in any case; none for another word.
+std::optional<AxisDirection> axis_direction_named(std::string_view word) noexcept;
 
 struct Axis {
   std::string name;

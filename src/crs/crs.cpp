@@ -125,6 +125,7 @@ const CoordinateSystem* own_coordinate_system(const Crs& crs) noexcept {
   if (const ProjectedCrs* p = crs.as_projected()) return &p->coordinate_system;
   if (const DerivedProjectedCrs* d = crs.as_derived_projected()) return &d->coordinate_system;
   if (const VerticalCrs* v = crs.as_vertical()) return &v->coordinate_system;
+  if (const EngineeringCrs* e = crs.as_engineering()) return &e->coordinate_system;
   return nullptr;
 }
 

@@ -131,6 +131,11 @@ struct EngineeringCrs {
   std::string name;
   std::string datum_name;
   std::optional<Identifier> identifier;
+  // The kind of coordinate system the text names ("Cartesian", "affine", "ordinal", "polar" ...), and its
+  // axes in their order, each with its name, abbreviation, direction and unit (an ordinal axis counts in
+  // none: a unit of no name and size 1). A CRS made without them has x east and y north, in metres.
+  std::string cs_type = "Cartesian";
+  CoordinateSystem coordinate_system = easting_northing_metre_axes();
 };
 
 enum class CrsKind {

@@ -167,8 +167,15 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
     }
     case CrsKind::Temporal:
       return temporal_equivalent(*a.as_temporal(), *b.as_temporal(), compared);
-    case CrsKind::Engineering:
-      return a.as_engineering()->datum_name == b.as_engineering()->datum_name;
+    case CrsKind::Engineering: {
+      // A site's values mean the same in the same kind of coordinate system of the same axes: a grid in
+      // feet, counted west, or of three axes is another.
+      const EngineeringCrs& x = *a.as_engineering();
+      const EngineeringCrs& y = *b.as_engineering();
+      return x.datum_name == y.datum_name &&
+             (!compared || (common::equals_ignore_ascii_case(x.cs_type, y.cs_type) &&
+                            axes_agree(x.coordinate_system, y.coordinate_system)));
+    }
   }
   return false;
 }

@@ -129,19 +129,6 @@ std::optional<std::string> height_units_part(double factor) {
   return "+vto_meter=" + format_shortest(factor);
 }
 
-// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"). A PROJ string has
-// no place for the vertical datum itself, nor for a depth's axis pointing down (refused before).
-std::optional<std::string> vertical_units_part(const Crs& vertical) {
-  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
-  const std::optional<AxisInfo> axis = vertical.axis_at(0);
-  return height_units_part(axis.has_value() ? axis->unit_factor : 1.0);
-}
-
-bool counts_down(const Crs& vertical) {
-  const std::optional<AxisInfo> axis = vertical.axis_at(0);
-  return vertical.kind() == CrsKind::Vertical && axis.has_value() && axis->direction == AxisDirection::Down;
-}
-
 // A geographic or projected CRS with an ellipsoidal height as its third axis says the unit of its heights
 // ("+vunits=m" too), which makes the text read back with that axis.
 std::string height_part(const CoordinateSystem& cs) {
@@ -163,33 +150,20 @@ engine::OpError no_proj_string_for(const Crs& crs) {
   }
   std::string message = what + " (" + common::quoted(crs.name()) + ") has no PROJ string";
   if (crs.kind() == CrsKind::Vertical) {
-    message += ": a PROJ string carries a height only as the unit (+vunits) of a compound CRS's horizontal part";
+    message += ": a PROJ string's heights are ellipsoidal; write its WKT or its EPSG code";
   }
   return engine::OpError(engine::OpErrorKind::Other, std::move(message));
 }
 
+// The heights of a PROJ string are ellipsoidal ("+vunits" gives their unit, "+geoidgrids" is no part of a
+// CRS string this system reads): a compound CRS's gravity-related heights, written as its horizontal part
+// with their unit, read back as ellipsoidal heights, every value the geoid's height off (tens of metres).
 engine::OpError no_compound_proj_string(const Crs& crs) {
   return engine::OpError(engine::OpErrorKind::Other,
                          "the compound CRS " + common::quoted(crs.name()) +
-                             " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
-}
-
-// The one unit of heights a PROJ string has place for: a compound CRS whose heights are more than one
-// height, or in two units, has none.
-engine::OpError two_heights_error() {
-  return engine::OpError(engine::OpErrorKind::Other,
-                         "a compound CRS with heights in two units, or with two heights (a horizontal part of three "
-                         "axes, such as a geographic 3D CRS, and a vertical part), has no PROJ string");
-}
-
-// The components of a compound CRS in order, those of a compound component in its place.
-void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
-  const CompoundCrs* compound = crs.as_compound();
-  if (compound == nullptr) {
-    out.push_back(&crs);
-    return;
-  }
-  for (const Crs& component : compound->components) flatten_compound(component, out);
+                             " has no PROJ string: a PROJ string's heights are ellipsoidal, and its gravity-related "
+                             "heights would read back as such, off by the geoid's height (tens of metres); write its "
+                             "WKT or its EPSG code, which state them");
 }
 
 // A geographic CRS string counts latitude north, longitude east and heights up, in degrees, and a
@@ -246,10 +220,13 @@ engine::OpResult<std::string> write_proj_string(const Crs& crs, bool any_angle_u
                "+type=crs"};
       break;
     }
-    case CrsKind::Geocentric:
-      parts = {"+proj=geocent", projstr_datum_part(crs.as_geodetic()->datum),
-               projstr_towgs84_part(crs.as_geodetic()->datum), "+units=m", "+no_defs", "+type=crs"};
+    case CrsKind::Geocentric: {
+      // The meridian X points to, which turns every X and Y.
+      const GeodeticDatum& d = crs.as_geodetic()->datum;
+      parts = {"+proj=geocent", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+units=m",
+               "+no_defs", "+type=crs"};
       break;
+    }
     case CrsKind::Projected: {
       const ProjectedCrs& p = *crs.as_projected();
       parts.push_back("+proj=" + p.conversion.method);
@@ -270,33 +247,8 @@ engine::OpResult<std::string> write_proj_string(const Crs& crs, bool any_angle_u
       parts.push_back("+type=crs");
       break;
     }
-    case CrsKind::Compound: {
-      // The horizontal CRS's text with the vertical unit before "+no_defs", as PROJ writes a compound CRS.
-      // A compound nested in a compound writes its unit once: the text has one place for the unit of
-      // the heights, which every vertical part of the flattened compound must then agree on.
-      std::vector<const Crs*> parts_of;
-      flatten_compound(crs, parts_of);
-      if (parts_of.size() < 2) return common::Err{no_compound_proj_string(crs)};
-      for (std::size_t i = 1; i < parts_of.size(); ++i) {
-        // Read back, the text would give heights where the CRS has depths: every value's sign turned.
-        if (counts_down(*parts_of[i])) {
-          return common::Err{engine::OpError(engine::OpErrorKind::Other,
-                                             "a compound CRS with a depth (an axis pointing down) has no PROJ "
-                                             "string: read back, its depths would be heights")};
-        }
-      }
-      // A horizontal part with a height of its own (a geographic 3D CRS) would write its unit too: two
-      // "+vunits", of which the reader takes the first.
-      if (parts_of[0]->unbound().axis_count() > 2) return common::Err{two_heights_error()};
-      MERIDRA_TRY(std::string horizontal, write_proj_string(*parts_of[0], any_angle_unit));
-      const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
-      for (std::size_t i = 2; i < parts_of.size(); ++i) {
-        if (vertical_units_part(*parts_of[i]) != vertical) return common::Err{two_heights_error()};
-      }
-      constexpr std::string_view kEnd = " +no_defs +type=crs";
-      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};
-      return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
-    }
+    case CrsKind::Compound:
+      return common::Err{no_compound_proj_string(crs)};
     default:
       return common::Err{no_proj_string_for(crs)};
   }

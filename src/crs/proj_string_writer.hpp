@@ -1,8 +1,7 @@
-// Writing a Geographic, Geocentric or Projected Crs (or one bound to WGS 84) as a PROJ CRS string, and a
-// compound CRS as its horizontal part's text with the vertical unit ("+vunits=m"). The text is the CRS's
-// identity for the operation factory (equal texts mean the same CRS; a compound text does not hold its
-// vertical datum, so the factory compares compound CRSs further), so it is fixed character for character:
-// projection parameters as read, then the datum part, "+no_defs +type=crs".
+// Writing a Geographic, Geocentric or Projected Crs (or one bound to WGS 84) as a PROJ CRS string. A compound
+// CRS has none: a PROJ string's heights are ellipsoidal, its gravity-related heights would read back as them.
+// The text is the CRS's identity for the operation factory (equal texts mean the same CRS), so it is fixed
+// character for character: projection parameters as read, then the datum part, "+no_defs +type=crs".
 #pragma once
 
 #include <string>
@@ -12,7 +11,8 @@
 
 namespace meridra::crs {
 
-// Kind Other for the kinds a PROJ string cannot hold, and for a geodetic CRS whose axes it does not state
+// Kind Other for the kinds a PROJ string cannot hold (vertical, compound, temporal, engineering, derived
+// projected), and for a geodetic CRS whose axes it does not state
 // (a latitude counted south, angles in grads, geocentric kilometres). A bound CRS to WGS 84 is written as
 // its source with the bound shift as "+towgs84="; a shift to another target, or on a source without a
 // geodetic datum, is kind Other.

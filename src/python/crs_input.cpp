@@ -1,5 +1,7 @@
 #include "python/crs_input.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,31 +36,73 @@ namespace {
 
 constexpr const char* kNotACrs = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)";
 
-// Whether obj is an integer (or integer-index object) from 0 to 4294967295, read into `code`; false, with
-// no error left set, for an index that is no int (TypeError) or out of range (OverflowError). Raised where
-// the object's __index__ raised anything else, which passes on unchanged.
-PyResult<bool> read_epsg_integer(PyObject* obj, std::uint32_t& code) {
-  if (!PyIndex_Check(obj)) return false;
-  PyRef index = PyRef::steal(PyNumber_Index(obj));
-  if (!index) {
-    if (clear_failure_of({PyExc_TypeError})) return false;
-    return common::Err{Raised{}};
-  }
-  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-  if (PyErr_Occurred() != nullptr) {
-    if (clear_failure_of({PyExc_OverflowError})) return false;
-    return common::Err{Raised{}};
-  }
-  if (v > 0xFFFFFFFFull) return false;
-  code = static_cast<std::uint32_t>(v);
-  return true;
-}
-
 // The refusal of what is no CRS; `type` names the value's type where the message says it.
 CrsResult not_a_crs(std::string_view type) {
   std::string message(kNotACrs);
   if (!type.empty()) message.append(", not ").append(type);
   return common::Err{crs_error_from(std::move(message))};
+}
+
+// An integer argument as an EPSG code: the code, or the refusal that says what is wrong with it.
+using EpsgInteger = std::optional<common::Result<std::uint32_t, PendingError>>;
+
+// The integer's digits for a message; a shortened form for one whose digits would fill it (or that Python
+// will not write out in full).
+std::string integer_text(PyObject* index) {
+  constexpr std::size_t kShown = 40;
+  PyRef text = PyRef::steal(PyObject_Str(index));
+  Py_ssize_t size = 0;
+  const char* bytes = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
+  if (bytes == nullptr) {
+    PyErr_Clear();
+    return "(an integer too long to write)";
+  }
+  const std::string_view digits(bytes, static_cast<std::size_t>(size));
+  if (digits.size() <= kShown) return std::string(digits);
+  std::string out(digits.substr(0, kShown));
+  out.append("... (").append(std::to_string(digits.size())).append(" characters)");
+  return out;
+}
+
+// The code of an integer (or integer-index object) from 0 to 4294967295, or the refusal of a negative one or
+// one past the largest code a lookup takes. None where obj is no integer (its __index__ raised TypeError, or
+// it has none); raised where the index raised anything else, which passes on unchanged.
+PyResult<EpsgInteger> read_epsg_integer(PyObject* obj) {
+  if (!PyIndex_Check(obj)) return EpsgInteger();
+  PyRef index = PyRef::steal(PyNumber_Index(obj));
+  if (!index) {
+    if (clear_failure_of({PyExc_TypeError})) return EpsgInteger();
+    return common::Err{Raised{}};
+  }
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  if (v == -1 && PyErr_Occurred() != nullptr) return common::Err{Raised{}};
+  if (overflow < 0 || (overflow == 0 && v < 0)) {
+    return EpsgInteger(common::Err{
+        crs_error_from("invalid EPSG code " + integer_text(index.get()) + ": an EPSG code is not negative")});
+  }
+  if (overflow > 0 || v > 0xFFFFFFFFll) {
+    return EpsgInteger(common::Err{crs_error_from("invalid EPSG code " + integer_text(index.get()) +
+                                                  ": out of range (an EPSG code is below 4294967296)")});
+  }
+  return EpsgInteger(static_cast<std::uint32_t>(v));
+}
+
+// The refusal of a str that has no UTF-8 form, naming its first lone surrogate and where it stands.
+CrsResult not_utf8(PyObject* str) {
+  const Py_ssize_t length = PyUnicode_GetLength(str);
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_ReadChar(str, i);
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+    return common::Err{crs_error_from("the CRS string is not valid UTF-8: a lone surrogate (U+" + std::string(code) +
+                                      ") at position " + std::to_string(i))};
+  }
+  // Only a str the encoder refused comes here, which holds a surrogate: the search above failed only if
+  // the str could not be read, whose error is not the caller's.
+  PyErr_Clear();
+  return common::Err{crs_error_from(std::string("the CRS string is not valid UTF-8"))};
 }
 
 }  // namespace
@@ -130,18 +174,18 @@ CrsResult crs_from_user_input(PyObject* obj) {
   if (std::optional<crs::Crs> copy = crs_object_value(obj)) return std::move(*copy);
   // A bool is an int to Python, but True is no EPSG code anyone means.
   if (PyBool_Check(obj)) return not_a_crs("bool");
-  std::uint32_t code = 0;
-  const PyResult<bool> is_code = read_epsg_integer(obj, code);
-  if (!is_code.ok()) return common::Err{passed_on()};
-  if (*is_code) return crs_from_epsg_code(code);
+  PyResult<EpsgInteger> code = read_epsg_integer(obj);
+  if (!code.ok()) return common::Err{passed_on()};
+  if (code->has_value()) {
+    if (!(*code)->ok()) return common::Err{std::move(**code).error()};
+    return crs_from_epsg_code(***code);
+  }
   if (PyUnicode_Check(obj)) {
     const StrText str(obj);
     if (str.failed()) return common::Err{passed_on()};
     if (const std::optional<std::string_view> text = str.text()) return parse_crs_string(*text);
-    // A lone surrogate has no UTF-8 form.
-    return not_a_crs("");
+    return not_utf8(obj);
   }
-  if (PyIndex_Check(obj)) return not_a_crs("");  // an integer out of range
   const PyResult<std::string> type = python_type_name(obj);
   if (!type.ok()) return common::Err{passed_on()};
   return not_a_crs(*type);

@@ -96,13 +96,44 @@ def test_invalid_epsg_code_quotes_the_whole_argument(text):
     assert crs_error(CRS, text) == f"invalid EPSG code: {quoted}"
 
 
-@pytest.mark.parametrize("value, kind", [(-1, ""), (2**32, ""), ("\ud800", ""), (4326.0, ", not float"),
-                                         (b"EPSG:4326", ", not bytes"), (None, ", not NoneType"),
-                                         ([4326], ", not list"), (True, ", not bool"), (False, ", not bool")])
+@pytest.mark.parametrize("value, kind", [(4326.0, "float"), (b"EPSG:4326", "bytes"), (None, "NoneType"),
+                                         ([4326], "list"), (True, "bool"), (False, "bool")])
 def test_values_that_are_no_crs(value, kind):
-    # Integers out of range and texts without UTF-8 form are of an accepted type; others name theirs.
-    assert crs_error(CRS, value) == NOT_A_CRS + kind
-    assert crs_error(CRS.from_user_input, value) == NOT_A_CRS + kind
+    # A value of a type no CRS is given as names its type.
+    assert crs_error(CRS, value) == NOT_A_CRS + ", not " + kind
+    assert crs_error(CRS.from_user_input, value) == NOT_A_CRS + ", not " + kind
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+# An integer or a str is of a type a CRS is given as: the refusal says what is wrong with the value itself,
+# where it said only what a CRS may be given as.
+@pytest.mark.parametrize("value, message", [
+    (-4326, "invalid EPSG code -4326: an EPSG code is not negative"),
+    (-1, "invalid EPSG code -1: an EPSG code is not negative"),
+    (-2**80, "invalid EPSG code -1208925819614629174706176: an EPSG code is not negative"),
+    (Index(-5), "invalid EPSG code -5: an EPSG code is not negative"),
+    (2**32, "invalid EPSG code 4294967296: out of range (an EPSG code is below 4294967296)"),
+    (2**80, "invalid EPSG code 1208925819614629174706176: out of range (an EPSG code is below 4294967296)"),
+    (10**50, "invalid EPSG code 1000000000000000000000000000000000000000... (51 characters): out of range (an "
+             "EPSG code is below 4294967296)"),
+    ("\ud800", "the CRS string is not valid UTF-8: a lone surrogate (U+D800) at position 0"),
+    ("EPSG:4326\udfff", "the CRS string is not valid UTF-8: a lone surrogate (U+DFFF) at position 9"),
+    ('GEOGCRS["\u00e9t\u00e9 \ud83d",DATUM["d",ELLIPSOID["e",6378137,300]]]',
+     "the CRS string is not valid UTF-8: a lone surrogate (U+D83D) at position 13"),
+])
+def test_integers_and_texts_that_are_no_crs_say_what_is_wrong(value, message):
+    assert crs_error(CRS, value) == message
+    assert crs_error(CRS.from_user_input, value) == message
+    with pytest.raises(CRSError) as exc:
+        Transformer.from_crs(4326, value)
+    assert str(exc.value) == message
 
 
 @pytest.mark.parametrize("text", ["", "   ", "\u2003\t\n"])
@@ -221,9 +252,9 @@ def test_writers():
         with pytest.raises(TypeError) as exc:
             crs.to_wkt(**kw)
         assert exc.value.__notes__ == [f"while processing '{next(iter(kw))}'"]
-    # A compound CRS is written as its horizontal CRS and the unit of its heights.
-    horizontal = CRS(GEOG_WKT).to_proj4()
-    assert CRS(COMPOUND_WKT).to_proj4() == horizontal.replace(" +no_defs", " +vunits=m +no_defs")
+    # A compound CRS has none: a PROJ string's heights are ellipsoidal.
+    with pytest.raises(CRSError, match='the compound CRS "c" has no PROJ string'):
+        CRS(COMPOUND_WKT).to_proj4()
     assert CRS(CRS(LONLAT).to_wkt()) == crs
 
 

@@ -121,8 +121,8 @@ def test_texts_given_to_the_wrong_reader():
 
 def test_crs_kinds_without_a_proj_string_say_so():
     assert message(fn=CRS(5701).to_proj4) == (
-        'a vertical CRS ("ODN height") has no PROJ string: a PROJ string carries a height only as the unit '
-        "(+vunits) of a compound CRS's horizontal part")
+        'a vertical CRS ("ODN height") has no PROJ string: a PROJ string\'s heights are ellipsoidal; write its WKT '
+        "or its EPSG code")
     engineering = CRS('ENGCRS["site grid",EDATUM["d"]]')
     assert message(fn=engineering.to_proj4) == 'an engineering CRS ("site grid") has no PROJ string'
 

@@ -132,8 +132,9 @@ def test_compound_and_three_dimensional_axes_and_texts():
     compound = CRS.from_epsg(7405)
     assert [(a.name, a.unit_name) for a in compound.axis_info] == [
         ("Easting", "metre"), ("Northing", "metre"), ("Gravity-related height", "metre")]
-    # A PROJ string holds the horizontal CRS and the unit of the heights, not their datum.
-    assert compound.to_proj4() == CRS.from_epsg(27700).to_proj4().replace(" +no_defs", " +vunits=m +no_defs")
+    # A PROJ string's heights are ellipsoidal: it holds no compound CRS.
+    with pytest.raises(CRSError, match="has no PROJ string"):
+        compound.to_proj4()
     assert [a.name for a in CRS.from_epsg(4979).axis_info] == ["Latitude", "Longitude", "Ellipsoidal height"]
     assert len(CRS.from_epsg(4326).axis_info) == 2
 

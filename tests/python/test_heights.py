@@ -177,19 +177,21 @@ def test_a_geographic_crs_string_takes_its_heights_in_its_unit():
             CRS(text)
 
 
-# A compound CRS's PROJ string reads back as a CRS that places points as the compound CRS does, with heights
-# in its unit both ways: NAD27 + NGVD29 height (ftUS) (EPSG:7406) on the ellipsoid it names, NAD83 /
-# California zone 1 (ftUS) + NAVD88 height (ftUS) (EPSG:8714) from WGS 84. A PROJ string names no vertical
-# datum: its heights are those of the ellipsoid, in its unit, where the compound CRS's take the geoid model
-# (GEOID18 here). A depth's text would turn its sign: it has none.
-@pytest.mark.parametrize("code, target, lon, lat", [
-    (7406, "+proj=longlat +ellps=clrk66 +no_defs +type=crs", -100, 40),
-    (8714, 4979, -122.5, 41),
+# A PROJ string names no vertical datum: the text of a compound CRS's horizontal part with the unit of its
+# heights places points as the compound CRS does, with heights in its unit both ways, but its heights are
+# those of the ellipsoid, where the compound CRS's take the geoid model (GEOID18 here): NAD27 + NGVD29
+# height (ftUS) (EPSG:7406) on the ellipsoid it names, NAD83 / California zone 1 (ftUS) + NAVD88 height
+# (ftUS) (EPSG:8714) from WGS 84. So the compound CRS has no PROJ string, a depth's neither.
+@pytest.mark.parametrize("code, horizontal, target, lon, lat", [
+    (7406, 4267, "+proj=longlat +ellps=clrk66 +no_defs +type=crs", -100, 40),
+    (8714, 2225, 4979, -122.5, 41),
 ])
-def test_a_compound_crs_reads_back_from_its_proj_string(grid_search_path, code, target, lon, lat):
+def test_a_compound_crs_has_no_proj_string(grid_search_path, code, horizontal, target, lon, lat):
     (grid_search_path / "g2018u0.bin").write_bytes(US_GRID.gtx())
     compound = CRS(code)
-    written = CRS(compound.to_proj4())
+    with pytest.raises(CRSError, match="has no PROJ string: a PROJ string's heights are ellipsoidal"):
+        compound.to_proj4()
+    written = CRS(CRS(horizontal).to_proj4().replace(" +no_defs", " +vunits=us-ft +no_defs"))
     assert written.axis_info[-1].unit_name == "US survey foot" or not written.is_geographic
     again = Transformer.from_crs(target, written, always_xy=True)
     if code == 7406:
@@ -210,7 +212,7 @@ def test_a_compound_crs_reads_back_from_its_proj_string(grid_search_path, code, 
     assert again.transform(x, y, 100 / US_FOOT, direction="INVERSE", errcheck=True)[:2] == pytest.approx(
         (lon, lat), abs=1e-8)
     assert again.transform(x, y, 100 / US_FOOT, direction="INVERSE", errcheck=True)[2] == pytest.approx(100, abs=1e-9)
-    with pytest.raises(CRSError, match="depth"):
+    with pytest.raises(CRSError, match="has no PROJ string"):
         CRS(9290).to_proj4()
 
 
@@ -227,22 +229,19 @@ def test_helmert_takes_the_observation_epoch():
         Transformer.from_pipeline("+proj=helmert +dx=0.1 +t_epoch=2010 +t_obs=soon")
 
 
-# A compound CRS nested in a compound CRS writes its height unit once; heights in two units have no text, nor
-# has a compound CRS whose horizontal part has a height of its own: it wrote two "+vunits"
-# ("+proj=longlat +datum=WGS84 +vunits=m +vunits=us-ft"), which read back as one height in metres.
-def test_a_nested_compound_crs_writes_its_height_unit_once():
-    nested = CRS('COMPOUNDCRS["nested",' + CRS(9518).to_wkt() + "," + CRS(5773).to_wkt() + "]")
-    text = nested.to_proj4()
-    assert text.count("+vunits=") == 1
-    assert text == "+proj=longlat +datum=WGS84 +vunits=m +no_defs +type=crs"
-    mixed = CRS('COMPOUNDCRS["mixed",' + CRS(9518).to_wkt() + "," + CRS(8228).to_wkt() + "]")
-    with pytest.raises(CRSError, match="two units"):
-        mixed.to_proj4()
-    for vertical in (6360, 5773):
-        two_heights = CRS('COMPOUNDCRS["3D + height",' + CRS(4979).to_wkt() + "," + CRS(vertical).to_wkt() + "]")
-        assert len(two_heights.axis_info) == 4
+# A compound CRS has no PROJ string, whatever its parts: a PROJ string's heights are ellipsoidal, and the text
+# it wrote (its horizontal part with "+vunits") read back with its gravity-related heights taken for them. A
+# nested one, one of heights in two units and one whose horizontal part has a height of its own are refused
+# alike.
+def test_no_compound_crs_writes_a_proj_string():
+    parts = {
+        "nested": [CRS(9518).to_wkt(), CRS(5773).to_wkt()],
+        "mixed": [CRS(9518).to_wkt(), CRS(8228).to_wkt()],
+        "3D + height": [CRS(4979).to_wkt(), CRS(6360).to_wkt()],
+    }
+    for name, texts in parts.items():
+        compound = CRS(f'COMPOUNDCRS["{name}",' + ",".join(texts) + "]")
         with pytest.raises(CRSError) as exc:
-            two_heights.to_proj4()
-        assert str(exc.value) == ("a compound CRS with heights in two units, or with two heights (a horizontal part "
-                                  "of three axes, such as a geographic 3D CRS, and a vertical part), has no PROJ "
-                                  "string")
+            compound.to_proj4()
+        assert str(exc.value).startswith(f'the compound CRS "{name}" has no PROJ string: a PROJ string\'s heights '
+                                         "are ellipsoidal")

@@ -212,9 +212,9 @@ def test_a_type_error_is_a_value_that_is_no_number(reader, raised):
 def test_an_index_that_is_no_integer_is_no_crs():
     with pytest.raises(CRSError, match="expected a CRS"):
         CRS(IndexRaises(TypeError("no integer")))
-    with pytest.raises(CRSError, match="expected a CRS"):
+    with pytest.raises(CRSError, match="an EPSG code is not negative"):
         CRS(-1)
-    with pytest.raises(CRSError, match="expected a CRS"):
+    with pytest.raises(CRSError, match="out of range"):
         CRS(2**64)
 
 

@@ -221,6 +221,20 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
     if (!s.ok() || !t.ok()) return {};
     return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
+  // A geocentric CRS whose X points to another meridian than Greenwich's is searched as the geographic 3D
+  // CRS on its datum, meridian and all, its X, Y, Z turned into that CRS's values and back around every
+  // candidate: every route then applies the meridian as it does a geographic CRS's.
+  std::optional<MeridianTwin> source_twin = meridian_twin(source, target);
+  std::optional<MeridianTwin> target_twin = meridian_twin(target, source);
+  if (source_twin.has_value() || target_twin.has_value()) {
+    Frame frame{&source, &target, {}, {}};
+    if (source_twin.has_value()) frame.before = {source_twin->to_geographic};
+    if (target_twin.has_value()) frame.after = {target_twin->from_geographic};
+    const Frames frames = framed_in(std::move(frame), outer);
+    return operations(source_twin.has_value() ? source_twin->geographic : source,
+                      target_twin.has_value() ? target_twin->geographic : target, options, lookup, missing_grids,
+                      refusals, frames, compiled);
+  }
   if (std::optional<GeocentricMeeting> meeting = geocentric_meeting(source, target, lookup)) {
     const bool geocentric_source = source.kind() == CrsKind::Geocentric;
     const Frames frames = framed_in(std::move(meeting->frame), outer);

@@ -212,6 +212,21 @@ Crs geographic_3d_on_datum(const GeodeticCrs& geodetic) {
   return Crs::geographic(GeodeticCrs{geodetic.datum, geodetic.name, geographic_3d_axes(), std::nullopt, std::nullopt});
 }
 
+std::optional<MeridianTwin> meridian_twin(const Crs& crs, const Crs& other) {
+  if (crs.kind() != CrsKind::Geocentric) return std::nullopt;
+  const GeodeticCrs& geocentric = *crs.as_geodetic();
+  if (prime_meridian_step_text(geocentric.datum).empty()) return std::nullopt;
+  if (other.kind() == CrsKind::Geocentric &&
+      GeodeticDatum::is_equivalent(geocentric.datum, other.as_geodetic()->datum)) {
+    return std::nullopt;
+  }
+  Crs geographic = geographic_3d_on_datum(geocentric);
+  // The conversion without the meridian: the longitude it gives is counted from the meridian X points to.
+  std::string to_geographic = cart_inverse_step_text(geographic);
+  std::string from_geographic = cart_step_text(geographic);
+  return MeridianTwin{std::move(geographic), std::move(to_geographic), std::move(from_geographic)};
+}
+
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target) {
   MERIDRA_TRY(CompiledOperation op, crs_to_crs_prepared(source, target));
   MERIDRA_CHECK(compile_prepared(op));
@@ -219,6 +234,14 @@ engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const
 }
 
 engine::OpResult<CompiledOperation> crs_to_crs_prepared(const Crs& source, const Crs& target) {
+  if (std::optional<MeridianTwin> twin = meridian_twin(source, target)) {
+    MERIDRA_TRY(CompiledOperation op, crs_to_crs_prepared(twin->geographic, target));
+    return prepare_operation(source, target, pipeline_around({twin->to_geographic}, op.text, {}));
+  }
+  if (std::optional<MeridianTwin> twin = meridian_twin(target, source)) {
+    MERIDRA_TRY(CompiledOperation op, crs_to_crs_prepared(source, twin->geographic));
+    return prepare_operation(source, target, pipeline_around({}, op.text, {twin->from_geographic}));
+  }
   const GeodeticCrs* bs = source.geodetic_base();
   const GeodeticCrs* bt = target.geodetic_base();
   if (bs == nullptr || bt == nullptr) return common::Err{engine::OpError(engine::OpErrorKind::Other)};

@@ -49,6 +49,19 @@ bool reads_after_inverse(const std::vector<std::string>& steps);
 // ellipsoidal height that a geocentric CRS's X, Y, Z are on its ellipsoid.
 Crs geographic_3d_on_datum(const GeodeticCrs& geodetic);
 
+// A geocentric CRS whose X axis points to a prime meridian other than Greenwich's holds the cartesian form of
+// the longitude from that meridian, the latitude and the ellipsoidal height of the geographic 3D CRS on its
+// datum, meridian and all: every operation between CRSs takes it as that CRS (`geographic`), as it takes a
+// geographic CRS's meridian, through the conversion from its X, Y, Z to that CRS's values (`to_geographic`)
+// or back (`from_geographic`). None for any other CRS, and where `other` is a geocentric CRS of the same
+// datum, whose X, Y, Z turn with it and nothing moves.
+struct MeridianTwin {
+  Crs geographic;
+  std::string to_geographic;
+  std::string from_geographic;
+};
+std::optional<MeridianTwin> meridian_twin(const Crs& crs, const Crs& other);
+
 // Kind Other when either CRS has no geodetic base; otherwise the engine's compile result. Without a
 // towgs84 shift, longitude, latitude and height carry over unchanged (to and from a geocentric CRS, on its
 // ellipsoid).

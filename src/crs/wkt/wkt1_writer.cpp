@@ -226,6 +226,65 @@ engine::OpStatus geogcs1(std::string& out, const GeodeticCrs& g, std::size_t d) 
   return common::Unit{};
 }
 
+// The directions a WKT1 AXIS names; OTHER for one it does not (WKT1's own word for it).
+bool wkt1_direction(AxisDirection d) {
+  switch (d) {
+    case AxisDirection::North:
+    case AxisDirection::South:
+    case AxisDirection::East:
+    case AxisDirection::West:
+    case AxisDirection::Up:
+    case AxisDirection::Down:
+    case AxisDirection::Unspecified: return true;
+    default: return false;
+  }
+}
+
+[[gnu::cold]] common::Err<engine::OpError> local_cs_refused(const EngineeringCrs& e, const std::string& what) {
+  return common::Err{engine::OpError(engine::OpErrorKind::Other, "WKT1 cannot state " + what +
+                                                                     " of the engineering CRS " +
+                                                                     common::quoted(e.name) + ": WKT2 states it")};
+}
+
+// WKT1's LOCAL_CS: a Cartesian coordinate system whose axes share one length unit, each in one of the
+// directions WKT1 names. What it cannot state is refused, naming it: read back, the values would mean
+// another thing.
+engine::OpStatus local_cs1(std::string& out, const EngineeringCrs& e, std::size_t d) {
+  const std::vector<Axis>& axes = e.coordinate_system.axes;
+  if (!common::equals_ignore_ascii_case(e.cs_type, "Cartesian")) {
+    return local_cs_refused(e, "the " + e.cs_type + " coordinate system");
+  }
+  const UnitOfMeasure unit = axes.empty() ? unit_metre() : axes.front().unit;
+  for (const Axis& a : axes) {
+    if (a.unit.kind != UnitKind::Linear) {
+      return local_cs_refused(e, "an axis in " + common::quoted(a.unit.name) + ", which is no length unit,");
+    }
+    if (!(std::fabs(a.unit.factor / unit.factor - 1) <= 1e-10)) {
+      return local_cs_refused(e, "axes in two units (" + common::quoted(unit.name) + " and " +
+                                     common::quoted(a.unit.name) + ")");
+    }
+    if (!wkt1_direction(a.direction)) {
+      return local_cs_refused(e, "an axis counted " + std::string(axis_direction_text(a.direction)));
+    }
+  }
+  open_wkt_node(out, d, "LOCAL_CS", e.name);
+  next_child(out);
+  open_wkt_node(out, d + 1, "LOCAL_DATUM", e.datum_name);
+  out += ",32767]";
+  next_child(out);
+  unit1(out, unit, d + 1);
+  for (const Axis& a : axes) {
+    next_child(out);
+    open_wkt_node(out, d + 1, "AXIS", a.name.empty() ? a.abbreviation : a.name);
+    out += ',';
+    out += a.direction == AxisDirection::Unspecified ? std::string("OTHER")
+                                                     : common::to_ascii_upper(axis_direction_text(a.direction));
+    out += ']';
+  }
+  authority_and_close(out, e.identifier, d + 1);
+  return common::Unit{};
+}
+
 }  // namespace
 
 void append_authority(std::string& out, const Identifier& identifier, std::size_t d) {
@@ -371,9 +430,10 @@ engine::OpStatus append_wkt1(std::string& out, const Crs& crs, std::size_t d) {
       authority_and_close(out, k.identifier, d + 1);
       return common::Unit{};
     }
+    case CrsKind::Engineering:
+      return local_cs1(out, *crs.as_engineering(), d);
     case CrsKind::DerivedProjected:
     case CrsKind::Temporal:
-    case CrsKind::Engineering:
       break;
   }
   return append_wkt2(out, crs, d, true, false);
@@ -381,9 +441,9 @@ engine::OpStatus append_wkt1(std::string& out, const Crs& crs, std::size_t d) {
 
 namespace {
 
-// WKT1 has elements for geographic, geocentric, projected, vertical and compound CRSs (a bound CRS is its
-// source with TOWGS84): a text asked for as WKT1 that held a WKT2 element for any other part would be read
-// as something else, or not at all, by a program that reads WKT1.
+// WKT1 has elements for geographic, geocentric, projected, vertical, engineering (LOCAL_CS) and compound
+// CRSs (a bound CRS is its source with TOWGS84): a text asked for as WKT1 that held a WKT2 element for any
+// other part would be read as something else, or not at all, by a program that reads WKT1.
 engine::OpStatus wkt1_holds(const Crs& crs) {
   std::string what;
   switch (crs.kind()) {
@@ -394,7 +454,6 @@ engine::OpStatus wkt1_holds(const Crs& crs) {
       return common::Unit{};
     case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
     case CrsKind::Temporal: what = "a temporal CRS"; break;
-    case CrsKind::Engineering: what = "an engineering CRS"; break;
     default: return common::Unit{};
   }
   return common::Err{engine::OpError(engine::OpErrorKind::Other, "WKT1 has no element for " + what + " (" +

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "crs/map_axes.hpp"
+#include "crs/wkt/wkt_engineering_axes.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
 
@@ -44,18 +46,27 @@ void open_axis(std::string& out, std::size_t d, std::string_view name, AxisDirec
   out += axis_direction_text(direction);
 }
 
-// AXIS[name,direction,ORDER[n],unit], each after the separator of its parent's children.
+// AXIS[name,direction,ORDER[n],unit], each after the separator of its parent's children; without a unit
+// where there is none (`unit` null: an ordinal axis counts in none).
 void ordered_axis(std::string& out, std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
-                  const UnitOfMeasure& unit) {
+                  const UnitOfMeasure* unit) {
   next_child(out);
   open_axis(out, d, name, direction);
   next_child(out);
   out.append((d + 1) * 4, ' ');
   out += "ORDER[";
   append_wkt_number(out, static_cast<double>(n));
-  out += "],\n";
-  append_unit(out, unit, d + 1);
   out += ']';
+  if (unit != nullptr) {
+    out += ",\n";
+    append_unit(out, *unit, d + 1);
+  }
+  out += ']';
+}
+
+void ordered_axis(std::string& out, std::size_t d, std::string_view name, AxisDirection direction, std::size_t n,
+                  const UnitOfMeasure& unit) {
+  ordered_axis(out, d, name, direction, n, &unit);
 }
 
 // The axes of a geographic CRS as stored (order and units); the model's own axes when the stored set
@@ -395,11 +406,14 @@ OpStatus append_wkt2(std::string& out, const Crs& crs, std::size_t d, bool diale
       next_child(out);
       open_wkt_node(out, d + 1, "EDATUM", e.datum_name);
       out += ']';
-      child_cs(out, d + 1, "Cartesian,2");
-      next_child(out);
-      append_wkt_leaf(out, d + 2, "AXIS", "\"E\",east");
-      next_child(out);
-      append_wkt_leaf(out, d + 2, "AXIS", "\"N\",north");
+      const std::vector<Axis>& axes = e.coordinate_system.axes;
+      child_cs(out, d + 1, e.cs_type + "," + std::to_string(axes.size()));
+      // Each axis as read, in its own unit; an ordinal axis counts in none.
+      const bool ordinal = common::equals_ignore_ascii_case(e.cs_type, "ordinal");
+      for (std::size_t i = 0; i < axes.size(); ++i) {
+        const Axis& a = axes[i];
+        ordered_axis(out, d + 2, wkt2_axis_name(a), a.direction, i + 1, ordinal ? nullptr : &a.unit);
+      }
       usage_id_and_close(out, std::nullopt, e.identifier, suppress_ids, d + 1);
       return common::Unit{};
     }

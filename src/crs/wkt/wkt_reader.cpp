@@ -17,6 +17,7 @@
 #include "crs/wkt/wkt_abridged_transformation.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_engineering_axes.hpp"
 #include "crs/wkt/wkt_ellipsoidal_heights.hpp"
 #include "crs/wkt/wkt_esri_vertical_pair.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
@@ -76,12 +77,13 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
 }
 
 // WKT1's LOCAL_CS is the engineering CRS of WKT2, its LOCAL_DATUM the engineering datum.
-Crs engineering_crs(const WktChildren& children) {
+OpResult<Crs> engineering_crs(const WktChildren& children) {
   EngineeringCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM", "LOCAL_DATUM"});
   crs.datum_name = datum == nullptr ? "unknown" : wkt_name_or(datum->children, "unknown");
   crs.identifier = wkt_identifier(children);
+  MERIDRA_CHECK(wkt_read_engineering_axes(children, crs));
   return Crs(std::move(crs));
 }
 

@@ -72,7 +72,9 @@ OpResult<ReadAngle> read_angle(std::string_view text) {
   while (i < text.size() && is_blank(text[i])) ++i;
   std::size_t end = i;
   while (end < text.size() && is_angle_byte(static_cast<unsigned char>(text[end]))) ++end;
-  std::string_view token = text.substr(i, std::min<std::size_t>(end - i, 63));
+  // The whole token, however long: a plain decimal of a hundred digits is one number, as any reader of
+  // numbers takes it.
+  std::string_view token = text.substr(i, end - i);
   if (token.empty()) return illegal_value();
   if (const std::optional<double> plain = plain_decimal(token)) {
     // The usual value ("24.83333333333333", "-5"): what the loop below makes of it, its one number a bare

@@ -35,7 +35,10 @@ constexpr KindText kTexts[] = {
     {"SchemaLocked", "Schema is locked for write", false},
     {"SchemaChanged", "database schema has changed", false},
     {"ReadOnly", "Database Connection is read-only", false},
-    {"Busy", "Database is busy", false},
+    {"Busy",
+     "Database is busy: another connection or process holds the lock this needs; retry once it has finished "
+     "(the engine does not wait)",
+     false},
 };
 
 }  // namespace

@@ -1,30 +1,35 @@
 // Small CRS values built by hand for the model tests, independent of any reader.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "crs/crs.hpp"
 
 namespace meridra::crs::testing {
 
-// Whether the CRS holds a part WKT1 has no element for (a temporal, engineering or derived projected CRS,
-// also as a compound CRS's component or a bound CRS's source), which the WKT1 writer refuses.
-inline bool holds_what_wkt1_lacks(const Crs& crs) {
+// Whether the CRS is one of the kinds or holds one, as a compound CRS's component or a bound CRS's source.
+inline bool holds_kind(const Crs& crs, std::initializer_list<CrsKind> kinds) {
+  for (CrsKind kind : kinds) {
+    if (crs.kind() == kind) return true;
+  }
   switch (crs.kind()) {
-    case CrsKind::Temporal:
-    case CrsKind::Engineering:
-    case CrsKind::DerivedProjected:
-      return true;
     case CrsKind::Bound:
-      return holds_what_wkt1_lacks(*crs.as_bound()->source);
+      return holds_kind(*crs.as_bound()->source, kinds);
     case CrsKind::Compound:
       for (const Crs& component : crs.as_compound()->components) {
-        if (holds_what_wkt1_lacks(component)) return true;
+        if (holds_kind(component, kinds)) return true;
       }
       return false;
     default:
       return false;
   }
+}
+
+// Whether the CRS holds a part WKT1 has no element for (a temporal or derived projected CRS), which the WKT1
+// writer refuses. An engineering CRS is WKT1's LOCAL_CS where that can state its axes (holds_kind tells).
+inline bool holds_what_wkt1_lacks(const Crs& crs) {
+  return holds_kind(crs, {CrsKind::Temporal, CrsKind::DerivedProjected});
 }
 
 // An ellipsoid with only the fields the CRS model reads filled in.

@@ -213,6 +213,12 @@ TEST(CrsEquivalence, AxesOfEveryKindAreCompared) {
     p.coordinate_system = std::move(cs);
     return d;
   };
+  const auto engineering_with = [](CoordinateSystem cs, std::string type = "Cartesian") {
+    Crs e = engineering("site");
+    std::get<EngineeringCrs>(e.payload()).coordinate_system = std::move(cs);
+    std::get<EngineeringCrs>(e.payload()).cs_type = std::move(type);
+    return e;
+  };
   const Crs lon_lat = geographic_with([](CoordinateSystem& cs) { std::swap(cs.axes[0], cs.axes[1]); });
   const Crs in_grads = geographic_with([&](CoordinateSystem& cs) {
     for (Axis& a : cs.axes) a.unit = grad;
@@ -255,6 +261,17 @@ TEST(CrsEquivalence, AxesOfEveryKindAreCompared) {
        derived_with(1, easting_northing_axes("foot", 0.3048)), false},
       {"temporal, days against years", temporal("Gregorian"),
        Crs(TemporalCrs{"time", "Gregorian", "2000-01-01T00:00:00Z", "day", std::nullopt}), false},
+      {"engineering, in feet", engineering("site"), engineering_with(easting_northing_axes("foot", 0.3048)), false},
+      {"engineering, counted west and south", engineering("site"),
+       engineering_with(planar_axes(AxisDirection::West, AxisDirection::South, unit_metre())), false},
+      {"engineering, north first", engineering("site"),
+       engineering_with(planar_axes(AxisDirection::North, AxisDirection::East, unit_metre())), false},
+      {"engineering, three axes", engineering("site"),
+       engineering_with(with_ellipsoidal_height(easting_northing_metre_axes(), unit_metre())), false},
+      {"engineering, an affine system", engineering("site"),
+       engineering_with(easting_northing_metre_axes(), "affine"), false},
+      {"engineering, axes renamed", engineering("site"), engineering_with(planar_axes(
+           AxisDirection::East, AxisDirection::North, UnitOfMeasure{"meter", 1, UnitKind::Linear})), true},
   };
   expect_cases(cases);
 }

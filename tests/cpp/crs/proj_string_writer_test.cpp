@@ -184,33 +184,22 @@ TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
   }
 }
 
-// A compound CRS is its horizontal CRS's text with the unit of its heights; a PROJ string cannot hold the
-// vertical datum. A foot is 0.3048 m exactly, the US survey foot 1200/3937 m; a unit no keyword names
-// is written by its size.
-TEST(ToProjString, CompoundCrsIsItsHorizontalTextWithTheVerticalUnit) {
+// A PROJ string's heights are ellipsoidal: a compound CRS written as its horizontal CRS with the unit of its
+// heights read back as that CRS with ellipsoidal heights, the gravity-related ones taken for them (tens of
+// metres off). It has no PROJ string, in any unit of its heights, and the refusal says what states it.
+TEST(ToProjString, CompoundCrsHasNoProjString) {
   using namespace testing;
-  auto height_in = [](UnitOfMeasure unit) {
-    Crs v = vertical("Ordnance Datum Newlyn");
-    std::get<VerticalCrs>(v.payload()).coordinate_system = gravity_height_axis_list(std::move(unit));
-    return v;
-  };
   const Crs utm = parse_proj_string("+proj=utm +zone=31 +datum=WGS84 +type=crs").value();
-  const struct {
-    UnitOfMeasure unit;
-    const char* text;
-  } cases[] = {
-      {unit_metre(), "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=m +no_defs +type=crs"},
-      {UnitOfMeasure{"foot", 0.3048, UnitKind::Linear},
-       "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=ft +no_defs +type=crs"},
-      {UnitOfMeasure{"US survey foot", 1200.0 / 3937.0, UnitKind::Linear},
-       "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=us-ft +no_defs +type=crs"},
-      {UnitOfMeasure{"rod", 5.0292, UnitKind::Linear},
-       "+proj=utm +zone=31 +datum=WGS84 +units=m +vto_meter=5.0292 +no_defs +type=crs"},
-  };
-  for (const auto& c : cases) {
-    auto text = to_proj_string(Crs(CompoundCrs{"c", {utm, height_in(c.unit)}, {}, {}}));
-    ASSERT_TRUE(text.ok()) << c.unit.name;
-    EXPECT_EQ(*text, c.text);
+  for (const UnitOfMeasure& unit : {unit_metre(), UnitOfMeasure{"foot", 0.3048, UnitKind::Linear}}) {
+    Crs heights = vertical("Ordnance Datum Newlyn");
+    std::get<VerticalCrs>(heights.payload()).coordinate_system = gravity_height_axis_list(unit);
+    auto text = to_proj_string(Crs(CompoundCrs{"UTM + ODN", {utm, heights}, {}, {}}));
+    ASSERT_FALSE(text.ok()) << unit.name;
+    EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);
+    EXPECT_EQ(text.error().fmt(),
+              "the compound CRS \"UTM + ODN\" has no PROJ string: a PROJ string's heights are ellipsoidal, and its "
+              "gravity-related heights would read back as such, off by the geoid's height (tens of metres); write "
+              "its WKT or its EPSG code, which state them");
   }
 }
 

@@ -174,9 +174,7 @@ bool in_degrees(const crs::Crs& crs) {
 }
 
 // Whether the database CRS `found` is the CRS read back, on the CRS's datum: the dataset states some grids
-// twice on one datum (a 3-degree Gauss-Kruger zone and the 6-degree zone of the same meridian), and the PROJ
-// string of a compound CRS is its horizontal CRS (with an ellipsoidal height: WGS 84 + EGM2008 height is
-// WGS 84 3D there).
+// twice on one datum (a 3-degree Gauss-Kruger zone and the 6-degree zone of the same meridian).
 bool same_crs_in_the_dataset(const crs::Crs& crs, const crs::Crs& back, const std::string& found) {
   auto other = crs_record_by_code(embedded(), "EPSG", found);
   if (!other.ok()) return false;
@@ -191,14 +189,11 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
   const bool proj = std::string(form.name) == "PROJ";
   auto text = form.write(crs);
   if (!text.ok()) {
-    // A PROJ string holds no vertical CRS, nor a depth (read back, a height), nor a geographic CRS whose
-    // angles are not degrees (read back, degrees).
-    const bool depth = crs.kind() == crs::CrsKind::Compound && crs.axis_at(crs.axis_count() - 1)->direction ==
-                                                                    crs::AxisDirection::Down;
-    if (proj && (crs.kind() == crs::CrsKind::Vertical || depth)) {
-      tally.lose(kind, form.name, crs.kind() == crs::CrsKind::Vertical ? "no text" : "no text for a depth");
-    } else if (proj && (crs.kind() == crs::CrsKind::Compound ? crs.as_compound()->components[0] : crs).kind() ==
-                           crs::CrsKind::Geographic && !in_degrees(crs)) {
+    // A PROJ string holds no vertical or compound CRS (its heights are ellipsoidal: read back, a compound
+    // CRS's would be taken for them), nor a geographic CRS whose angles are not degrees (read back, degrees).
+    if (proj && (crs.kind() == crs::CrsKind::Vertical || crs.kind() == crs::CrsKind::Compound)) {
+      tally.lose(kind, form.name, crs.kind() == crs::CrsKind::Vertical ? "no text" : "no text for its heights");
+    } else if (proj && crs.kind() == crs::CrsKind::Geographic && !in_degrees(crs)) {
       tally.lose(kind, form.name, "no text for angles in grads");
     } else {
       tally.fail(kind, form.name, "not written", c.code, text.error().fmt());
@@ -210,15 +205,9 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
   auto back = crs::usable_form(*read);
   if (!back.ok()) return tally.fail(kind, form.name, "not usable", c.code, back.error().fmt());
 
-  // A PROJ string of a compound CRS is its horizontal CRS with the height's unit: a CRS of one kind.
-  const bool flattened = proj && crs.kind() == crs::CrsKind::Compound;
   std::string detail;
   if (back->kind() != crs.kind()) {
-    if (flattened && back->kind() == crs.as_compound()->components[0].kind()) {
-      tally.lose(kind, form.name, "a compound CRS as its horizontal CRS with an ellipsoidal height");
-    } else {
-      tally.fail(kind, form.name, "kind", c.code, std::to_string(static_cast<int>(back->kind())));
-    }
+    tally.fail(kind, form.name, "kind", c.code, std::to_string(static_cast<int>(back->kind())));
   }
   if (!same_axes(crs, *back, detail)) {
     // A PROJ string's angles are degrees.
@@ -268,7 +257,7 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
     }
   } else if (found != c.code) {
     if (!form.carries_identifiers && same_crs_in_the_dataset(crs, *back, found)) {
-      tally.lose(kind, form.name, flattened ? "the code of the horizontal CRS" : "the code of a twin on the datum");
+      tally.lose(kind, form.name, "the code of a twin on the datum");
     } else {
       tally.fail(kind, form.name, "another code", c.code, found);
     }

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "crs/factory/height_frame.hpp"
-#include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
-#include "engine/core/angles.hpp"
 #include "synthetic_grids.hpp"
 #include "transformer/facade.hpp"
 
@@ -121,62 +119,25 @@ TEST(Heights, EveryCompoundCrsPassesHeightsInItsUnitAndSign) {
   EXPECT_GT(checked, 100u);
 }
 
-// A compound CRS's PROJ string (its horizontal CRS's text with "+vunits") reads back as a CRS that places
-// points as the compound CRS does, its heights in the same unit: from the geographic 3D CRS under it and
-// back, at the middle of its area, within 1 mm. A depth has no text (its sign would turn); every other
-// compound CRS that the module reads has one.
-TEST(Heights, EveryCompoundCrsReadsBackFromItsProjString) {
+// A PROJ string's heights are ellipsoidal: a compound CRS's text (its horizontal CRS's with "+vunits") read
+// back with its gravity-related heights taken for them, the geoid's height off. No compound CRS of the
+// dataset has one, in any unit or direction of its heights, and the refusal names it.
+TEST(Heights, NoCompoundCrsHasAProjString) {
   auto rows = embedded().query("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0");
   ASSERT_TRUE(rows.ok());
-  std::size_t checked = 0, depths = 0, in_feet = 0, geographic_in_feet = 0;
+  std::size_t checked = 0;
   for (const SqlRow& row : *rows) {
     const std::string code = column_text(row, 0).value_or("");
-    SCOPED_TRACE(code);
     auto compound = crs_record_by_code(embedded(), "EPSG", code);
     if (!compound.ok()) continue;  // a horizontal method the module refuses, with its own error
-    const std::optional<crs::Axis> height = crs::vertical_axis_of(*compound);
-    ASSERT_TRUE(height.has_value());
     auto text = crs::to_proj_string(*compound);
-    if (height->direction == crs::AxisDirection::Down) {
-      EXPECT_FALSE(text.ok());
-      ++depths;
-      continue;
-    }
-    if (!text.ok()) continue;  // a horizontal CRS without a PROJ string
-    auto read = crs::parse_proj_string(*text);
-    ASSERT_TRUE(read.ok()) << *text << ": " << read.error().fmt();
-    const std::optional<crs::Crs> ground = geographic_3d_under(*compound);
-    ASSERT_TRUE(ground.has_value());
-    const auto [lon, lat] = middle_of(compound->usage()->value_or(crs::Usage{}));
-    auto own = transformer::build_facade(*compound, *ground, nullptr, crs::OperationOptions{}, nullptr);
-    auto again = transformer::build_facade(*read, *ground, nullptr, crs::OperationOptions{}, nullptr);
-    ASSERT_TRUE(own.ok() && again.ok()) << *text;
-    const transformer::PointCall back{true, false};
-    auto expected = own->transform_3d(lon, lat, 100.0, back);
-    auto got = again->transform_3d(lon, lat, 100.0, back);
-    ASSERT_TRUE(expected.ok() && got.ok()) << *text;
-    // 1 mm in the CRS's units: metres, feet, degrees on the ellipsoid (1e-8 degree is under 1.2 mm). A
-    // PROJ string's angles are degrees: the grads of a CRS such as NTF (Paris) come back as degrees.
-    const crs::Crs& horizontal = compound->as_compound()->components.front();
-    const bool degrees = horizontal.kind() == crs::CrsKind::Geographic;
-    const double to_degrees = degrees ? horizontal.axis_at(0)->unit_factor * engine::kRadToDeg : 1.0;
-    EXPECT_NEAR(got->x, expected->x * to_degrees, degrees ? 1e-8 : 1e-3) << *text;
-    EXPECT_NEAR(got->y, expected->y * to_degrees, degrees ? 1e-8 : 1e-3) << *text;
-    EXPECT_NEAR(got->z, expected->z, 1e-3) << *text;
-    EXPECT_NEAR(got->z * height->unit.factor, 100.0, 1e-9) << *text;
-    auto forth = again->transform_3d(got->x, got->y, got->z);
-    ASSERT_TRUE(forth.ok());
-    EXPECT_NEAR(forth->x, lon, 1e-8);
-    EXPECT_NEAR(forth->y, lat, 1e-8);
-    EXPECT_NEAR(forth->z, 100.0, 1e-3);
+    ASSERT_FALSE(text.ok()) << code << ": " << *text;
+    EXPECT_TRUE(text.error().fmt().starts_with("the compound CRS \"" + compound->name() +
+                                               "\" has no PROJ string: a PROJ string's heights are ellipsoidal"))
+        << code << ": " << text.error().fmt();
     ++checked;
-    in_feet += height->unit.factor != 1.0 ? 1 : 0;
-    geographic_in_feet += height->unit.factor != 1.0 && degrees ? 1 : 0;
   }
   EXPECT_GT(checked, 520u);
-  EXPECT_GT(in_feet, 100u);
-  EXPECT_GE(geographic_in_feet, 4u);
-  EXPECT_GT(depths, 12u);
 }
 
 using HeightsByGrid = testing::GridDirectory;

@@ -6,6 +6,7 @@
 #include "common/invariant.hpp"
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/database_qualifier.hpp"
+#include "sql/core/schema/definition_references.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/parser/ast/name.hpp"
 #include "sql/parser/lexer/token_kind.hpp"
@@ -88,6 +89,38 @@ parser::TableBody::ColumnsAndConstraints* table_body(parser::ParsedStatement::Cr
   return table.body ? std::get_if<parser::TableBody::ColumnsAndConstraints>(&table.body->v) : nullptr;
 }
 
+// Calls `edit` with every expression of a table's definition that reads its columns: its CHECK
+// constraints and generated columns (a DEFAULT reads none). Whether any call changed its expression.
+template <class Edit>
+bool edit_definition_expressions(parser::TableBody::ColumnsAndConstraints& body, Edit edit) {
+  bool changed = false;
+  for (parser::ColumnDefinition& column : body.columns) {
+    for (parser::NamedColumnConstraint& c : column.constraints) {
+      if (auto* check = std::get_if<parser::ColumnConstraint::Check>(&c.constraint.v)) {
+        changed = edit(check->expr) || changed;
+      } else if (auto* generated = std::get_if<parser::ColumnConstraint::Generated>(&c.constraint.v)) {
+        changed = edit(generated->expr) || changed;
+      }
+    }
+  }
+  if (!body.constraints) return changed;
+  for (parser::NamedTableConstraint& c : *body.constraints) {
+    if (auto* check = std::get_if<parser::TableConstraint::Check>(&c.constraint.v)) {
+      changed = edit(check->expr) || changed;
+    }
+  }
+  return changed;
+}
+
+// The same for an index's definition: its key expressions and its WHERE clause.
+template <class Edit>
+bool edit_definition_expressions(parser::ParsedStatement::CreateIndex& index, Edit edit) {
+  bool changed = false;
+  for (parser::SortedColumn& column : index.columns) changed = edit(column.expr) || changed;
+  if (index.where_clause) changed = edit(*index.where_clause) || changed;
+  return changed;
+}
+
 constexpr std::string_view kExpectedCreate = "a CREATE TABLE/INDEX/VIEW/TRIGGER/VIRTUAL TABLE statement";
 
 struct RowArgs {
@@ -150,6 +183,8 @@ EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& 
   if (!scope.own) return RenamedSql{sql, false};
   // A table's rows are those whose tbl_name is the table: another table's automatic indexes may share
   // a prefix of its name, and are not its.
+  const std::string to_written = sql_name(scope.to).text;
+  auto follow_qualifiers = [&](parser::Expr& e) { return rename_table_qualifiers(e, from_key, to_written); };
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
     const bool own = normalize_ident(table->tbl_name.name.text) == from_key;
     if (own) table->tbl_name = parser::QualifiedName::single(sql_name(scope.to));
@@ -162,6 +197,8 @@ EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& 
         clause.tbl_name = sql_name(scope.to);
         references = true;
       });
+      // The table's own expressions that qualify a column with its name (CHECK (t.a > 0)) follow it.
+      if (own) edit_definition_expressions(*body, follow_qualifiers);
     }
     if (!own && !references) return RenamedSql{sql, false};
     return RenamedSql{Value::text(stmt.write_tokens()), own};
@@ -169,6 +206,7 @@ EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& 
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
     if (normalize_ident(index->tbl_name.text) != from_key) return RenamedSql{sql, false};
     index->tbl_name = sql_name(scope.to);
+    edit_definition_expressions(*index, follow_qualifiers);
     return RenamedSql{Value::text(stmt.write_tokens()), true};
   }
   if (is_kept_create(stmt)) return RenamedSql{sql, false};
@@ -243,6 +281,10 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
   const parser::Name from_name(from);
   const std::string table_key = name_key(table_name);
   const std::string from_key = name_key(from);
+  // The column's name in the definition's expressions (CHECK, generated columns, an index's key
+  // expressions and WHERE), bare or qualified by the table.
+  const std::string to_written = sql_name(to).text;
+  auto follow_column = [&](parser::Expr& e) { return rename_column_references(e, table_key, from_key, to_written); };
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
     if (normalize_ident(table->tbl_name.name.text) != table_key) return sql;
     auto* body = std::get_if<parser::TableBody::ColumnsAndConstraints>(&table->body->v);
@@ -257,11 +299,12 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
     MERIDRA_INVARIANT(target != nullptr, "column being renamed should be present");
     target->col_name = sql_name(to);
     rename_key_references(*body, table_key, from_key, to);
+    edit_definition_expressions(*body, follow_column);
     return Value::text(stmt.write_tokens());
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
     if (normalize_ident(index->tbl_name.text) != table_key) return sql;
-    for (parser::SortedColumn& column : index->columns) rename_key_term(column.expr, from_key, to);
+    edit_definition_expressions(*index, follow_column);
     return Value::text(stmt.write_tokens());
   }
   if (is_kept_create(stmt)) return sql;

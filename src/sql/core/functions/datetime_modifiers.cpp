@@ -112,16 +112,6 @@ EngineResult<NaiveDateTime> shifted(std::optional<NaiveDateTime> d) {
   return *d;
 }
 
-// D moved by whole calendar months, the day clamped to the target month's end (no spill).
-EngineResult<NaiveDateTime> add_clamped_months(const NaiveDateTime& d, std::int64_t months) {
-  const std::int64_t index = static_cast<std::int64_t>(d.date().year()) * 12 + (d.date().month() - 1) + months;
-  const std::int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
-  const auto month = static_cast<std::uint32_t>(index - year * 12 + 1);
-  if (year < CivilDate::kMinYear || year > CivilDate::kMaxYear) return fail("Invalid date offset");
-  const std::uint32_t day = std::min(d.date().day(), days_in_month(year, month));
-  return d.with_date(*CivilDate::from_ymd(year, month, day));
-}
-
 }  // namespace
 
 EngineResult<Modifier> parse_modifier(std::string_view text) {
@@ -145,56 +135,28 @@ EngineResult<Modifier> parse_modifier(std::string_view text) {
   return fail("Invalid date/time offset format");
 }
 
-EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,
+EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int64_t months,
                                              bool floor) {
+  // The month is found in one move and the day checked against that month alone: a month the shift
+  // only passes through lends it no days.
+  std::int64_t index;
+  if (__builtin_mul_overflow(years, std::int64_t{12}, &index) || __builtin_add_overflow(index, months, &index) ||
+      __builtin_add_overflow(index, static_cast<std::int64_t>(d.date().year()) * 12 + (d.date().month() - 1),
+                             &index)) {
+    return fail("Invalid date offset");
+  }
+  if (index < std::int64_t{CivilDate::kMinYear} * 12 || index > std::int64_t{CivilDate::kMaxYear} * 12 + 11) {
+    return fail("Invalid date offset");
+  }
+  const std::int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
+  const auto month = static_cast<std::uint32_t>(index - year * 12 + 1);
+  const std::uint32_t day = d.date().day();
+  const std::uint32_t last = days_in_month(year, month);
   // Each shift moves the date alone: the time of day stays whole, its fraction of a second too, as it
   // does for a shift in days, so that a month forth and back gives the time value back.
-  NaiveDateTime cur = d;
-  if (years != 0) {
-    std::int64_t y;
-    if (__builtin_add_overflow(static_cast<std::int64_t>(d.date().year()), years, &y) || y < CivilDate::kMinYear ||
-        y > CivilDate::kMaxYear) {
-      return fail("Invalid datetime format");
-    }
-    const std::uint32_t day = d.date().day();
-    const std::uint32_t last = days_in_month(y, d.date().month());
-    if (day <= last) {
-      cur = cur.with_date(*CivilDate::from_ymd(y, d.date().month(), day));
-    } else {
-      cur = cur.with_date(*CivilDate::from_ymd(y, d.date().month(), last));
-      if (!floor) {
-        std::optional<NaiveDateTime> spilled = add_days(cur, day - last);
-        if (!spilled) return fail("Invalid datetime format");
-        cur = *spilled;
-      }
-    }
-  }
-  const int step = months < 0 ? -1 : 1;
-  for (std::int32_t i = 0; i != months; i += step) {
-    std::int64_t y = cur.date().year();
-    std::int64_t m = static_cast<std::int64_t>(cur.date().month()) + step;
-    if (m == 13) {
-      m = 1;
-      ++y;
-    } else if (m == 0) {
-      m = 12;
-      --y;
-    }
-    if (y < CivilDate::kMinYear || y > CivilDate::kMaxYear) return fail("Invalid Auto format");
-    const std::uint32_t day = cur.date().day();
-    const std::uint32_t last = days_in_month(y, static_cast<std::uint32_t>(m));
-    if (day > last) {
-      cur = cur.with_date(*CivilDate::from_ymd(y, m, last));
-      if (!floor) {
-        std::optional<NaiveDateTime> spilled = add_days(cur, day - last);
-        if (!spilled) return fail("Invalid Auto format");
-        cur = *spilled;
-      }
-    } else {
-      cur = cur.with_date(*CivilDate::from_ymd(y, m, day));
-    }
-  }
-  return cur;
+  const NaiveDateTime moved = d.with_date(*CivilDate::from_ymd(year, month, std::min(day, last)));
+  if (day <= last || floor) return moved;
+  return shifted(add_days(moved, day - last));
 }
 
 EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::span<const Value> modifiers,
@@ -229,7 +191,7 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
         break;
       }
       case Modifier::Months: {
-        MERIDRA_TRY(d, add_years_months(d, mod.amount / 12, static_cast<std::int32_t>(mod.amount % 12), floor));
+        MERIDRA_TRY(d, add_years_months(d, 0, mod.amount, floor));
         break;
       }
       case Modifier::Years: {
@@ -240,11 +202,7 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
         MERIDRA_TRY(d, shifted(d.add_seconds(mod.amount)));
         break;
       }
-      case Modifier::DateOffset: {
-        MERIDRA_TRY(d, add_clamped_months(d, 12 * static_cast<std::int64_t>(mod.years) + mod.months));
-        MERIDRA_TRY(d, shifted(add_days(d, mod.days)));
-        break;
-      }
+      case Modifier::DateOffset:
       case Modifier::DateTimeOffset: {
         MERIDRA_TRY(d, add_years_months(d, mod.years, mod.months, floor));
         MERIDRA_TRY(d, shifted(add_days(d, mod.days)));

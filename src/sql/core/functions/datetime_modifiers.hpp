@@ -32,12 +32,11 @@ struct Modifier {
 // format: ...".
 EngineResult<Modifier> parse_modifier(std::string_view text);
 
-// Years, then months one calendar month at a time, each step either spilling the days that the shorter
-// month lacks into the next (2024-01-31 plus one month is 2024-03-02) or, with `floor`, stopping at the
-// month's last day. Keeps the time of day whole, nanoseconds included. Fails with "Invalid datetime
-// format" (years) or "Invalid Auto format" (months) outside the calendar.
-// requires: -12 <= months <= 12
-EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,
+// Moves d by 12 * years + months calendar months in one move. A day the target month lacks spills into
+// the month after (2024-01-31 plus one month is 2024-03-02, plus two months 2024-03-31) or, with `floor`,
+// stops at the target month's last day. Keeps the time of day whole, nanoseconds included. Fails with
+// "Invalid date offset" outside the calendar.
+EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int64_t months,
                                              bool floor);
 
 struct ModifiedDateTime {

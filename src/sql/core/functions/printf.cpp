@@ -72,10 +72,7 @@ void append_directive(std::string& out, char directive, const Value& given) {
       if (arg.is_integer() || arg.is_float()) arg.fmt_display(out);
       else out.push_back('0');
       return;
-    case 'f':
-      if (arg.is_integer() || arg.is_float()) out += meridra::common::format_fixed(float_view(arg), 6);
-      else out += "0.0";
-      return;
+    case 'f': out += meridra::common::format_fixed(float_view(arg), 6); return;
     case 'e':
     case 'E': append_scientific(out, float_view(arg), directive); return;
     case 'x': append_unsigned(out, integer_view(arg), 16, false); return;
@@ -87,8 +84,8 @@ void append_directive(std::string& out, char directive, const Value& given) {
       return;
     }
     case 's':
-      if (arg.is_null()) out += "(null)";
-      else arg.fmt_display(out);
+      // NULL has the empty text: a "(null)" would be data no row held.
+      arg.fmt_display(out);
       return;
     default: return;
   }

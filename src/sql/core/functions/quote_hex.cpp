@@ -1,5 +1,6 @@
 #include "sql/core/functions/quote_hex.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -42,6 +43,38 @@ std::string real_literal(double x) {
   return out;
 }
 
+void append_text_literal(std::string& out, std::string_view t) {
+  out.push_back('\'');
+  for (char c : t) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+}
+
+// A literal cannot hold a NUL character, so a text with one is written as its runs: each run of other
+// characters a literal, each run of NULs char(0, ...), several runs joined by concat(), which stays one
+// call however many runs there are (a chain of || would grow a tree too deep to read back).
+EngineResult<std::string> text_sql(std::string_view t) {
+  std::string pieces;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < t.size(); ++count) {
+    if (count != 0) pieces.push_back(',');
+    if (t[i] != '\0') {
+      const std::size_t end = std::min(t.find('\0', i), t.size());
+      append_text_literal(pieces, t.substr(i, end - i));
+      i = end;
+    } else {
+      pieces += "char(0";
+      for (++i; i < t.size() && t[i] == '\0'; ++i) pieces += ",0";
+      pieces.push_back(')');
+    }
+    MERIDRA_CHECK(check_value_length(pieces.size() + 8));
+  }
+  if (count == 1) return pieces;
+  return "concat(" + pieces + ")";
+}
+
 }  // namespace
 
 EngineResult<Value> exec_quote(const Value& v) {
@@ -50,16 +83,16 @@ EngineResult<Value> exec_quote(const Value& v) {
     case ValueKind::Integer: return Value::text(meridra::common::format_int(v.as_integer()));
     case ValueKind::Float: return Value::text(real_literal(v.as_float()));
     case ValueKind::Text: {
-      std::string_view t = v.text_bytes();
-      t = t.substr(0, t.find('\0'));
-      MERIDRA_CHECK(check_value_length(2 * t.size() + 2));
-      std::string out = "'";
-      for (char c : t) {
-        if (c == '\'') out.push_back('\'');
-        out.push_back(c);
+      const std::string_view t = v.text_bytes();
+      if (t.find('\0') == std::string_view::npos) {
+        MERIDRA_CHECK(check_value_length(2 * t.size() + 2));
+        std::string out;
+        out.reserve(t.size() + 2);
+        append_text_literal(out, t);
+        return Value::text(std::move(out));
       }
-      out.push_back('\'');
-      return Value::text(std::move(out));
+      MERIDRA_TRY(std::string sql, text_sql(t));
+      return Value::text(std::move(sql));
     }
     case ValueKind::Blob: {
       const std::string_view b = blob_chars(v.as_blob());

@@ -25,24 +25,6 @@ EngineStatus append_scalar(JsonbValue& out, JsonbElementType type, std::string_v
   return meridra::common::Unit{};
 }
 
-// The JSON text of a finite double: plain decimal with a fraction digit from 1e-5 up to 1e16 (and for
-// zero), otherwise the shortest significant digits with an exponent ("1e16", "1.5e20", "1.2345e-7").
-std::string float_json_text(double v) {
-  const double mag = std::fabs(v);
-  if (mag == 0.0 || (mag >= 1e-5 && mag < 1e16)) return meridra::common::format_shortest_point(v);
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-  const std::size_t e = sci.find('e');
-  std::string out(sci.substr(0, e + 1));
-  std::string_view exp = sci.substr(e + 1);
-  if (exp.front() == '-') out.push_back('-');
-  exp.remove_prefix(1);
-  while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
-  out.append(exp);
-  return out;
-}
-
 // A plain text as a JSON string holding exactly its characters.
 EngineStatus append_string(JsonbValue& out, std::string_view text) {
   return append_scalar(out, needs_json_escape(text) ? JsonbElementType::TextRaw : JsonbElementType::Text, text);
@@ -65,7 +47,7 @@ EngineStatus append_value(JsonbValue& out, const Value& v, TextConversion conver
     case ValueKind::Integer:
       return append_scalar(out, JsonbElementType::Int, meridra::common::format_int(v.as_integer()));
     case ValueKind::Float:
-      if (!std::isfinite(v.as_float())) return Err{malformed_json()};
+      if (std::isnan(v.as_float())) return Err{malformed_json()};
       return append_scalar(out, JsonbElementType::Float, float_json_text(v.as_float()));
     case ValueKind::Text: {
       const Text& t = v.as_text();
@@ -86,6 +68,24 @@ EngineStatus append_value(JsonbValue& out, const Value& v, TextConversion conver
 }
 
 }  // namespace
+
+std::string float_json_text(double v) {
+  // JSON has no word for infinity: a number past every double's range reads back as one in any reader.
+  if (std::isinf(v)) return v > 0 ? "9e999" : "-9e999";
+  const double mag = std::fabs(v);
+  if (mag == 0.0 || (mag >= 1e-5 && mag < 1e16)) return meridra::common::format_shortest_point(v);
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  const std::size_t e = sci.find('e');
+  std::string out(sci.substr(0, e + 1));
+  std::string_view exp = sci.substr(e + 1);
+  if (exp.front() == '-') out.push_back('-');
+  exp.remove_prefix(1);
+  while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+  out.append(exp);
+  return out;
+}
 
 JsonParseResult<JsonbValue> parse_complete_json(std::string_view text) {
   JsonbValue out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "sql/core/error.hpp"
@@ -28,7 +29,12 @@ enum class JsonResultMode : std::uint8_t {
   Quoted = 2,
 };
 
-// NULL is JSON null; integers and floats are JSON numbers (a non-finite float fails); text as the
+// The JSON number of a double that is not NaN: plain decimal with a fraction digit from 1e-5 up to 1e16
+// (and for zero), otherwise the shortest significant digits with an exponent ("1e16", "1.5e20",
+// "1.2345e-7"); the infinities 9e999 and -9e999, which every JSON reader takes back as infinite.
+std::string float_json_text(double v);
+
+// NULL is JSON null; integers and floats are JSON numbers (NaN fails); text as the
 // conversion says (a string keeps every character of the text as it is); a blob must be JSONB with a
 // sound root. Failures are ParseError "malformed JSON".
 EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion conversion);

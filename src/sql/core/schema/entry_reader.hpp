@@ -10,8 +10,9 @@
 
 namespace quorl::core {
 
-// The first command of the text, none when the text holds no statement; the front end's error comes
-// back as LexerError carrying the front end's own text.
+// The first command of the text, read as a stored definition (parser::StatementSource::Stored), none
+// when the text holds no statement; the front end's error comes back as LexerError carrying the front
+// end's own text.
 EngineResult<std::optional<parser::ParsedCommand>> parse_first_statement(std::string_view sql);
 
 // The statement of a plain command when it is of kind T (held inline or on the heap), else null.

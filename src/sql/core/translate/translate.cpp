@@ -95,6 +95,14 @@ bool counts_changes(const parser::ParsedStatement& statement) {
   return statement.get<S::Delete>() || statement.get<S::Insert>() || statement.get<S::Update>();
 }
 
+bool changes_schema(const parser::ParsedStatement& statement) {
+  using S = parser::ParsedStatement;
+  return statement.get<S::AlterTable>() || statement.get<S::Analyze>() || statement.get<S::CreateIndex>() ||
+         statement.get<S::CreateTable>() || statement.get<S::CreateTrigger>() || statement.get<S::CreateView>() ||
+         statement.get<S::CreateVirtualTable>() || statement.get<S::DropIndex>() || statement.get<S::DropTable>() ||
+         statement.get<S::DropTrigger>() || statement.get<S::DropView>();
+}
+
 namespace {
 
 // The table an INSERT, UPDATE or DELETE writes, as written; null for any other statement.
@@ -134,6 +142,8 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
   b.connection = inputs.connection;
   b.emit_prologue();
   b.schema_version = inputs.schema_cookie;
+  const bool schema_change = changes_schema(statement);
+  b.whole_statement_savepoint = schema_change;
   if (const parser::QualifiedName* written = written_table(statement)) {
     b.tables_written = tables_a_write_may_change(*inputs.schema, written->name.text);
   }
@@ -144,6 +154,7 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
                      : translate_statement(*inputs.schema, std::move(statement), inputs.extensions, std::move(b)));
   vdbe::Program program = std::move(filled).build(inputs.schema, inputs.connection, change_counting);
   program.change_target = target;
+  program.changes_schema = schema_change;
   program.rows_after_write = change_counting && !program.output_columns.empty();
   program.explain = inputs.mode == TranslationMode::Explain;
   return program;

@@ -39,6 +39,11 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
 // becomes what changes() reads. Other statements leave changes() alone.
 bool counts_changes(const parser::ParsedStatement& statement);
 
+// Whether the statement changes the schema (CREATE, DROP, ALTER TABLE, ANALYZE): its program runs under
+// the statement savepoint from its start to its end, so that it changes nothing when it fails at any
+// point, inside a transaction as well, and the connection's schema follows what the rollback took back.
+bool changes_schema(const parser::ParsedStatement& statement);
+
 // The b-tree whose rows the statement's count counts, and how (see vdbe::ChangeTarget).
 std::optional<vdbe::ChangeTarget> change_target(const parser::ParsedStatement& statement, const Schema& schema);
 

@@ -6,6 +6,7 @@
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
 #include "sql/core/vdbe/database_writes.hpp"
+#include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -163,8 +164,17 @@ bool ProgramBuilder::reads_main() const {
   return false;
 }
 
+bool ProgramBuilder::begin_statement_savepoint() {
+  if (nesting_depth != 0 || whole_statement_savepoint) return false;
+  emit_insn(insn::Savepoint{.op = SavepointAction::Begin, .name = kStatementSavepoint});
+  return true;
+}
+
 void ProgramBuilder::epilogue(TransactionMode mode) {
   if (nesting_depth != 0) return;
+  const bool savepoint = whole_statement_savepoint && mode != TransactionMode::None;
+  // Every end of the body that is no error comes here: the release ends the statement.
+  if (savepoint) emit_insn(insn::Savepoint{.op = SavepointAction::Release, .name = kStatementSavepoint});
   emit_insn(insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort});
   if (!init_label.is_label()) throw InvariantError("BranchOffset " + init_label.debug() + " is not a label");
   resolve_label_checked(init_label);
@@ -188,6 +198,7 @@ void ProgramBuilder::epilogue(TransactionMode mode) {
   if (mode != TransactionMode::None) {
     emit_insn(insn::Transaction{.write = mode == TransactionMode::Write, .schema_cookie = schema_version});
   }
+  if (savepoint) emit_insn(insn::Savepoint{.op = SavepointAction::Begin, .name = kStatementSavepoint});
 
   // Hoisting: every instruction of a constant span moves behind all the others, grouped by span start.
   // An open span covers every later instruction.

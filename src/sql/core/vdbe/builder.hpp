@@ -135,7 +135,8 @@ class ProgramBuilder {
   void emit_autoincrement_flushes();
   void emit_schema_reparse(std::size_t db);
   void add_pragma_result_column(std::string name);
-  // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column.
+  // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column (a WITHOUT ROWID
+  // table's in the tree of its key, where the column is none of the key's).
   void emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
                                 const std::string& table_name, std::size_t db, std::size_t remaining_columns,
                                 std::size_t dropped_column);
@@ -146,7 +147,14 @@ class ProgramBuilder {
   // "temporary objects require a database connection", or the name lookup's error.
   EngineResult<std::size_t> resolve_ddl_database_id(std::optional<std::string_view> database_name, bool temporary);
 
+  // Opens the statement savepoint "_stmt" for the writes that follow, unless the program is a trigger
+  // body (its statement's savepoint covers it) or the whole program runs under one
+  // (whole_statement_savepoint); whether it emitted the opening, which the caller's end then releases.
+  bool begin_statement_savepoint();
+
   // --- finishing ---
+  // Ends a top-level program (nothing in a trigger body). With whole_statement_savepoint and a
+  // transaction, the program's first act is to open the statement savepoint and its end releases it.
   void epilogue(TransactionMode mode);
   // Whether the program emitted so far opens a b-tree of the main database for reading.
   bool reads_main() const;
@@ -157,6 +165,10 @@ class ProgramBuilder {
   std::size_t next_table_reference_id = 1;
   std::uint32_t view_nesting_depth = 0;
   std::uint32_t nesting_depth = 0;
+  // Set for a statement that must leave nothing when it fails at any point after its first write (every
+  // schema change): the statement savepoint is open from the program's start to its end, so a refusal
+  // anywhere, inside a transaction as well, takes back all it wrote.
+  bool whole_statement_savepoint = false;
   std::shared_ptr<ConnectionState> connection;
   std::uint32_t schema_version = 0;
   std::optional<std::pair<Collation, CollationKind>> current_collation;
@@ -195,6 +207,9 @@ class ProgramBuilder {
     // code the label stands in front of, not code it names.
     std::size_t spans_opened_before = 0;
   };
+  // emit_drop_column_rewrite of a WITHOUT ROWID table.
+  void emit_keyed_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
+                                      std::size_t db, std::size_t dropped_column);
   // Moves each AtPosition label off instructions that hoisting takes out of the main flow.
   void keep_labels_in_main_flow();
 

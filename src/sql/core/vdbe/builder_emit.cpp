@@ -103,7 +103,11 @@ void ProgramBuilder::emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>&
                                               std::size_t remaining_columns, std::size_t dropped_column) {
   // A statement reading the table would go on reading its rows in the old layout, every column after the
   // dropped one shifted.
-  emit_insn(insn::RequireTreeUnread{.db = db, .root_page = root_page});
+  emit_insn(insn::RequireTreeUnread{.db = db, .roots = {root_page}, .freed = false});
+  if (!table->has_rowid) {
+    emit_keyed_drop_column_rewrite(table, root_page, db, dropped_column);
+    return;
+  }
   const std::size_t cursor = alloc_cursor_id(CursorType::btree_table(table));
   emit_insn(insn::OpenWrite{
       .cursor_id = cursor, .root_page = RegisterOrLiteral::literal(root_page), .name = table_name, .db = db});
@@ -124,6 +128,41 @@ void ProgramBuilder::emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>&
   emit_insn(insn::MakeRecord{.start_reg = first, .count = remaining_columns, .dest_reg = record, .index_name = {}});
   emit_insn(insn::Insert{
       .cursor = cursor, .key_reg = rowid, .record_reg = record, .flag = InsertFlags{0}, .table_name = table_name});
+  emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
+  resolve_label_checked(end);
+  emit_schema_reparse(db);
+}
+
+void ProgramBuilder::emit_keyed_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
+                                                    std::size_t db, std::size_t dropped_column) {
+  // The records hold the key columns first, then the others in table order: without the dropped field
+  // they are the records of the table as it is after the drop, under the same keys in the same order.
+  const std::shared_ptr<Index> key = Index::without_rowid_primary_key(*table);
+  std::optional<std::size_t> dropped_field;
+  for (std::size_t j = 0; j < key->columns.size(); ++j) {
+    if (key->columns[j].pos_in_table == dropped_column) dropped_field = j;
+  }
+  MERIDRA_INVARIANT(dropped_field && *dropped_field >= table->primary_key_columns.size(),
+                    "a dropped column of a WITHOUT ROWID table is no key column");
+  const std::size_t fields = key->columns.size() - 1;
+  const std::size_t cursor = alloc_cursor_id(CursorType::btree_index(key));
+  emit_insn(insn::OpenWrite{
+      .cursor_id = cursor, .root_page = RegisterOrLiteral::literal(root_page), .name = key->name, .db = db});
+  const BranchOffset loop = allocate_label();
+  const BranchOffset end = allocate_label();
+  emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = end});
+  resolve_label_checked(loop);
+  const std::size_t first = alloc_registers(fields);
+  std::size_t next = first;
+  for (std::size_t j = 0; j <= fields; ++j) {
+    if (j != *dropped_field) emit_column(cursor, j, next++);
+  }
+  const std::size_t record = alloc_register();
+  emit_insn(insn::MakeRecord{.start_reg = first, .count = fields, .dest_reg = record, .index_name = key->name});
+  // The entry is replaced where it stands: its key, and so its place in the walk, does not change.
+  emit_insn(insn::Delete{.cursor_id = cursor});
+  emit_insn(insn::IdxInsert{.cursor_id = cursor, .record_reg = record, .unpacked_start = first,
+                            .unpacked_count = static_cast<std::uint16_t>(fields), .flags = IdxInsertFlags{}});
   emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
   resolve_label_checked(end);
   emit_schema_reparse(db);

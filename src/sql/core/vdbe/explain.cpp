@@ -460,7 +460,10 @@ class Explainer {
         "r[" + str(i.dest) + ".." + str(i.dest + 1) + "]=entries to the range's end, and of the index");
   }
   void operator()(const insn::RequireTreeUnread& i) {
-    set(low32(i.db), low32(i.root_page), 0, "no other statement reads tree " + str(i.root_page));
+    std::string roots;
+    for (std::size_t k = 0; k < i.roots.size(); ++k) roots += (k ? ", " : "") + str(i.roots[k]);
+    set(low32(i.db), i.roots.empty() ? 0 : low32(i.roots.front()), i.freed ? 1 : 0,
+        "no other statement reads tree " + roots + (i.freed ? " nor one their freeing moves" : ""));
   }
   void operator()(const insn::IdxStat& i) {
     set(low32(i.cursor_id), low32(i.num_cols), low32(i.dest), "r[" + str(i.dest) + "]=stat(" + str(i.cursor_id) + ")");

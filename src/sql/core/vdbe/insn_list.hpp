@@ -158,5 +158,5 @@
   I(OnceUnchanged, op_once_unchanged, F(TreeList, trees) F(BranchOffset, target_pc_when_reentered))        \
   I(RangeEstimate, op_range_estimate, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)             \
       F(Bool, backwards) F(Bool, past_equal) F(Reg, dest))                                                \
-  I(RequireTreeUnread, op_require_tree_unread, F(Word, db) F(Word, root_page))
+  I(RequireTreeUnread, op_require_tree_unread, F(Word, db) F(PageList, roots) F(Bool, freed))
 // clang-format on

@@ -87,6 +87,9 @@ class Program {
   // its end, keeping its rows (ReturnedRows), so that a caller who reads a row and resets or drops the
   // statement keeps the write, and a failure of the write comes before any row.
   bool rows_after_write = false;
+  // A schema change: it may have changed the connection's schema in memory before it failed, so a failure
+  // reads the schema again from what the rollback left, whatever the schema version says.
+  bool changes_schema = false;
 
   std::size_t cursor_count() const noexcept { return cursor_kinds.size(); }
   // The comment the program holds for `pc`, if any.

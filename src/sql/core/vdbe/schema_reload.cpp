@@ -32,9 +32,10 @@ std::uint32_t header_schema_cookie(Pager& pager) {
   return pager.header().schema_cookie;
 }
 
-void reload_schema_after_rollback(ConnectionState& conn, Pager& pager, std::uint32_t cookie_before) noexcept {
+void reload_schema_after_rollback(ConnectionState& conn, Pager& pager, std::uint32_t cookie_before,
+                                  bool always) noexcept {
   try {
-    if (header_schema_cookie(pager) != cookie_before) (void)reload_main_schema(conn);
+    if (always || header_schema_cookie(pager) != cookie_before) (void)reload_main_schema(conn);
   } catch (...) {
     // The rollback itself stands; the schema is reloaded at the latest when a schema change runs again.
   }

@@ -23,8 +23,10 @@ EngineStatus reload_main_schema(ConnectionState& connection);
 std::uint32_t header_schema_cookie(Pager& pager);
 
 // After a rollback: reloads the schema when the rollback moved the schema cookie away from
-// `cookie_before`. A failed reload leaves the schema as it was.
-void reload_schema_after_rollback(ConnectionState& connection, Pager& pager, std::uint32_t cookie_before) noexcept;
+// `cookie_before`, or `always` (the rolled-back work may have changed the schema in memory before it
+// changed the cookie). A failed reload leaves the schema as it was.
+void reload_schema_after_rollback(ConnectionState& connection, Pager& pager, std::uint32_t cookie_before,
+                                  bool always = false) noexcept;
 
 // The schema cookies of the connection's databases as their headers hold them now, main's (`main`) first,
 // 0 for an empty slot. A rollback (whole, or to a savepoint) after which they differ took back a schema

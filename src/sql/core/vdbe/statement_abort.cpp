@@ -43,6 +43,8 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
   if (!conn.mv_transactions.empty()) return;
   try {
     const std::uint32_t cookie = header_schema_cookie(*pager);
+    // Whether anything was taken back: only then may the schema in memory be ahead of the file's.
+    bool undone = true;
     if (state.statement_savepoint_open) {
       state.statement_savepoint_open = false;
       (void)pager->rollback_to_savepoint(kStatementSavepoint);
@@ -54,11 +56,14 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
     } else if (conn.auto_commit && conn.transaction_state == TransactionState::Read &&
                other_statements_open(conn, state)) {
       // A reader that fails beside others that still read leaves their snapshot.
+      undone = false;
     } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {
       roll_back_transaction(conn, *pager, state);
+    } else {
+      undone = false;
     }
     // A schema change the failed statement made in memory goes with its rows.
-    reload_schema_after_rollback(conn, *pager, cookie);
+    reload_schema_after_rollback(conn, *pager, cookie, undone && program.changes_schema);
   } catch (...) {
     // The statement's error is reported; a rollback that cannot complete leaves the pager to recover.
   }
@@ -76,7 +81,7 @@ void roll_back_statement_transaction(const Program& program, ProgramState& state
     if (!conn.auto_commit || conn.transaction_state != TransactionState::None) {
       roll_back_transaction(conn, *pager, state);
     }
-    reload_schema_after_rollback(conn, *pager, cookie);
+    reload_schema_after_rollback(conn, *pager, cookie, program.changes_schema);
   } catch (...) {
     // As for a failed statement: the constraint error is what the caller hears of.
   }
@@ -92,7 +97,7 @@ void abort_interrupted_statement(const Program& program, ProgramState& state,
     const std::uint32_t cookie = header_schema_cookie(*pager);
     state.statement_savepoint_open = false;
     if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager, state);
-    reload_schema_after_rollback(conn, *pager, cookie);
+    reload_schema_after_rollback(conn, *pager, cookie, program.changes_schema);
   } catch (...) {
     // As for a failed statement: the interruption is what the caller hears of.
   }

@@ -1,6 +1,7 @@
 // What a statement that stops with an error leaves behind. A statement that may change several rows opens
-// the statement savepoint "_stmt" first. By the action of the failing Halt (the conflict resolution in
-// force):
+// the statement savepoint "_stmt" first; a schema change opens it at its very start, so that a refusal at
+// any point of it takes back all it wrote, and the connection's schema is read again from what is left. By
+// the action of the failing Halt (the conflict resolution in force):
 // - Abort, and every other error: nothing of the statement's own work. Everything it changed is rolled
 //   back to that savepoint and the savepoint released, so no row written before the failing one and no
 //   row a REPLACE deleted survives, while the earlier statements of an open transaction keep theirs. A

@@ -25,6 +25,14 @@ std::optional<size_t> column_count(const SelectCore& core) {
 
 bool has_primary_key(const ColumnDefinition& c) { return c.has<ColumnConstraint::PrimaryKey>(); }
 
+// A column a statement names anew may not be called rowid: the name stays the rowid's. A stored definition
+// that has one (another program's, or a table made by a query) is read as it stands, the column taking
+// the name.
+std::optional<ParseFailure> check_new_column_name(const Name& name) {
+  if (name_eq_text(name, "rowid")) return fail("cannot use reserved word: ROWID");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_ascii_words(std::string_view text) {
@@ -45,7 +53,6 @@ std::optional<ParseFailure> check_create_table_body(const TableBody& body, const
   if (!cc) return std::nullopt;
   bool all_generated = true;
   for (auto& col : cc->columns) {
-    if (name_eq_text(col.col_name, "rowid")) return fail("cannot use reserved word: ROWID");
     if (!col.has<ColumnConstraint::Generated>()) all_generated = false;
   }
   if (all_generated) return fail("must have at least one non-generated column");
@@ -72,9 +79,13 @@ std::optional<ParseFailure> check_create_table_body(const TableBody& body, const
   return std::nullopt;
 }
 
-std::optional<ParseFailure> check_statement(const ParsedStatement& stmt) {
+std::optional<ParseFailure> check_statement(const ParsedStatement& stmt, StatementSource source) {
   if (auto* alter = stmt.get<ParsedStatement::AlterTable>()) {
+    if (auto* rename = std::get_if<AlterTableAction::RenameColumn>(&alter->action.v)) {
+      return check_new_column_name(rename->new_name);
+    }
     if (auto* add = std::get_if<AlterTableAction::AddColumn>(&alter->action.v)) {
+      if (auto f = check_new_column_name(add->column.col_name)) return f;
       for (auto& c : add->column.constraints) {
         if (std::holds_alternative<ColumnConstraint::Unique>(c.constraint.v)) return fail("Cannot add a UNIQUE column");
         if (std::holds_alternative<ColumnConstraint::PrimaryKey>(c.constraint.v))
@@ -86,6 +97,11 @@ std::optional<ParseFailure> check_statement(const ParsedStatement& stmt) {
   if (auto* ct = stmt.get<ParsedStatement::CreateTable>()) {
     if (ct->temporary && ct->tbl_name.db_name && !name_eq_text(*ct->tbl_name.db_name, "TEMP"))
       return fail("temporary table name must be unqualified");
+    auto* cc = std::get_if<TableBody::ColumnsAndConstraints>(&ct->body->v);
+    if (cc && source == StatementSource::Typed) {
+      for (auto& col : cc->columns)
+        if (auto f = check_new_column_name(col.col_name)) return f;
+    }
     return check_create_table_body(*ct->body, ct->tbl_name);
   }
   if (auto* cv = stmt.get<ParsedStatement::CreateView>()) {

@@ -10,7 +10,11 @@
 
 namespace quorl::parser {
 
-std::optional<ParseFailure> check_statement(const ParsedStatement& stmt);
+// Where a statement's text comes from: typed by a user (a new definition, every refusal applies), or a
+// definition stored in a schema row, read as it stands (a column named rowid is taken there).
+enum class StatementSource { Typed, Stored };
+
+std::optional<ParseFailure> check_statement(const ParsedStatement& stmt, StatementSource source);
 std::optional<ParseFailure> check_create_table_body(const TableBody& body, const QualifiedName& name);
 std::optional<ParseFailure> push_join(FromClause& from, TableSource table, std::optional<JoinCondition> cond);
 std::optional<ParseFailure> push_compound(SelectBody& body, SelectCore core, CompoundOperator op);

@@ -11,7 +11,8 @@ bool name_like(TokenKind k) {
 }
 }  // namespace
 
-SqlStatementReader::SqlStatementReader(std::string_view sql) : sql_(sql), parser_(sql), scanner_(sql) {}
+SqlStatementReader::SqlStatementReader(std::string_view sql, StatementSource source)
+    : sql_(sql), source_(source), parser_(sql), scanner_(sql) {}
 
 SqlFrontEndError SqlStatementReader::parser_error(ParseFailure f) const {
   uint64_t off = scanner_.offset();
@@ -137,7 +138,7 @@ SqlStatementReader::Next SqlStatementReader::finish() {
   auto kind = flag == ExplainFlag::Explain     ? ParsedCommand::Kind::Explain
               : flag == ExplainFlag::QueryPlan ? ParsedCommand::Kind::ExplainQueryPlan
                                                : ParsedCommand::Kind::Plain;
-  if (auto f = check_statement(stmt)) {
+  if (auto f = check_statement(stmt, source_)) {
     stopped_ = true;
     return parser_error(std::move(*f));
   }

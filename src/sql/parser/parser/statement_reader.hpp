@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "sql/parser/ast/checks.hpp"
 #include "sql/parser/ast/statement.hpp"
 #include "sql/parser/lexer/scanner.hpp"
 #include "sql/parser/errors.hpp"
@@ -19,7 +20,7 @@ class SqlStatementReader {
  public:
   using Next = std::variant<std::optional<ParsedCommand>, SqlFrontEndError>;
 
-  explicit SqlStatementReader(std::string_view sql);
+  explicit SqlStatementReader(std::string_view sql, StatementSource source = StatementSource::Typed);
   // An error, no command (end of the text, or after a failure), or the next command.
   Next next();
   // The byte offset just past the last command read (a character boundary of the text).
@@ -33,6 +34,7 @@ class SqlStatementReader {
   std::variant<TokenKind, SqlFrontEndError> decide_contextual(TokenKind kind);
 
   std::string_view sql_;
+  StatementSource source_;
   LalrParser parser_;
   TokenScanner scanner_;
   bool stopped_ = false;

@@ -86,9 +86,14 @@ TEST(WktFuzz, MutatedTextsNeverCrash) {
         EXPECT_EQ(written.error().kind(), engine::OpErrorKind::InvalidCrs) << text;
         continue;
       }
-      // Nor has it a temporal, engineering or derived projected CRS.
+      // Nor has it a temporal or derived projected CRS.
       if (version == 2 && testing::holds_what_wkt1_lacks(*crs)) {
         EXPECT_FALSE(written.ok()) << text;
+        continue;
+      }
+      // Its LOCAL_CS states some engineering CRSs only: the others are refused, naming what it cannot state.
+      if (version == 2 && !written.ok() && testing::holds_kind(*crs, {CrsKind::Engineering})) {
+        EXPECT_TRUE(written.error().fmt().starts_with("WKT1 cannot state")) << text << "\n" << written.error().fmt();
         continue;
       }
       ASSERT_TRUE(written.ok()) << text;

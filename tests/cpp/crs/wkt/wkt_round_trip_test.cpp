@@ -44,6 +44,9 @@ const char* const kSources[] = {
     "VERTCRS[\"ens\",ENSEMBLE[\"e\",MEMBER[\"a\"],MEMBER[\"b\"],ENSEMBLEACCURACY[0.5]]]",
     "TIMECRS[\"t\",TDATUM[\"td\",TIMEORIGIN[\"1970-01-01\"]],TIMEUNIT[\"day\"],ID[\"X\",\"t1\"]]",
     "ENGCRS[\"e\",EDATUM[\"ed\"],ID[\"X\",7]]",
+    "ENGCRS[\"site\",EDATUM[\"ed\"],CS[Cartesian,3],AXIS[\"westing (W)\",west],AXIS[\"southing (S)\",south],"
+    "AXIS[\"z\",up],LENGTHUNIT[\"US survey foot\",0.304800609601219]]",
+    "LOCAL_CS[\"l\",LOCAL_DATUM[\"d\",32767],UNIT[\"foot\",0.3048],AXIS[\"Y\",NORTH],AXIS[\"X\",EAST]]",
     "COMPOUNDCRS[\"c\",GEOGCRS[\"g\",DATUM[\"WGS84\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],ID[\"EPSG\",4326]],"
     "VERTCRS[\"h\",VDATUM[\"v\"],ID[\"EPSG\",5773]],ID[\"EPSG\",9705]]",
     "COMPD_CS[\"c\",VERT_CS[\"h\",VERT_DATUM[\"v\",2005],AUTHORITY[\"EPSG\",\"5773\"]],"
@@ -101,7 +104,7 @@ TEST(WktRoundTrip, MeaningIsKept) {
     const Crs expected = with_shift_folded(*original);
     for (std::uint8_t version : {0, 2}) {
       auto text = write_wkt(*original, version);
-      // WKT1 has no temporal, engineering or derived projected CRS of its own: it refuses them.
+      // WKT1 has no temporal or derived projected CRS of its own: it refuses them.
       if (version == 2 && testing::holds_what_wkt1_lacks(*original)) {
         EXPECT_FALSE(text.ok()) << source;
         continue;

@@ -74,9 +74,40 @@ TEST(WktWriterKinds, SmallKinds) {
             "ENGCRS[\"e\",\n"
             "    EDATUM[\"d\"],\n"
             "    CS[Cartesian,2],\n"
-            "        AXIS[\"E\",east],\n"
-            "        AXIS[\"N\",north],\n"
+            "        AXIS[\"Easting (E)\",east,\n"
+            "            ORDER[1],\n"
+            "            LENGTHUNIT[\"metre\",1]],\n"
+            "        AXIS[\"Northing (N)\",north,\n"
+            "            ORDER[2],\n"
+            "            LENGTHUNIT[\"metre\",1]],\n"
             "    ID[\"X\",\"a\"]]");
+  // The axes as stated: their names, directions, order and units; an ordinal axis counts in no unit.
+  EXPECT_EQ(wkt(read("ENGCRS[\"e\",EDATUM[\"d\"],CS[Cartesian,2],AXIS[\"y\",south,ORDER[2]],"
+                     "AXIS[\"westing (x)\",west,ORDER[1]],LENGTHUNIT[\"foot\",0.3048]]")),
+            "ENGCRS[\"e\",\n"
+            "    EDATUM[\"d\"],\n"
+            "    CS[Cartesian,2],\n"
+            "        AXIS[\"westing (x)\",west,\n"
+            "            ORDER[1],\n"
+            "            LENGTHUNIT[\"foot\",0.3048]],\n"
+            "        AXIS[\"y\",south,\n"
+            "            ORDER[2],\n"
+            "            LENGTHUNIT[\"foot\",0.3048]]]");
+  EXPECT_EQ(wkt(read("ENGCRS[\"e\",EDATUM[\"d\"],CS[ordinal,1],AXIS[\"(I)\",columnPositive]]")),
+            "ENGCRS[\"e\",\n"
+            "    EDATUM[\"d\"],\n"
+            "    CS[ordinal,1],\n"
+            "        AXIS[\"(I)\",columnPositive,\n"
+            "            ORDER[1]]]");
+  EXPECT_EQ(wkt(read("LOCAL_CS[\"l\",LOCAL_DATUM[\"d\",0],UNIT[\"foot\",0.3048],AXIS[\"X\",WEST],"
+                     "AXIS[\"Y\",OTHER],AUTHORITY[\"X\",\"a\"]]"),
+                2),
+            "LOCAL_CS[\"l\",\n"
+            "    LOCAL_DATUM[\"d\",32767],\n"
+            "    UNIT[\"foot\",0.3048],\n"
+            "    AXIS[\"X\",WEST],\n"
+            "    AXIS[\"Y\",OTHER],\n"
+            "    AUTHORITY[\"X\",\"a\"]]");
   EXPECT_EQ(wkt(read("VERT_CS[\"h\",VERT_DATUM[\"v\",2005],AUTHORITY[\"EPSG\",\"5773\"]]"), 2),
             "VERT_CS[\"h\",\n"
             "    VERT_DATUM[\"v\",2005],\n"
@@ -221,8 +252,9 @@ TEST(WktWriterKinds, Wkt1ProjectedParameters) {
   EXPECT_TRUE(contains(wkt(Crs(odd), 2), "PROJECTION[\"\"]"));
 }
 
-// WKT1 has no element for a derived projected, temporal or engineering CRS: asked for WKT1, the writer
-// refuses such a CRS, also as a compound CRS's part, rather than write WKT2 in its place.
+// WKT1 has no element for a derived projected or temporal CRS, and its LOCAL_CS states only a Cartesian
+// system of one length unit in the directions it names: asked for WKT1, the writer refuses what it cannot
+// state, also as a compound CRS's part, rather than write WKT2 or another CRS in its place.
 TEST(WktWriterKinds, Wkt1RefusesWhatItHasNoElementFor) {
   const std::string derived =
       "DERIVEDPROJCRS[\"dp\",BASEPROJCRS[\"bp\",BASEGEOGCRS[\"b\",DATUM[\"World Geodetic System 1984\","
@@ -234,7 +266,10 @@ TEST(WktWriterKinds, Wkt1RefusesWhatItHasNoElementFor) {
   const std::pair<std::string, std::string> cases[] = {
       {derived, "WKT1 has no element for a derived projected CRS (\"dp\")"},
       {compound, "WKT1 has no element for a temporal CRS (\"t\")"},
-      {"ENGCRS[\"e\",EDATUM[\"ed\"]]", "WKT1 has no element for an engineering CRS (\"e\")"},
+      {"ENGCRS[\"e\",EDATUM[\"ed\"],CS[ordinal,1],AXIS[\"(I)\",columnPositive]]",
+       "WKT1 cannot state the ordinal coordinate system of the engineering CRS \"e\""},
+      {"ENGCRS[\"e\",EDATUM[\"ed\"],CS[Cartesian,2],AXIS[\"x\",forward],AXIS[\"y\",port]]",
+       "WKT1 cannot state an axis counted forward of the engineering CRS \"e\""},
   };
   for (const auto& [text, message] : cases) {
     const engine::OpResult<std::string> refused = write_wkt(read(text), 2);

@@ -52,9 +52,12 @@ TEST(DmsToRad, AcceptedForms) {
   }
   EXPECT_DOUBLE_EQ(*dms_to_rad("0.2r"), 0.2);
   EXPECT_DOUBLE_EQ(*dms_to_rad("1r2"), 1.0);
-  // Only the first 63 bytes of a long token count.
-  std::string long_text = "1" + std::string(69, '0');
-  EXPECT_NEAR(*dms_to_rad(long_text), 1e62 * kDegToRad, 1e47);
+  // A long token counts whole, as every reader of numbers takes it: only its first 63 bytes counted.
+  const std::string long_text = "1" + std::string(69, '0');
+  EXPECT_EQ(*dms_to_rad(long_text), 1e69 * kDegToRad);
+  const std::string long_decimal = "33." + std::string(70, '0') + "1";
+  EXPECT_EQ(*dms_to_rad_whole(long_decimal), 33 * kDegToRad);
+  EXPECT_EQ(*dms_to_rad("12d30'" + std::string(70, '0') + "36\"N"), *dms_to_rad("12d30'36\"N"));
 }
 
 TEST(DmsToRad, RejectedFormsAreKind3) {

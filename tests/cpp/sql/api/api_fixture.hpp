@@ -147,6 +147,9 @@ inline void write_u32(const std::string& path, std::size_t offset, std::uint32_t
   f.write(b, 4);
 }
 
+// What query_text gives for a statement refused as busy.
+inline std::string busy_text() { return "error: " + EngineError::busy().to_string(); }
+
 // The rows of a query as one text, one line per row, or "error: " and the error's display text.
 inline std::string query_text(Connection& c, std::string_view sql) {
   auto r = query_rows(c, sql);

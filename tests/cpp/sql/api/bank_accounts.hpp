@@ -61,7 +61,7 @@ inline bool transfer(Connection& c, int a, int b, int amount, int fill) {
     if (r.empty()) r = query_text(c, "COMMIT");
     if (r.empty()) return true;
     (void)query_text(c, "ROLLBACK");
-    if (r != "error: Database is busy") {
+    if (r != testing::busy_text()) {
       std::fprintf(stderr, "transfer: %s\n", r.c_str());
       return false;
     }

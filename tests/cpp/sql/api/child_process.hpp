@@ -189,7 +189,7 @@ struct WriteLockHolder {
 inline bool run_retrying(Connection& c, const std::string& sql, std::string* out = nullptr) {
   for (int attempt = 0; attempt < 100000; ++attempt) {
     std::string r = query_text(c, sql);
-    if (r == "error: Database is busy") {
+    if (r == testing::busy_text()) {
       if (!c.auto_commit) (void)query_text(c, "ROLLBACK");
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       continue;

@@ -49,7 +49,7 @@ inline bool ledger_commit(Connection& c, std::int64_t delta, int rows, int who, 
     if (r.empty()) r = query_text(c, "COMMIT");
     if (r.empty()) return true;
     (void)query_text(c, "ROLLBACK");
-    if (r != "error: Database is busy") {
+    if (r != testing::busy_text()) {
       std::fprintf(stderr, "ledger transaction: %s\n", r.c_str());
       return false;
     }
@@ -71,7 +71,7 @@ inline int ledger_racer(const std::string& path, const char* stop_at, int rows, 
   if (stop_at) core::arm_fault_point(stop_at, core::FaultAction::Stop);
   const std::string begun = query_text(*c, "BEGIN IMMEDIATE");
   core::disarm_fault_point();
-  if (!begun.empty() && begun != "error: Database is busy") return failed(2, "BEGIN: " + begun);
+  if (!begun.empty() && begun != testing::busy_text()) return failed(2, "BEGIN: " + begun);
   first.send_number(begun.empty() ? 1 : 0);
   if (begun.empty()) {
     if (const std::string r = ledger_writes(*c, 1, rows, who); !r.empty()) return failed(3, "writes: " + r);
@@ -90,7 +90,7 @@ inline int ledger_racer(const std::string& path, const char* stop_at, int rows, 
 inline std::string read_retrying(Connection& c, const std::string& sql) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::string r = query_text(c, sql);
-  while (r == "error: Database is busy" && std::chrono::steady_clock::now() < deadline) {
+  while (r == testing::busy_text() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     r = query_text(c, sql);
   }

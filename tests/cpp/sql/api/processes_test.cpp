@@ -57,13 +57,13 @@ int writer(const std::string& path, int p, int rounds) {
       bool busy = false;
       for (int i = 0; i < 20 && !busy; ++i) {
         std::string r = query_text(*c, insert);
-        if (r == "error: Database is busy") busy = true;
+        if (r == testing::busy_text()) busy = true;
         else if (!r.empty()) return failed(3, "insert: " + r);
       }
       if (!busy) {
         std::string r = query_text(*c, "COMMIT");
         if (r.empty()) committed = true;
-        else if (r != "error: Database is busy") return failed(4, "commit: " + r);
+        else if (r != testing::busy_text()) return failed(4, "commit: " + r);
       }
       if (!committed) {
         (void)query_text(*c, "ROLLBACK");
@@ -157,7 +157,7 @@ TEST(Processes, ASecondWriterIsRefusedWhileTheFirstHoldsTheWriteLock) {
   });
   auto c = open_connection(path);
   holding.wait();
-  EXPECT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (2)"), "error: Database is busy");
+  EXPECT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (2)"), testing::busy_text());
   EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t"), "0");
   release.send();
   EXPECT_EQ(exit_status(child), 0);
@@ -327,7 +327,7 @@ TEST(Processes, TempAndAttachedMemoryTablesAreWrittenBesideAnotherProcessWriter)
   });
   auto c = open_connection(path);
   holding.wait();
-  const std::pair<const char*, const char*> steps[] = {
+  const std::pair<const char*, std::string> steps[] = {
       {"CREATE TEMP TABLE d(x)", ""},
       {"INSERT INTO temp.d VALUES (5)", ""},
       {"CREATE INDEX temp.d_x ON d(x)", ""},
@@ -340,7 +340,7 @@ TEST(Processes, TempAndAttachedMemoryTablesAreWrittenBesideAnotherProcessWriter)
       {"DROP TABLE temp.d", ""},
       {"SELECT count(*) FROM temp.sqlite_master", "0"},
       // Main itself stays the other process's to write.
-      {"INSERT INTO t(p) VALUES (2)", "error: Database is busy"},
+      {"INSERT INTO t(p) VALUES (2)", testing::busy_text()},
   };
   for (const auto& [sql, want] : steps) EXPECT_EQ(query_text(*c, sql), want) << sql;
   release.send();

@@ -1,12 +1,13 @@
 // A schema change made on a connection while another statement of the same connection is open (a caller's
 // cursor loop, a result read lazily). A change that frees a tree the open statement reads (DROP TABLE,
 // DROP INDEX), moves its root (with auto-vacuum, a dropped tree's place is taken by the last root), or
-// rewrites its rows in another layout (DROP COLUMN) is refused with "database table is locked" until the
-// open statement is reset or finalized, and changes nothing; a change that leaves the statement's trees
-// where they are is made, and the statement goes on. Either way the open statement returns exactly the
-// rows it returns with nothing beside it: never another table's rows, rows shifted by a column, or a false
-// report of a corrupt file, also after the freed pages are written again. Every change meets every kind of
-// open statement, with and without auto-vacuum, and each case ends with integrity_check.
+// rewrites its rows in another layout (DROP COLUMN) is refused with "database table is locked" (naming the
+// tree) until the open statement is reset or finalized, and changes nothing; a change that leaves the
+// statement's trees where they are is made, and the statement goes on. Either way the open statement
+// returns exactly the rows it returns with nothing beside it: never another table's rows, rows shifted by
+// a column, or a false report of a corrupt file, also after the freed pages are written again. Every
+// change meets every kind of open statement, with and without auto-vacuum, and each case ends with
+// integrity_check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +21,12 @@ namespace {
 using testing::query_text;
 using testing::rest_of;
 
-constexpr char kLocked[] = "error: Locking error: database table is locked";
+// The refusal names the tree and what to do.
+bool locked(const std::string& result) {
+  return result.starts_with("error: Locking error: database table is locked: ") &&
+         result.ends_with(" is being read by another statement of this connection; finish or reset that "
+                          "statement, then try again");
+}
 
 // Tables made in this order, so that with auto-vacuum the root of the last one (l) takes the place of a
 // tree dropped before it.
@@ -111,7 +117,7 @@ void change_beside(const Open& open, const std::string& change, bool auto_vacuum
   std::vector<std::string> seen;
   for (int i = 0; i < open.steps; ++i) seen.push_back(testing::step_text(**s));
   const std::string made = query_text(*c, change);
-  if (made == kLocked) {
+  if (locked(made)) {
     // Refused: nothing changed; the statement reads on, and once it is reset the change is made.
     EXPECT_EQ(rest_of(**s, seen), expected);
     EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
@@ -158,8 +164,8 @@ TEST(SchemaChangeBesideStatement, TheChangeIsRefusedUntilTheStatementIsResetOrFi
       auto s = c->prepare(k.open);
       ASSERT_TRUE(s.ok());
       ASSERT_FALSE(testing::step_text(**s).starts_with("error"));
-      EXPECT_EQ(query_text(*c, k.change), kLocked);
-      EXPECT_EQ(query_text(*c, k.change), kLocked);
+      EXPECT_TRUE(locked(query_text(*c, k.change)));
+      EXPECT_TRUE(locked(query_text(*c, k.change)));
       if (std::string(ending) == "reset") (*s)->reset();
       if (std::string(ending) == "finalized") (*s).reset();
       if (std::string(ending) == "stepped to its end") {

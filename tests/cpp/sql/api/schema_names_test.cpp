@@ -115,7 +115,7 @@ TEST(SchemaNames, ChangedSchemaEqualsTheSchemaWrittenFreshAlsoInANewProcess) {
        {"CREATE TABLE t(\"x\"\"y\", b)", "CREATE INDEX ta ON t(\"x\"\"y\")"}},
       {"a column renamed to its own name in other letters",
        {"CREATE TABLE t(a CHECK (a > 0), b)", "CREATE INDEX ta ON t(a)", "ALTER TABLE t RENAME COLUMN a TO A"},
-       {"CREATE TABLE t(A CHECK (a > 0), b)", "CREATE INDEX ta ON t(A)"}},
+       {"CREATE TABLE t(A CHECK (A > 0), b)", "CREATE INDEX ta ON t(A)"}},
       {"an index keeps the names its statement writes",
        {"CREATE TABLE Foo(Ab, \"Émile\")", "CREATE INDEX FooI ON Foo(Ab, \"Émile\")"},
        {"CREATE TABLE Foo(Ab, \"Émile\")", "CREATE INDEX FooI ON Foo(Ab, \"Émile\")"}},

@@ -35,7 +35,7 @@ using testing::query_text;
 using testing::spawn;
 
 constexpr std::int64_t kLimitMs = core::PeerWait::kLimit.count();
-const std::string kBusy = "error: Database is busy";
+const std::string kBusy = testing::busy_text();
 const char* const kCount = "SELECT (SELECT n FROM c), (SELECT count(*) FROM r)";
 
 std::int64_t cpu_ms() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api_fixture.hpp"
+#include "handmade_file.hpp"
 #include "sql/core/io/file_io.hpp"
 
 namespace quorl {
@@ -22,67 +23,7 @@ using testing::connect;
 using testing::query_text;
 using testing::TempDir;
 
-using Bytes = std::vector<std::uint8_t>;
-using Field = std::variant<std::int64_t, std::string>;
-using Entry = std::vector<Field>;
-
-constexpr std::size_t kPageSize = 1024;
-
-// A varint of the format for values below 2^14: seven bits a byte, the high bit set on all but the last.
-void put_varint(Bytes& out, std::uint64_t v) {
-  if (v >= 0x80) out.push_back(static_cast<std::uint8_t>(0x80 | (v >> 7)));
-  out.push_back(static_cast<std::uint8_t>(v & 0x7f));
-}
-
-void put_be(Bytes& out, std::size_t at, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
-}
-
-// A record: the header's size (itself included), one serial type per field, then the bodies. Integers
-// here fit in one byte (serial type 1); a text of n bytes has serial type 13 + 2n.
-Bytes record(const Entry& fields) {
-  Bytes types;
-  Bytes body;
-  for (const Field& f : fields) {
-    if (const auto* i = std::get_if<std::int64_t>(&f)) {
-      put_varint(types, 1);
-      body.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(*i)));
-    } else {
-      const std::string& t = std::get<std::string>(f);
-      put_varint(types, 13 + 2 * t.size());
-      body.insert(body.end(), t.begin(), t.end());
-    }
-  }
-  Bytes out;
-  put_varint(out, types.size() + 1);
-  out.insert(out.end(), types.begin(), types.end());
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-// A leaf page of `type` (0x0d table, 0x0a index) holding `cells` in key order: the page header (after
-// the file header on page 1), the cell pointers, and the cells packed at the page's end.
-void put_leaf(Bytes& file, std::size_t page, std::uint8_t type, const std::vector<Bytes>& cells) {
-  const std::size_t base = (page - 1) * kPageSize;
-  const std::size_t header = base + (page == 1 ? 100 : 0);
-  std::size_t end = base + kPageSize;
-  file[header] = type;
-  put_be(file, header + 3, static_cast<std::uint32_t>(cells.size()), 2);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    end -= cells[i].size();
-    std::copy(cells[i].begin(), cells[i].end(), file.begin() + static_cast<std::ptrdiff_t>(end));
-    put_be(file, header + 8 + 2 * i, static_cast<std::uint32_t>(end - base), 2);
-  }
-  put_be(file, header + 5, static_cast<std::uint32_t>(end - base), 2);
-}
-
-Bytes index_cell(const Entry& entry) {
-  const Bytes payload = record(entry);
-  Bytes cell;
-  put_varint(cell, payload.size());
-  cell.insert(cell.end(), payload.begin(), payload.end());
-  return cell;
-}
+using namespace testing::handmade;
 
 struct Tree {
   std::string name;  // the index's name; empty for the table
@@ -90,43 +31,17 @@ struct Tree {
   std::vector<Entry> entries;  // in the tree's key order
 };
 
-// The database: page 1 the schema, page 2 + i the tree trees[i] (the table first).
+// The database: page 1 the schema, page 2 + i the tree trees[i] (the table first; a WITHOUT ROWID
+// table is an index tree, as its indexes are).
 Bytes database(const std::vector<Tree>& trees) {
-  const std::size_t pages = 1 + trees.size();
-  Bytes file(pages * kPageSize, 0);
-  const char magic[] = "SQLite format 3";
-  std::memcpy(file.data(), magic, sizeof magic);
-  put_be(file, 16, kPageSize, 2);
-  file[18] = 1;  // written and read in rollback-journal mode
-  file[19] = 1;
-  file[21] = 64;
-  file[22] = 32;
-  file[23] = 32;
-  put_be(file, 24, 1, 4);  // change counter
-  put_be(file, 28, static_cast<std::uint32_t>(pages), 4);
-  put_be(file, 40, 1, 4);  // schema cookie
-  put_be(file, 44, 4, 4);  // schema format
-  put_be(file, 56, 1, 4);  // UTF-8
-  put_be(file, 92, 1, 4);  // version-valid-for: the page count is current
-  std::vector<Bytes> schema_cells;
-  for (std::size_t i = 0; i < trees.size(); ++i) {
-    const Tree& t = trees[i];
+  std::vector<SchemaObject> objects;
+  for (const Tree& t : trees) {
     const bool table = t.name.empty();
-    const Bytes payload = record({std::string(table ? "table" : "index"), table ? std::string("w") : t.name,
-                                  std::string("w"), static_cast<std::int64_t>(2 + i), t.sql});
-    Bytes cell;
-    put_varint(cell, payload.size());
-    put_varint(cell, i + 1);  // rowid
-    cell.insert(cell.end(), payload.begin(), payload.end());
-    schema_cells.push_back(std::move(cell));
-  }
-  put_leaf(file, 1, 0x0d, schema_cells);
-  for (std::size_t i = 0; i < trees.size(); ++i) {
     std::vector<Bytes> cells;
-    for (const Entry& e : trees[i].entries) cells.push_back(index_cell(e));
-    put_leaf(file, 2 + i, 0x0a, cells);
+    for (const Entry& e : t.entries) cells.push_back(index_cell(e));
+    objects.push_back({table ? "table" : "index", table ? "w" : t.name, "w", t.sql, kIndexLeaf, std::move(cells)});
   }
-  return file;
+  return testing::handmade::database(objects);
 }
 
 using I = std::int64_t;
@@ -181,10 +96,7 @@ std::vector<Tree> trees() {
 
 class WithoutRowidIndexEntries : public ::testing::Test {
  protected:
-  void write(const Bytes& bytes) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void write(const Bytes& bytes) const { write_file(path, bytes); }
   std::shared_ptr<Connection> open() const {
     return connect(Database::open_file(std::make_shared<core::FileIo>(), path));
   }

@@ -55,7 +55,7 @@ TEST(WritesBesideAWriter, ARefusedAutoCommitWriteLeavesNoTransaction) {
       const std::string check = std::string(testing::kCheck);
       ASSERT_EQ(query_text(*live, "SELECT count(*) FROM " + std::string(bank) + "moves"), "0");
       Holder holder(path);
-      EXPECT_EQ(query_text(*live, write), "error: Database is busy");
+      EXPECT_EQ(query_text(*live, write), testing::busy_text());
       EXPECT_TRUE(live->auto_commit);
       // Nothing stays open: a transaction begins and ends, and the next read sees the holder's commit.
       EXPECT_EQ(query_text(*live, "BEGIN DEFERRED"), "");

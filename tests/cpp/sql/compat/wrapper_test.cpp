@@ -99,10 +99,11 @@ TEST(Wrapper, BusyAndInterruptAreErrors) {
 
   auto busy = next_row(*prepare(other, "INSERT INTO t VALUES (3)"));
   ASSERT_FALSE(busy.ok());
-  EXPECT_EQ(busy.error().to_string(), "SQL execution failure: `Database is busy`");
+  const std::string busy_text = "SQL execution failure: `" + quorl::EngineError::busy().to_string() + "`";
+  EXPECT_EQ(busy.error().to_string(), busy_text);
   auto compat = CompatConnection("<memory>", other).query("INSERT INTO t VALUES (3)");
   ASSERT_FALSE(compat.ok());
-  EXPECT_EQ(compat.error(), CompatError(CompatError::Kind::Execution, "SQL execution failure: `Database is busy`"));
+  EXPECT_EQ(compat.error(), CompatError(CompatError::Kind::Execution, busy_text));
   run(writer, "COMMIT");
 
   Statement s = *prepare(other, "SELECT a FROM t ORDER BY a");

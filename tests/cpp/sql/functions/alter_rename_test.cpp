@@ -139,7 +139,7 @@ TEST(AlterRename, Column) {
   EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t(x, \"A\" INTEGER)")), "t", "[a]", "a"),
             "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (x, a INTEGER)");
   EXPECT_EQ(rename_column(schema_row("index", "i", "t", 3, T("CREATE INDEX i ON t(x, a DESC, a + 1)")), "t", "a", "b"),
-            "T:index | T:i | T:t | I:3 | T:CREATE INDEX i ON t (x, b DESC, a + 1)");
+            "T:index | T:i | T:t | I:3 | T:CREATE INDEX i ON t (x, b DESC, b + 1)");
   EXPECT_EQ(rename_column(schema_row("table", "u", "u", 4, T("CREATE TABLE u(a)")), "t", "a", "b"),
             "T:table | T:u | T:u | I:4 | T:CREATE TABLE u(a)");
   EXPECT_EQ(rename_column(schema_row("index", "sqlite_autoindex_t_1", "t", 3, N()), "t", "a", "b"),
@@ -155,6 +155,42 @@ TEST(AlterRename, Column) {
             "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (z, b, c REFERENCES t (z), e REFERENCES o (a), UNIQUE (b, "
             "z), "
             "PRIMARY KEY (z), FOREIGN KEY (z) REFERENCES o (a))");
+}
+
+// The expressions of the table's own definition and of its indexes' (CHECK constraints, generated columns,
+// key expressions, a partial index's WHERE) name the table's columns bare, as t.c or as main.t.c: a rename
+// follows every form, or the definition names a table or column that is gone (every later write of the
+// table fails; another program no longer loads the file). A qualifier naming another table is no
+// reference to this one and stays.
+TEST(AlterRename, DefinitionExpressionsFollow) {
+  const struct {
+    const char* type;
+    const char* sql;
+    const char* renamed_table;   // after t RENAME TO u
+    const char* renamed_column;  // after t RENAME COLUMN a TO z
+  } cases[] = {
+      {"table", "CREATE TABLE t(a CHECK (t.a > 0), b, CHECK (main.t.b < \"T\".a), CHECK (x.a > 0 AND a <> 5))",
+       "CREATE TABLE u (a CHECK (u.a > 0), b, CHECK (main.u.b < u.a), CHECK (x.a > 0 AND a <> 5))",
+       "CREATE TABLE t (z CHECK (t.z > 0), b, CHECK (main.t.b < \"T\".z), CHECK (x.a > 0 AND z <> 5))"},
+      {"table", "CREATE TABLE t(a, b AS (t.a * 2 + main.t.a + a))",
+       "CREATE TABLE u (a, b AS (u.a * 2 + main.u.a + a))", "CREATE TABLE t (z, b AS (t.z * 2 + main.t.z + z))"},
+      {"index", "CREATE INDEX i ON t(t.a + 1, b) WHERE main.t.a > 0 AND a < 9",
+       "CREATE INDEX i ON u (u.a + 1, b) WHERE main.u.a > 0 AND a < 9",
+       "CREATE INDEX i ON t (t.z + 1, b) WHERE main.t.z > 0 AND z < 9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rename_table(schema_row(c.type, c.type[0] == 't' ? "t" : "i", "t", 2, T(c.sql)), "t", "u"),
+              std::string("T:") + c.type + " | T:" + (c.type[0] == 't' ? "u" : "i") + " | T:u | I:2 | T:" +
+                  c.renamed_table)
+        << c.sql;
+    EXPECT_EQ(rename_column(schema_row(c.type, c.type[0] == 't' ? "t" : "i", "t", 2, T(c.sql)), "t", "a", "z"),
+              std::string("T:") + c.type + " | T:" + (c.type[0] == 't' ? "t" : "i") + " | T:t | I:2 | T:" +
+                  c.renamed_column)
+        << c.sql;
+  }
+  // Another table's CHECK that happens to qualify a column with the renamed table's name is left as it is.
+  EXPECT_EQ(rename_table(schema_row("table", "x", "x", 5, T("CREATE TABLE x(a CHECK (t.a > 0))")), "t", "u"),
+            "T:table | T:x | T:x | I:5 | T:CREATE TABLE x(a CHECK (t.a > 0))");
 }
 
 TEST(AlterRename, MalformedRows) {

@@ -4,6 +4,7 @@
 // And the times they read: a minute has the seconds 0 to 59.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -157,17 +158,14 @@ Civil spilled(std::int64_t y, std::int64_t m, std::int64_t d) {
   return civil_of(julian_day_number(y, m, last) + d - last);
 }
 
-// The calendar shift of the modifiers: years first (the day spilling over when the month is shorter),
-// then one month at a time, each step from the last one's date.
-Civil shifted_months(Civil c, std::int64_t years, std::int64_t months) {
-  if (years != 0) c = spilled(c.y + years, c.m, c.d);
-  for (std::int64_t i = 0; i < (months < 0 ? -months : months); ++i) {
-    std::int64_t y = c.y, m = c.m + (months < 0 ? -1 : 1);
-    if (m == 13) m = 1, ++y;
-    if (m == 0) m = 12, --y;
-    c = spilled(y, m, c.d);
-  }
-  return c;
+// The calendar shift of the month and year modifiers: the whole count of months in one move, then the
+// day, which spills past the end of a shorter month once (or, under floor, stops at its last day). A
+// month the shift only passes through plays no part.
+Civil shifted_months(Civil c, std::int64_t years, std::int64_t months, bool floor = false) {
+  const std::int64_t index = c.y * 12 + (c.m - 1) + years * 12 + months;
+  const std::int64_t y = floor_div(index, 12), m = floor_mod(index, 12) + 1;
+  if (floor) return {y, m, std::min(c.d, month_days(y, m))};
+  return spilled(y, m, c.d);
 }
 
 // Month and year shifts move the date and keep the time of day whole, its fraction of a second too, as
@@ -241,6 +239,75 @@ TEST(DatetimeCalendar, MonthAndYearShiftsKeepTheFractionOfASecond) {
   }
   EXPECT_GT(checked, 5000);
   EXPECT_GT(round_trips, 1500);
+}
+
+// Shifts by months and years from the last days of months (and the days before them), in every form that
+// moves a date by months: 'N months', 'N years', '+YYYY-MM-DD' and '+YYYY-MM-DD HH:MM:SS', forward and
+// back, under ceiling (the default) and floor, over leap and common years, against the shift worked out
+// here. The forms agree, and a shift of many months lands where a shift of one month from the month
+// before the target would.
+TEST(DatetimeCalendar, MonthEndShiftsMoveTheWholeCountOfMonthsAtOnce) {
+  auto c = testing::memory_connection();
+  const std::int64_t years[] = {-1, 0, 1900, 2000, 2023, 2024};
+  const std::int64_t counts[] = {1, 2, 3, 5, 9, 11, 13, 14, 23, 25, 48};
+  int checked = 0;
+  for (std::int64_t y : years) {
+    for (std::int64_t m = 1; m <= 12; ++m) {
+      for (std::int64_t back = 0; back < 4; ++back) {
+        const std::int64_t d = month_days(y, m) - back;
+        const std::string x = "'" + date_text(y, m, d) + "'";
+        for (std::int64_t n : counts) {
+          for (std::int64_t sign : {1, -1}) {
+            const std::string sn = sign > 0 ? "+" : "-";
+            // The offset forms need a month field of 1 to 12 and a day of 1 to 31: n months and one day.
+            const std::string offset = sn + padded(n / 12, 4) + "-" + padded(n % 12, 2) + "-01";
+            for (bool floor : {false, true}) {
+              const std::string mode = floor ? "'floor'" : "'ceiling'";
+              const Civil by_months = shifted_months({y, m, d}, 0, sign * n, floor);
+              const std::int64_t offset_day = julian_day_number(by_months.y, by_months.m, by_months.d) + sign;
+              std::string sql = "SELECT date(" + x + ", '" + sn + std::to_string(n) + " months', " + mode + ")";
+              std::string want = date_text(by_months.y, by_months.m, by_months.d);
+              if (n % 12 != 0) {
+                const Civil o = civil_of(offset_day);
+                sql += ", date(" + x + ", '" + offset + "', " + mode + "), date(" + x + ", '" + offset +
+                       " 00:00:00', " + mode + ")";
+                want += "|" + date_text(o.y, o.m, o.d) + "|" + date_text(o.y, o.m, o.d);
+              }
+              if (n <= 4) {
+                const Civil by_years = shifted_months({y, m, d}, sign * n, 0, floor);
+                sql += ", date(" + x + ", '" + sn + std::to_string(n) + " years', " + mode + ")";
+                want += "|" + date_text(by_years.y, by_years.m, by_years.d);
+              }
+              EXPECT_EQ(testing::query_text(*c, sql), want) << sql;
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
+// The cases of the sweep above that a step-by-step shift got wrong, written out; and the amounts that
+// are no whole number of months or years, which no form takes.
+TEST(DatetimeCalendar, MonthShiftsFromTheMonthsEnd) {
+  auto c = testing::memory_connection();
+  expect_selects(*c, {
+      {"date('2024-05-31', '+2 months'), date('2024-01-31', '+2 months'), date('2023-06-29', '-9 months')",
+       "2024-07-31|2024-03-31|2022-09-29"},
+      {"date('2024-02-29', '+13 months'), date('2023-10-31', '+2 months', 'floor'), "
+       "date('2024-01-31', '+1 month'), date('2024-01-31', '+1 month', 'floor')",
+       "2025-03-29|2023-12-31|2024-03-02|2024-02-29"},
+      {"date('2024-03-31', '+0000-01-01'), date('2024-03-31', '+0000-01-01 00:00:00'), "
+       "date('2024-03-31', '+0000-01-01', 'floor'), date('2024-03-31', '+0000-01-01 00:00', 'floor')",
+       "2024-05-02|2024-05-02|2024-05-01|2024-05-01"},
+      {"date('2024-01-31', '+0001-01-01'), date('2024-01-31', '+13 months', '+1 day'), "
+       "date('2025-03-31', '-0001-01-01'), date('2024-02-29', '-0004-00-01')",
+       "2025-03-04|2025-03-04|2024-03-01|"},
+      {"date('2024-01-31', '+1.5 months'), date('2024-01-31', '+0.5 years'), date('2024-01-31', '1e1 months')",
+       "||"},
+  });
 }
 
 }  // namespace

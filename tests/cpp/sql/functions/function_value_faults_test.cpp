@@ -24,7 +24,8 @@ TEST(FunctionValueFaults, NumbersHeldInText) {
       {"printf('%d|%d|%d|%d', '7', ' -7', '7.5', 'x')", "7|-7|7.5|0"},
       {"printf('%f|%e|%x|%X|%o', '1.5', '1500', '255', '255', '8')",
        "1.500000|1.500000e+03|ff|FF|10"},
-      {"printf('%s|%c|%d|%f', '007', '42', NULL, NULL)", "007|4|0|0.0"},
+      {"printf('%s|%c|%d|%f', '007', '42', NULL, NULL)", "007|4|0|0.000000"},
+      {"printf('[%s][%c]', NULL, NULL), typeof(printf('%s', NULL)), printf('%s', NULL) = ''", "[][]|text|1"},
       {"length(zeroblob('3')), length(zeroblob(' 3')), length(zeroblob('3.9')), length(zeroblob('x'))",
        "3|3|3|0"},
       {"length(randomblob('4')), length(randomblob('4.5')), length(randomblob('x')), "

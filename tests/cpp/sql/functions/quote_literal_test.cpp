@@ -144,5 +144,44 @@ TEST(QuoteLiteral, RowsWrittenAsSqlReadBackWhole) {
   EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t JOIN u ON quote(t.x) = quote(u.x)"), "6");
 }
 
+// A text holding NUL characters, which no SQL literal can hold, reads back from its quote() whole and
+// equal, as a text: quote() writes the runs between the NULs as literals and the NULs as char(0), one
+// concat() over them however many there are; and rows written out as SQL keep such texts whole.
+TEST(QuoteLiteral, TextsWithNulCharactersReadBackWhole) {
+  auto c = testing::memory_connection();
+  using namespace std::string_literals;
+  const std::string texts[] = {"a\0b"s, "\0"s, "\0\0x"s, "x\0"s, "it's\0\0'q'"s, "\0a\0\0b\0"s,
+                               "\xC3\xA9\0\xE2\x82\xAC"s, std::string(3000, '\0') + "end",
+                               [] {
+                                 std::string many;
+                                 for (int i = 0; i < 2000; ++i) many += "r\0"s;
+                                 return many;
+                               }()};
+  for (const std::string& t : texts) {
+    const core::Value bound = core::Value::text(t);
+    const core::Value quoted = first_value(*c, "SELECT quote(?1)", &bound);
+    ASSERT_TRUE(quoted.is_text()) << quoted.debug();
+    const std::string sql(quoted.text_bytes());
+    EXPECT_EQ(sql.find('\0'), std::string::npos) << sql;
+    const core::Value back = first_value(*c, "SELECT " + sql);
+    ASSERT_TRUE(back.is_text()) << sql << " reads back as " << back.debug();
+    EXPECT_EQ(std::string(back.text_bytes()), t) << sql;
+  }
+  expect_selects(*c, {
+      {"quote('a' || char(0) || 'b'), quote(char(0)), quote(char(0, 0) || 'it''s' || char(0))",
+       "concat('a',char(0),'b')|char(0)|concat(char(0,0),'it''s',char(0))"},
+      {"typeof(quote('a' || char(0))), length(CAST(concat('a',char(0),'b') AS BLOB)), quote('ab')", "text|3|'ab'"},
+  });
+  ASSERT_EQ(query_text(*c, "CREATE TABLE t(x TEXT)"), "");
+  ASSERT_EQ(query_text(*c, "CREATE TABLE u(x TEXT)"), "");
+  ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES ('a' || char(0) || 'b'), (char(0)), ('plain'), (NULL)"), "");
+  auto inserts = testing::query_rows(*c, "SELECT 'INSERT INTO u VALUES (' || quote(x) || ')' FROM t");
+  ASSERT_TRUE(inserts.ok());
+  for (const std::string& sql : *inserts) ASSERT_EQ(query_text(*c, sql), "") << sql;
+  EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t JOIN u ON t.x = u.x AND length(CAST(t.x AS BLOB)) = "
+                           "length(CAST(u.x AS BLOB))"),
+            "3");
+}
+
 }  // namespace
 }  // namespace quorl

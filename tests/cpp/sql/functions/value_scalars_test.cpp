@@ -100,7 +100,7 @@ TEST(ValueScalars, CaseAndTrim) {
 TEST(ValueScalars, QuoteHexUnhex) {
   run_cases({
       {"quote(it's)", [] { return exec_quote(T("it's")); }, "T:'it''s'"},
-      {"quote(a NUL b)", [] { return exec_quote(T(std::string("a\0b", 3))); }, "T:'a'"},
+      {"quote(a NUL b)", [] { return exec_quote(T(std::string("a\0b", 3))); }, "T:concat('a',char(0),'b')"},
       {"quote(1.5)", [] { return exec_quote(F(1.5)); }, "T:1.5"},
       {"quote(2.0)", [] { return exec_quote(F(2.0)); }, "T:2.0"},
       {"quote(-3)", [] { return exec_quote(I(-3)); }, "T:-3"},

@@ -126,7 +126,7 @@ TEST(JsonFunctions, Querying) {
       {F::JsonValid, {t("")}, "Integer(0)"},
       {F::JsonValid, {t("[1 2]")}, "Integer(0)"},
       {F::JsonValid, {null()}, "Null"},
-      {F::JsonValid, {r(std::numeric_limits<double>::infinity())}, "Integer(0)"},
+      {F::JsonValid, {r(std::numeric_limits<double>::infinity())}, "Integer(1)"},
       {F::JsonErrorPosition, {t("[1,2")}, "Integer(5)"},
       {F::JsonErrorPosition, {t("[1] x")}, "Integer(5)"},
       {F::JsonErrorPosition, {t("[1 2]")}, "Integer(4)"},

@@ -48,5 +48,33 @@ TEST(SqlJson, OverRowsAndGroups) {
   for (const Case& k : cases) EXPECT_EQ(testing::query_text(*c, k.sql), k.want) << k.sql;
 }
 
+// An infinite real is the JSON number 9e999 (or -9e999) wherever JSON text is written: a document built
+// from values, a value set into one, json() and json_quote() of it, JSONB and back, the aggregates; and
+// that number reads back as the same infinity.
+TEST(SqlJson, InfiniteRealsAreJsonNumbersThatReadBackInfinite) {
+  auto c = testing::memory_connection();
+  struct Case { const char* sql; const char* want; };
+  const Case cases[] = {
+      {"SELECT json_array(1e999, -1e999, 1.5), json_object('a', 1e999, 'b', -1e999)",
+       "[9e999,-9e999,1.5]|{\"a\":9e999,\"b\":-9e999}"},
+      {"SELECT json_quote(1e999), json_quote(-1e999), typeof(json_quote(1e999)), json(1e999), json(-1e999)",
+       "9e999|-9e999|text|9e999|-9e999"},
+      {"SELECT json_set('{}', '$.a', 1e999), json_insert('[]', '$[#]', -1e999), json_replace('[0]', '$[0]', 1e999)",
+       "{\"a\":9e999}|[-9e999]|[9e999]"},
+      {"SELECT json(jsonb_array(1e999)), json(jsonb_object('k', -1e999)), json_array(json_quote(1e999))",
+       "[9e999]|{\"k\":-9e999}|[9e999]"},
+      {"SELECT json_array(1e999) -> '$[0]', json_object('k', -1e999) -> 'k', json_pretty(-1e999)",
+       "9e999|-9e999|-9e999"},
+      {"SELECT json_array(1e999) ->> '$[0]' = 1e999, json_extract(json_object('k', -1e999), '$.k') = -1e999, "
+       "json_extract(json_quote(1e999), '$') = 1e999, json_valid(json_quote(-1e999))",
+       "1|1|1|1"},
+      {"SELECT json_group_array(x), json_group_object('k' || i, x) FROM "
+       "(SELECT 1 AS i, 1e999 AS x UNION ALL SELECT 2, -1e999 UNION ALL SELECT 3, 2.5)",
+       "[9e999,-9e999,2.5]|{\"k1\":9e999,\"k2\":-9e999,\"k3\":2.5}"},
+      {"SELECT json(jsonb_group_array(x)) FROM (SELECT 1e999 AS x UNION ALL SELECT 0.5)", "[9e999,0.5]"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(testing::query_text(*c, k.sql), k.want) << k.sql;
+}
+
 }  // namespace
 }  // namespace quorl

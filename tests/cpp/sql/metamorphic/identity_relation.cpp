@@ -69,7 +69,8 @@ const std::vector<Identity> kIdentities = {
      "CASE WHEN typeof(x) = 'text' AND length(x) > 0 THEN unicode(x) END"},
     {"CASE WHEN typeof(x) IN ('integer', 'real') THEN sign(x) END",
      "CASE WHEN typeof(x) IN ('integer', 'real') THEN CASE WHEN x > 0 THEN 1 WHEN x < 0 THEN -1 ELSE 0 END END"},
-    // printf writes NULL as (null) and reads %d from numbers only, as specified: values, and %s only.
+    // printf writes NULL as the empty text (CAST gives NULL) and reads %d from numbers only: values, and %s
+    // only.
     {"CASE WHEN x IS NOT NULL THEN printf('%s', x) END", "CAST(x AS TEXT)"},
     {"CASE WHEN x IS NOT NULL AND y IS NOT NULL THEN printf('%s%s', x, y) END",
      "CASE WHEN x IS NOT NULL AND y IS NOT NULL THEN CAST(x AS TEXT) || CAST(y AS TEXT) END"},

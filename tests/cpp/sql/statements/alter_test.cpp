@@ -76,7 +76,7 @@ TEST_F(Altered, DropColumnRewritesEveryRow) {
   db.exec_ok("CREATE TABLE one(a); CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID");
   EXPECT_EQ(db.exec_error("ALTER TABLE one DROP COLUMN a"),
             "Parse error: cannot drop column \"a\": no other columns exist");
-  EXPECT_EQ(db.exec_error("ALTER TABLE w DROP COLUMN v"), "Parse error: cannot drop column \"v\": WITHOUT ROWID table");
+  EXPECT_EQ(db.exec_error("ALTER TABLE w DROP COLUMN k"), "Parse error: cannot drop column \"k\": PRIMARY KEY");
   // A name with a quote in it cannot break the generated statement.
   db.exec_ok("CREATE TABLE \"it's\"(a, b); INSERT INTO \"it's\" VALUES (1, 2); ALTER TABLE \"it's\" DROP COLUMN b");
   EXPECT_EQ(rows_text(db.table_rows("it's")), "1|1");

@@ -121,7 +121,7 @@ TEST_F(FileDb, MainAndTempQualifiersWithoutAttachments) {
   EXPECT_EQ(run("SELECT type, name FROM temp.sqlite_schema ORDER BY name"),
             "table|t; index|t_x; trigger|tr; table|u; view|v");
   EXPECT_EQ(run("SELECT type, name FROM sqlite_schema ORDER BY name"), "table|m; index|m_a");
-  EXPECT_EQ(run("CREATE INDEX temp.m_b ON m(a)"), "Parse error: Error: table 'temp.m' does not exist.");
+  EXPECT_EQ(run("CREATE INDEX temp.m_b ON m(a)"), "Parse error: table 'temp.m' does not exist.");
   EXPECT_EQ(run("DROP TABLE IF EXISTS temp.absent; DROP TABLE IF EXISTS main.absent"), "");
   EXPECT_EQ(run("CREATE TABLE aux.t(a)"), "Parse error: unknown database aux");
   open();

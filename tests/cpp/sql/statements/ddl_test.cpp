@@ -211,7 +211,7 @@ TEST(CreateIndex, CollatedColumnsOrderAndCompareTheirKeys) {
       {"INSERT OR IGNORE INTO t VALUES ('b', 'y')", "ok"},
       {"CREATE INDEX tx ON t(a COLLATE nosuch)", "Parse error: no such collation sequence: nosuch"},
       {"CREATE TABLE bad(x, UNIQUE (x COLLATE nosuch))", "Parse error: no such collation sequence: nosuch"},
-      {"CREATE INDEX tx ON t((a || 'x') COLLATE NOCASE)", "Parse error: Error: cannot use expressions in CREATE INDEX"},
+      {"CREATE INDEX tx ON t((a || 'x') COLLATE NOCASE)", "Parse error: cannot use expressions in CREATE INDEX"},
   };
   for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
   EXPECT_EQ(db.query("SELECT a FROM t ORDER BY rowid; SELECT x, y FROM k ORDER BY x"),
@@ -228,12 +228,12 @@ TEST(CreateIndex, Refusals) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"CREATE INDEX i ON t(b)", "Parse error: Error: index with name 'i' already exists."},
+      {"CREATE INDEX i ON t(b)", "Parse error: index with name 'i' already exists."},
       {"CREATE INDEX IF NOT EXISTS i ON nosuch(b)", "ok"},
-      {"CREATE INDEX j ON nosuch(b)", "Parse error: Error: table 'nosuch' does not exist."},
-      {"CREATE INDEX j ON v(b)", "Parse error: Error: table 'v' is not a b-tree table."},
-      {"CREATE INDEX j ON t(a + 1)", "Parse error: Error: cannot use expressions in CREATE INDEX"},
-      {"CREATE INDEX j ON t(c)", "Parse error: Error: column 'c' does not exist in table 't'"},
+      {"CREATE INDEX j ON nosuch(b)", "Parse error: table 'nosuch' does not exist."},
+      {"CREATE INDEX j ON v(b)", "Parse error: table 'v' is not a b-tree table."},
+      {"CREATE INDEX j ON t(a + 1)", "Parse error: cannot use expressions in CREATE INDEX"},
+      {"CREATE INDEX j ON t(c)", "Parse error: column 'c' does not exist in table 't'"},
       {"CREATE INDEX j ON t(a) WHERE a > 0", "Parse error: partial indexes are not supported."},
       {"CREATE INDEX j ON w(v)", "Parse error: indexes on WITHOUT ROWID table 'w' are not supported."},
       {"DROP INDEX nosuch", "Invalid argument supplied: No such index: nosuch"},

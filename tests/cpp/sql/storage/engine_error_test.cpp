@@ -27,7 +27,11 @@ TEST(EngineError, DisplayAndDebugTexts) {
       {EngineError(K::IntegerOverflow), "Runtime error: integer overflow", "IntegerOverflow"},
       {EngineError(K::SchemaChanged), "database schema has changed", "SchemaChanged"},
       {EngineError(K::ReadOnly), "Database Connection is read-only", "ReadOnly"},
-      {EngineError::busy(), "Database is busy", "Busy"},
+      // What is busy and what to do about it.
+      {EngineError::busy(),
+       "Database is busy: another connection or process holds the lock this needs; retry once it has finished "
+       "(the engine does not wait)",
+       "Busy"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.e.to_string(), c.text);

@@ -114,7 +114,7 @@ TEST_F(VtabTest, UpdateCreateAndDestroy) {
   EXPECT_EQ(conn->last_insert_rowid, 0);
   EXPECT_EQ(update(3, 5, false), "ok");  // REPLACE passes the module's row id on
   EXPECT_EQ(conn->last_insert_rowid, 99);
-  EXPECT_EQ(update(3, 0, true), "Extension error: Virtual table update failed: Extension error: read-only module");
+  EXPECT_EQ(update(3, 0, true), "Extension error: Virtual table update failed: read-only module");
   EXPECT_EQ(update(9, 0, false), "Internal error: VUpdate: register out of bounds at 4");
 
   ProgramBuilder b = db.builder();

@@ -1,5 +1,7 @@
 #include "sql/core/json/functions/construct.hpp"
 
+#include <cmath>
+
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/json/conversion.hpp"
@@ -64,6 +66,8 @@ EngineResult<Value> exec_json(const Value& x, std::optional<std::string> indent)
         MERIDRA_TRY(std::string text, write(jsonb, indent));
         return Value::text(std::move(text), TextSubtype::Json);
       }
+      // A number stays the number, but an infinity's own text ("Inf") is no JSON: it is given as JSON text.
+      if (x.is_float() && std::isinf(x.as_float())) return exec_json_quote(x);
       MERIDRA_TRY(const JsonbElementType root, check_jsonb_root(jsonb));
       return jsonb_to_value(std::move(jsonb), root, JsonResultMode::Element);
     }
@@ -115,6 +119,10 @@ EngineResult<Value> exec_json_quote(const Value& x) {
     }
     case ValueKind::Blob:
       return Err{constraint("JSON cannot hold BLOB values")};
+    case ValueKind::Float:
+      // An infinity's own text ("Inf") is no JSON: it is quoted as the number that reads back infinite.
+      if (std::isinf(x.as_float())) return Value::text(float_json_text(x.as_float()), TextSubtype::Json);
+      return x;
     default:
       return x;
   }

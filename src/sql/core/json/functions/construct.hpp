@@ -13,8 +13,9 @@
 
 namespace quorl::core {
 
-// json(X), or json_pretty(X) when `indent` is given: JSON text (subtype Json), a number for a number
-// argument of json(), NULL for NULL. JSON-subtyped text is returned unchanged.
+// json(X), or json_pretty(X) when `indent` is given: JSON text (subtype Json), a number for a finite
+// number argument of json() (an infinity is the JSON text 9e999 or -9e999), NULL for NULL. JSON-subtyped
+// text is returned unchanged.
 EngineResult<Value> exec_json(const Value& x, std::optional<std::string> indent);
 
 // The indent text of json_pretty's second argument: four spaces when absent or NULL, an integer's
@@ -30,7 +31,8 @@ EngineResult<Value> exec_json_array(std::span<const Value> args, bool binary);
 // json_object(K1, V1, ...) as JSON text, or jsonb_object(...) as a blob when `binary`.
 EngineResult<Value> exec_json_object(std::span<const Value> args, bool binary);
 
-// json_quote(X): X as a JSON value; a plain text becomes a JSON string literal (subtype Text).
+// json_quote(X): X as a JSON value; a plain text becomes a JSON string literal (subtype Text), an
+// infinite real the JSON text 9e999 or -9e999 (subtype Json), which reads back as infinite.
 EngineResult<Value> exec_json_quote(const Value& x);
 
 }  // namespace quorl::core

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/core/io/io.hpp"
@@ -113,6 +114,12 @@ class Pager {
   // the largest root then moves into the freed root's place, and the answer is the page it came from (0
   // when none moved): the schema must name the moved tree by its new root.
   EngineResult<std::uint32_t> free_root_page(std::uint32_t root);
+  // The moves of trees that freeing the roots `freed` one after the other in that order makes (as
+  // free_root_page makes them), each as (freed root, root of the tree that moves into it): with
+  // auto-vacuum, each freed root below the largest takes the tree of the largest root then, and the next
+  // root below becomes the largest. None without auto-vacuum. A freeing that may not move a tree some
+  // reader still needs is refused by these before it begins.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> roots_moved_by_freeing(const std::vector<std::uint32_t>& freed);
   // The entry of page `page`. Corrupt for a page that has none (page 1, a map page, the lock-byte page,
   // a page beyond the database) and for an entry of an unknown type.
   EngineResult<PtrmapEntry> ptrmap_get(std::uint64_t page);

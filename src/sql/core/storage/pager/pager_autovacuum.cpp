@@ -3,6 +3,7 @@
 // b-tree root lies before every other such page. Creating a b-tree therefore takes the page after the
 // largest root, moving whatever was there to a free page or the end of the file, and freeing a root moves
 // the largest root into its place.
+#include <mutex>
 #include <string>
 
 #include "sql/core/storage/pager/pager.hpp"
@@ -288,6 +289,35 @@ EngineResult<std::uint32_t> Pager::create_btree(std::uint8_t flags) {
   return static_cast<std::uint32_t>(r);
 }
 
+namespace {
+
+// The root before `root` among the pages 2.. that the pointer map describes: where the largest root is
+// once `root`, the largest, has gone. 1 when none is left.
+std::uint32_t previous_root_place(std::uint32_t root, std::uint32_t page_size, std::size_t usable) {
+  std::uint64_t m = std::uint64_t{root} - 1;
+  while (m >= 2 && !has_ptrmap_entry(m, page_size, usable)) --m;
+  return static_cast<std::uint32_t>(m);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Pager::roots_moved_by_freeing(
+    const std::vector<std::uint32_t>& freed) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
+  if (!keeps_pointer_map()) return moved;
+  std::uint32_t largest;
+  {
+    std::lock_guard<std::mutex> lock(header_->lock);
+    largest = header_->vacuum_mode_largest_root_page;
+  }
+  for (const std::uint32_t root : freed) {
+    if (root > largest) continue;  // not a root: its freeing fails before it moves anything
+    if (root < largest) moved.emplace_back(root, largest);
+    largest = previous_root_place(largest, page_size(), usable_space());
+  }
+  return moved;
+}
+
 EngineResult<std::uint32_t> Pager::free_root_page(std::uint32_t root) {
   if (!keeps_pointer_map()) {
     MERIDRA_CHECK(free_page(nullptr, root));
@@ -318,9 +348,7 @@ EngineResult<std::uint32_t> Pager::free_root_page(std::uint32_t root) {
     MERIDRA_CHECK(free_page(freed, largest));
     moved = largest;
   }
-  std::uint64_t m = std::uint64_t{largest} - 1;
-  while (m >= 2 && !has_ptrmap_entry(m, ps, u)) --m;
-  header_->vacuum_mode_largest_root_page = static_cast<std::uint32_t>(m);
+  header_->vacuum_mode_largest_root_page = previous_root_place(largest, ps, u);
   MERIDRA_CHECK(write_database_header());
   return moved;
 }

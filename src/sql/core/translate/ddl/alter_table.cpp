@@ -6,9 +6,8 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/schema/literal_values.hpp"
+#include "sql/core/translate/ddl/added_column_default.hpp"
 #include "sql/core/translate/ddl/added_column_rows.hpp"
-#include "sql/core/translate/ddl/column_rename_text.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/name_taken.hpp"
 #include "sql/core/translate/ddl/statistics_upkeep.hpp"
@@ -147,10 +146,6 @@ std::string column_definition_text(parser::ColumnDefinition definition, parser::
   return text.substr(text.starts_with(prefix) ? prefix.size() : 0);
 }
 
-// The rows already stored read the new column's DEFAULT without a program to evaluate it, so it must be a
-// constant: a literal, a signed number, TRUE or FALSE.
-bool constant_default(const parser::Expr& e) { return constant_default_value(e).has_value(); }
-
 bool is_null_literal(const parser::Expr* e) {
   auto* lit = e ? std::get_if<parser::Expr::Literal>(&e->v) : nullptr;
   return !e || (lit && lit->literal.kind == parser::Literal::Kind::Null);
@@ -166,9 +161,6 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   const std::string definition = column_definition_text(std::move(def), moved);
   const Column column = column_from_definition(std::move(moved));
   if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
-  if (column.default_expr && !constant_default(*column.default_expr)) {
-    return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a column with non-constant default")};
-  }
   // The rows already stored read the default: NULL would break the column's own constraint at once.
   if (column.notnull && is_null_literal(column.default_expr.get())) {
     return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a NOT NULL column with default value NULL")};
@@ -178,6 +170,8 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   if (!sql)
     return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
   MERIDRA_TRY(std::shared_ptr<BTreeTable> after, table_as_defined(table, *sql));
+  // The rows already stored read the DEFAULT as a value: another one is taken where there are none.
+  MERIDRA_CHECK(check_added_column_default(b, after, column));
   MERIDRA_TRY(std::vector<std::string> readers, readers_broken_by_added_column(b, schema, table, after, extensions));
   if (!readers.empty()) {
     return Err{EngineError::parse("cannot add column " + quoted(*column.name) + ": it would break " +
@@ -229,8 +223,6 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
     if (check.column != wanted && check_names_column(check, wanted))
       return refuse("used by CHECK constraint " + check.label);
   }
-  // The rows of a WITHOUT ROWID table live in its key's index tree, which the row rewrite does not write.
-  if (!table->has_rowid) return refuse("WITHOUT ROWID table");
   std::optional<std::string> sql =
       drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
   if (!sql) return refuse("its table's definition cannot be edited");
@@ -312,22 +304,8 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     // would not work afterwards, keeps the column from being renamed.
     MERIDRA_TRY(ReaderRenames followed,
                 readers_following_column_rename(schema, *table, rename->old_name.text, rename->new_name.text));
-    // The table's CHECK constraints that name the column follow it too: left as they were, they would name
-    // a column that is gone and refuse every later write. The rename function leaves them; the table's
-    // row takes its whole new text after it.
-    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
-    // (A change of letter case alone leaves them naming the column.)
-    const bool checks_name_it =
-        !taken && std::any_of(checks.begin(), checks.end(), [&](const CheckConstraint& check) {
-          return check_names_column(check, normalize_ident(rename->old_name.text));
-        });
-    RewrittenReader own_row;
-    if (checks_name_it) {
-      own_row.database = static_cast<std::uint32_t>(db);
-      own_row.type = "table";
-      own_row.name = table->name;
-      MERIDRA_TRY(own_row.sql, table_text_after_column_rename(*table, rename->old_name.text, rename->new_name.text));
-    }
+    // The expressions of the table's own definition that name the column (CHECK constraints, generated
+    // columns, its indexes' expressions) follow it in the rename function of the schema rows.
     MERIDRA_TRY(std::vector<std::string> readers,
                 readers_broken_by_renamed_column(b, schema, *table, rename->old_name.text, rename->new_name.text,
                                                  followed, extensions));
@@ -335,7 +313,6 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
       return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by " +
                                     reader_list(readers))};
     }
-    if (checks_name_it) followed.rewritten.push_back(std::move(own_row));
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b),
                                [&](vdbe::ProgramBuilder& pb) {

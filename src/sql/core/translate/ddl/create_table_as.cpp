@@ -75,8 +75,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table_as_select(const Schema
   sql += " )";
 
   // The SELECT runs while the rows go in: an error in it must take the new table and its rows with it.
-  const bool statement_savepoint = b.nesting_depth == 0;
-  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  const bool statement_savepoint = b.begin_statement_savepoint();
   const std::size_t root = b.alloc_register();
   b.emit_insn(insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{1}});
   MERIDRA_TRY(std::size_t schema_cursor, open_schema_table_for_write(b, schema, db, written));

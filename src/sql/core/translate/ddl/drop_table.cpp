@@ -63,6 +63,17 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
       triggers.emplace_back(temp && temp->second == trigger ? 1 : db, trigger->name);
     }
   }
+  // Every tree the drop frees, checked before its first write: a drop refused part way would leave the
+  // table's rows gone with its trees still in use, or the trees freed with the table still in the schema.
+  std::vector<std::uint64_t> roots;
+  if (btree) {
+    if (btree->root_page > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Err{EngineError::internal("root page does not fit in i64")};
+    }
+    roots.push_back(btree->root_page);
+    for (const auto& index : schema.get_indices_of(*table)) roots.push_back(index->root_page);
+    emit_require_trees_freeable(b, db, roots);
+  }
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   // Every row whose tbl_name is the table: the table, its indexes and its triggers. The temp database's
   // triggers may be on another database's table of the same name: there each trigger row goes by name.
@@ -93,11 +104,6 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   const BranchOffset keep_trees = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_trees, .jump_if_null = true});
   if (btree) {
-    if (btree->root_page > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Err{EngineError::internal("root page does not fit in i64")};
-    }
-    std::vector<std::uint64_t> roots{btree->root_page};
-    for (const auto& index : schema.get_indices_of(*table)) roots.push_back(index->root_page);
     emit_destroy_btrees(b, schema, db, std::move(roots));
   } else {
     b.emit_insn(insn::VDestroy{.table_name = table_name, .db = 0});

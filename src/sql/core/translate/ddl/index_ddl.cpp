@@ -58,10 +58,10 @@ EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schem
   const std::string tbl = dequote_identifier(written);
   if (!found) {
     const std::string shown = qualifier ? dequote_identifier(*qualifier) + "." + tbl : tbl;
-    return Err{EngineError::parse("Error: table '" + shown + "' does not exist.")};
+    return Err{EngineError::parse("table '" + shown + "' does not exist.")};
   }
   std::shared_ptr<BTreeTable> table = found->btree_table();
-  if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
+  if (!table) return Err{EngineError::parse("table '" + tbl + "' is not a b-tree table.")};
   // The engine writes these rows itself and would leave such an index stale.
   if (is_schema_table(*found) || is_engine_kept_table(table->name)) {
     return Err{EngineError::parse("table " + tbl + " may not be indexed")};
@@ -93,11 +93,11 @@ EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::Creat
   for (const parser::SortedColumn& term : stmt.columns) {
     MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
     std::optional<std::string> written = indexed_column_name(*key.column);
-    if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
+    if (!written) return Err{EngineError::parse("cannot use expressions in CREATE INDEX")};
     const std::string column_name = normalize_ident(*written);
     auto column = table.get_column(column_name);
     if (!column) {
-      return Err{EngineError::parse("Error: column '" + dequote_identifier(*written) + "' does not exist in table '" +
+      return Err{EngineError::parse("column '" + dequote_identifier(*written) + "' does not exist in table '" +
                                     dequote_identifier(stmt.tbl_name.text) + "'")};
     }
     created.column_names.push_back(dequote_identifier(*written));
@@ -130,7 +130,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
       b.epilogue(vdbe::TransactionMode::None);
       return b;
     }
-    return Err{EngineError::parse("Error: index with name '" + dequote_identifier(stmt.idx_name.name.text) +
+    return Err{EngineError::parse("index with name '" + dequote_identifier(stmt.idx_name.name.text) +
                                   "' already exists.")};
   }
   MERIDRA_TRY(std::shared_ptr<BTreeTable> table,
@@ -144,8 +144,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
 
   const std::shared_ptr<BTreeTable> schema_table = schema.get_btree_table("sqlite_schema");
   if (!schema_table) return Err{EngineError::internal("sqlite_schema table not found")};
-  const bool statement_savepoint = stmt.unique && b.nesting_depth == 0;
-  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  // A duplicate key found part way takes the new index and its schema row with it.
+  const bool statement_savepoint = stmt.unique && b.begin_statement_savepoint();
 
   const std::size_t schema_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(schema_table));
   const IndexFillCursors fill = alloc_index_fill_cursors(b, table, index);
@@ -162,7 +162,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   const std::string& table_name = table->declared_name.empty() ? table->name : table->declared_name;
   emit_schema_entry(b, schema_cursor, "index", stored, table_name, root,
                     index_text(stmt, *index, created.column_names, created.declared));
-  emit_index_fill(b, *table, *index, fill, root, db, statement_savepoint);
+  emit_index_fill(b, *table, *index, fill, root, db, stmt.unique && b.nesting_depth == 0);
 
   b.emit_schema_version_bump(db);
   b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
@@ -195,6 +195,8 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
   // The index's own database: its table's plain name may find another database's table of that name.
   const std::shared_ptr<Index>& index = found->index;
   const std::size_t db = found->db;
+  // Checked before the first write, so that a refused drop changes nothing.
+  emit_require_trees_freeable(b, db, {index->root_page});
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   const std::size_t deleted = emit_delete_schema_rows(
       b, cursor, SchemaRowSelector{.name_column = 1, .name = idx, .type = "index", .type_equal = true});

@@ -9,7 +9,6 @@
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/ddl/column_rename_text.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
@@ -212,8 +211,9 @@ EngineResult<std::vector<std::string>> readers_broken_by_renamed_column(const vd
                                                                         const ReaderRenames& followed,
                                                                         const ExtensionLookup* extensions) {
   SchemaReplacements replaced = followed.replacements();
-  MERIDRA_TRY(std::string renamed_text, table_text_after_column_rename(table, from, to));
-  MERIDRA_TRY(replaced.tables[&table], table_as_defined(table, renamed_text));
+  MERIDRA_TRY(replaced.tables[&table],
+              renamed_definition(table, {Value::text(table.name), Value::text(from), Value::text(to)},
+                                 exec_rename_column));
   const std::string from_key = normalize_ident(from);
   const std::string to_key = normalize_ident(to);
   auto rename = [&](IndexColumn& c) { c.name = normalize_ident(c.name) == from_key ? to_key : c.name; };

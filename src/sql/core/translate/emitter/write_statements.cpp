@@ -224,8 +224,7 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   // The savepoint opens before anything can jump to the end, where it is released. Whatever the OR clause,
   // a row may still stop the statement as ABORT does (a trigger's RAISE(ABORT), a NULL without a default
   // under REPLACE), and FAIL releases it keeping the rows done.
-  const bool savepoint = b.nesting_depth == 0;
-  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  const bool savepoint = b.begin_statement_savepoint();
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
                                                        plan.limit_expr.get(), plan.offset_expr.get(),
                                                        plan.contains_constant_false_condition, OperationMode::UPDATE));
@@ -273,8 +272,8 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
   // its deletions; the savepoint opens before anything can jump to the end, where it is released. When
   // nothing evaluated between the deletions can fail, the savepoint (which makes the pager write its
   // pending pages) is spared.
-  const bool savepoint = b.nesting_depth == 0 && bt && delete_may_fail_part_way(plan, ctx.resolver, *bt);
-  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  const bool savepoint =
+      b.nesting_depth == 0 && bt && delete_may_fail_part_way(plan, ctx.resolver, *bt) && b.begin_statement_savepoint();
   // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
                                                        plan.limit_expr.get(), plan.offset_expr.get(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "sql/core/translate/write/schema_rows.hpp"
 
@@ -77,12 +78,23 @@ void emit_root_page_rewrite(vdbe::ProgramBuilder& b, const Schema& schema, std::
   b.resolve_label_checked(fix_end);
 }
 
+// The order the trees are freed in: largest root first, each once.
+std::vector<std::uint64_t> freeing_order(std::vector<std::uint64_t> roots) {
+  std::sort(roots.begin(), roots.end(), std::greater<>());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  return roots;
+}
+
 }  // namespace
+
+void emit_require_trees_freeable(vdbe::ProgramBuilder& b, std::size_t db, std::vector<std::uint64_t> roots) {
+  roots = freeing_order(std::move(roots));
+  b.emit_insn(insn::RequireTreeUnread{.db = db, .roots = vdbe::PageList(roots.begin(), roots.end()), .freed = true});
+}
 
 void emit_destroy_btrees(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t db,
                          std::vector<std::uint64_t> roots) {
-  std::sort(roots.begin(), roots.end(), std::greater<>());
-  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  roots = freeing_order(std::move(roots));
   const std::size_t former_root = b.alloc_register();
   const std::size_t any_moved = b.alloc_register();
   b.emit_insn(insn::Integer{.value = 0, .dest = any_moved});

@@ -13,6 +13,11 @@
 
 namespace quorl::core {
 
+// Emits the refusal of the drop while another statement of the connection reads a tree whose root is in
+// `roots` (database `db`), or one that freeing them moves. A drop emits it before its first write, so a
+// refused drop changes nothing.
+void emit_require_trees_freeable(vdbe::ProgramBuilder& b, std::size_t db, std::vector<std::uint64_t> roots);
+
 // Emits the freeing of every b-tree whose root is in `roots` (database `db`).
 void emit_destroy_btrees(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t db,
                          std::vector<std::uint64_t> roots);

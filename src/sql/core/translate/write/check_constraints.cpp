@@ -1,10 +1,10 @@
 #include "sql/core/translate/write/check_constraints.hpp"
 
+#include "sql/core/schema/definition_references.hpp"
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
-#include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/write/conflict_actions.hpp"
 #include "sql/core/translate/write/row_register_binding.hpp"
@@ -28,17 +28,7 @@ void collect(std::vector<CheckConstraint>& out, const std::optional<parser::Name
 }  // namespace
 
 bool check_names_column(const CheckConstraint& check, std::string_view normalised_name) {
-  bool found = false;
-  (void)visit_expr(check.expr, [&](const parser::Expr& e) -> EngineStatus {
-    if (auto* id = std::get_if<parser::Expr::Id>(&e.v))
-      found = found || normalize_ident(id->id.text) == normalised_name;
-    if (auto* name = std::get_if<parser::Expr::Name>(&e.v))
-      found = found || normalize_ident(name->name.text) == normalised_name;
-    if (auto* q = std::get_if<parser::Expr::Qualified>(&e.v))
-      found = found || normalize_ident(q->column.text) == normalised_name;
-    return Unit{};
-  });
-  return found;
+  return expression_names_column(check.expr, normalised_name);
 }
 
 EngineResult<std::vector<CheckConstraint>> table_check_constraints(const BTreeTable& table) {

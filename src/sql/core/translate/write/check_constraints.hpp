@@ -21,7 +21,8 @@ struct CheckConstraint {
   std::optional<std::string> column;  // the normalised name of the column that declares it, none for a table's
 };
 
-// Whether the (unbound) constraint names the column `normalised_name` anywhere.
+// Whether the (unbound) constraint names the column `normalised_name` anywhere: bare, or qualified by a
+// table (t.c) or by a database and a table (main.t.c), whatever the qualifier.
 bool check_names_column(const CheckConstraint& check, std::string_view normalised_name);
 
 // The table's CHECK constraints, not yet bound, in declaration order (column constraints first, then the

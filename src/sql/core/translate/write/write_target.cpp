@@ -1,6 +1,7 @@
 #include "sql/core/translate/write/write_target.hpp"
 
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/rowid_name.hpp"
 #include "sql/core/translate/write/system_tables.hpp"
 #include "sql/core/translate/write/unwritable_table.hpp"
 
@@ -58,12 +59,19 @@ EngineResult<parser::ExprBox> order_by_limit_as_rowid_set(const JoinedTable& tar
                                                           parser::ExprBox where,
                                                           std::optional<std::vector<parser::SortedColumn>> order_by,
                                                           std::unique_ptr<parser::Limit> limit) {
-  if (auto bt = target.table.btree_table(); !bt || !bt->has_rowid) {
-    return Err{EngineError::parse("ORDER BY with LIMIT needs a table with rowids")};
+  const std::shared_ptr<BTreeTable> bt = target.table.btree_table();
+  if (!bt || !bt->has_rowid) return Err{EngineError::parse("ORDER BY with LIMIT needs a table with rowids")};
+  // The rows are picked by a name of the rowid that no column declares: a column named rowid would pick
+  // the rows whose column holds the chosen rowids.
+  const std::optional<std::string_view> rowid_name = free_rowid_name(bt->columns);
+  if (!rowid_name) {
+    return Err{EngineError::parse("ORDER BY with LIMIT needs a name of the rowid: the columns of " + bt->name +
+                                  " take rowid, oid and _rowid_")};
   }
+  const std::string rowid(*rowid_name);
   auto inner = std::make_unique<parser::SelectInner>();
   inner->columns.push_back(
-      parser::SelectColumn{parser::SelectColumn::ExprColumn{parser::Expr::id("rowid"), std::nullopt}});
+      parser::SelectColumn{parser::SelectColumn::ExprColumn{parser::Expr::id(rowid), std::nullopt}});
   parser::FromClause from;
   from.select = std::make_unique<parser::TableSource>(
       parser::TableSource{parser::TableSource::Table{parser::QualifiedName{name.db_name, name.name, name.alias},
@@ -74,7 +82,7 @@ EngineResult<parser::ExprBox> order_by_limit_as_rowid_set(const JoinedTable& tar
   select->body.select.v = std::move(inner);
   select->order_by = std::move(order_by);
   select->limit = std::move(limit);
-  return parser::box(parser::Expr::in_select(parser::Expr::id("rowid"), false, std::move(select)));
+  return parser::box(parser::Expr::in_select(parser::Expr::id(rowid), false, std::move(select)));
 }
 
 }  // namespace quorl::core

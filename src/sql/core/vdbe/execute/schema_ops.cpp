@@ -61,29 +61,45 @@ std::uint32_t* writable_cookie(DatabaseHeaderFields& h, Cookie c) {
   }
 }
 
-// A change of a tree that an open statement of the connection reads (see tree_read_by_other_statements)
-// waits until that statement is reset or finalized: it would read freed pages, another tree's, or rows in
-// another layout, with no error.
-EngineStatus refuse_tree_in_use(const Program& p, const ProgramState& s, std::size_t db, std::uint64_t root,
-                                const Pager& pager) {
-  const ConnectionState* conn = s.connection_for(p);
-  if (conn && tree_read_by_other_statements(*conn, s, db, root, pager)) {
-    return Err{EngineError(EngineError::Kind::LockingError, "database table is locked")};
+// The tree at `root` of database `db` as a message names it ("table t", "index i"), from the schema the
+// connection holds; "a tree" where none there has that root.
+std::string tree_named(ConnectionState& conn, std::size_t db, std::uint64_t root) {
+  auto schema = conn.schema(db);
+  if (!schema.ok() || !*schema) return "a tree";
+  for (const auto& [key, table] : (*schema)->tables()) {
+    const std::shared_ptr<BTreeTable> btree = table->btree_table();
+    if (!btree) continue;
+    if (btree->root_page == root) return "table " + btree->name;
+    for (const auto& index : (*schema)->get_indices(btree->name)) {
+      if (index->root_page == root) return "index " + index->name;
+    }
   }
-  return meridra::common::Unit{};
+  return "a tree";
 }
 
-// The root that takes the place of `root` when its tree is freed: with auto-vacuum the roots stay at the
-// front of the file, so the last of them moves into the freed place; none otherwise.
-std::optional<std::uint32_t> root_moved_by_freeing(Pager& pager, std::uint32_t root) {
-  if (!pager.keeps_pointer_map()) return std::nullopt;
-  std::uint32_t largest;
-  {
-    std::lock_guard<std::mutex> lock(pager.header().lock);
-    largest = pager.header().vacuum_mode_largest_root_page;
+// A change of a tree that an open statement of the connection reads (see tree_read_by_other_statements)
+// waits until that statement is reset or finalized: it would read freed pages, another tree's, or rows in
+// another layout, with no error. `moved_by`: the tree whose freeing would move the one at `root`, if any.
+EngineStatus refuse_tree_in_use(const Program& p, const ProgramState& s, std::size_t db, std::uint64_t root,
+                                const Pager& pager, std::optional<std::uint64_t> moved_by = std::nullopt) {
+  ConnectionState* conn = s.connection_for(p);
+  if (!conn || !tree_read_by_other_statements(*conn, s, db, root, pager)) return meridra::common::Unit{};
+  std::string what = tree_named(*conn, db, root);
+  if (moved_by) what += " (which freeing " + tree_named(*conn, db, *moved_by) + " would move)";
+  return Err{EngineError(EngineError::Kind::LockingError,
+                         "database table is locked: " + what + " is being read by another statement of this "
+                         "connection; finish or reset that statement, then try again")};
+}
+
+// Refuses the freeing of the trees at `roots` (in the order they are freed) when an open statement of
+// the connection reads one of them, or, with auto-vacuum, a tree their freeing moves into a freed root.
+EngineStatus refuse_freeing_trees_in_use(const Program& p, const ProgramState& s, std::size_t db,
+                                         const std::vector<std::uint32_t>& roots, Pager& pager) {
+  for (const std::uint32_t root : roots) MERIDRA_CHECK(refuse_tree_in_use(p, s, db, root, pager));
+  for (const auto& [freed, moved] : pager.roots_moved_by_freeing(roots)) {
+    MERIDRA_CHECK(refuse_tree_in_use(p, s, db, moved, pager, freed));
   }
-  if (largest <= root) return std::nullopt;
-  return largest;
+  return meridra::common::Unit{};
 }
 
 EngineError not_text(const char* insn, const char* argument, const Value& v) {
@@ -157,10 +173,9 @@ HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const
   MERIDRA_TRY(auto pg, pager_of(p, s, in.is_temp, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
   const auto root = static_cast<std::uint32_t>(in.root);
-  MERIDRA_CHECK(refuse_tree_in_use(p, s, in.is_temp, root, *pg));
-  if (const std::optional<std::uint32_t> moved = root_moved_by_freeing(*pg, root)) {
-    MERIDRA_CHECK(refuse_tree_in_use(p, s, in.is_temp, *moved, *pg));
-  }
+  // The program checked every tree it frees before its first write (RequireTreeUnread); this one is
+  // checked again where it is freed.
+  MERIDRA_CHECK(refuse_freeing_trees_in_use(p, s, in.is_temp, {root}, *pg));
   BTreeCursor cursor(pg, root);
   // With auto-vacuum the largest root moves into the freed root's place: the program rewrites the schema
   // rows that name it and then reads the schema again.
@@ -174,7 +189,13 @@ HandlerResult op_require_tree_unread(const Program& p, ProgramState& s, const In
   const auto& in = i.expect<insn::RequireTreeUnread>();
   MERIDRA_TRY(auto pg, pager_of(p, s, in.db, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
-  MERIDRA_CHECK(refuse_tree_in_use(p, s, in.db, in.root_page, *pg));
+  if (in.freed) {
+    std::vector<std::uint32_t> roots;
+    for (const std::size_t root : in.roots) roots.push_back(static_cast<std::uint32_t>(root));
+    MERIDRA_CHECK(refuse_freeing_trees_in_use(p, s, in.db, roots, *pg));
+  } else {
+    for (const std::size_t root : in.roots) MERIDRA_CHECK(refuse_tree_in_use(p, s, in.db, root, *pg));
+  }
   return advance(s);
 }
 

@@ -87,7 +87,11 @@ HandlerResult op_vupdate(const Program& p, ProgramState& s, const Insn& i, const
   }
   auto r = connection(p, s).update_virtual_table(*type.virtual_table, args);
   if (!r.ok()) {
-    return Err{EngineError(EngineError::Kind::ExtensionError, "Virtual table update failed: " + r.error().to_string())};
+    // The module's own extension error says it once: "Extension error: Virtual table update failed: why".
+    const EngineError& why = r.error();
+    return Err{EngineError(EngineError::Kind::ExtensionError,
+                           "Virtual table update failed: " +
+                               (why.kind() == EngineError::Kind::ExtensionError ? why.message() : why.to_string()))};
   }
   constexpr std::uint16_t kReplace = 5;
   if (*r && in.conflict_action == kReplace) connection(p, s).last_insert_rowid = **r;
