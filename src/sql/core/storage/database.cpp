@@ -156,11 +156,13 @@ EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::st
     return Err{EngineError::not_a_db()};
   MERIDRA_CHECK(validate_database_header(*header));
   header_ = std::move(header);
-  // The stored size is trusted only when the writer that last changed the file kept it current.
+  // The file's own size decides only where no log commit does: a log may hold pages past the file's end
+  // (a checkpoint that copied page 1 and was stopped before the rest), and a joining process takes the size
+  // of the last commit from the index.
+  EngineResult<std::uint32_t> held = size_held_by_file(*header_, file_size);
   const std::uint64_t pages_in_file = file_size / header_->page_size_bytes();
-  if (header_->database_size == 0 || header_->version_valid_for != header_->change_counter) {
-    header_->database_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages_in_file, UINT32_MAX));
-  }
+  header_->database_size =
+      held.ok() ? *held : static_cast<std::uint32_t>(std::min<std::uint64_t>(pages_in_file, UINT32_MAX));
   page_size_ = header_->page_size_bytes();
   pool_ = BufferPool::create(page_size_);
   if (attach) {
@@ -173,6 +175,7 @@ EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::st
   // A log left by an earlier run may hold committed pages newer than the file's, page 1 among them: the
   // database opens at the header of the log's last commit.
   if (!attach && wal_->commit_frame > 0) MERIDRA_CHECK(load_committed_header(*wal_));
+  else if (!attach && !held.ok()) return Err{std::move(held).error()};
   return Unit{};
 }
 

@@ -103,6 +103,19 @@ EngineStatus validate_database_header(const DatabaseHeaderFields& h) {
   return Unit{};
 }
 
+EngineResult<std::uint32_t> size_held_by_file(const DatabaseHeaderFields& h, std::uint64_t file_size) {
+  const std::uint64_t pages = file_size / h.page_size_bytes();
+  if (h.database_size == 0 || h.version_valid_for != h.change_counter) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, UINT32_MAX));
+  }
+  // A count below the file's pages is the file's: a file may keep pages past its database's end.
+  if (h.database_size > pages) {
+    return Err{EngineError::corrupt("the database header counts " + std::to_string(h.database_size) +
+                                    " pages but the file holds " + std::to_string(pages))};
+  }
+  return h.database_size;
+}
+
 EngineResult<std::shared_ptr<DatabaseHeader>> begin_read_database_header(DatabaseStorage& storage) {
   auto header = std::make_shared<DatabaseHeader>();
   std::vector<std::uint8_t> buf(512, 0);

@@ -78,6 +78,12 @@ void encode_database_header(std::span<std::uint8_t> page, const DatabaseHeaderFi
 // has not set one yet: a UTF-16 database is refused, since its text would be read and written as UTF-8)
 // and a schema format of at most 4 ("unsupported file format").
 EngineStatus validate_database_header(const DatabaseHeaderFields& header);
+// The size in pages of the database that a file of `file_size` bytes holds alone (no log adds to it):
+// the header's count where the writer that last changed the file kept it current (not 0, and the
+// version-valid-for number equal to the change counter), else the file's whole pages. A count kept current
+// that claims more pages than the file holds is Corrupt: the file lost pages, or the count a byte, and the
+// two cannot be told apart (pages given out past the file's end could be ones a b-tree still names).
+EngineResult<std::uint32_t> size_held_by_file(const DatabaseHeaderFields& header, std::uint64_t file_size);
 // Reads and decodes page 1's header from the storage; a short file gives Corrupt.
 EngineResult<std::shared_ptr<DatabaseHeader>> begin_read_database_header(DatabaseStorage& storage);
 

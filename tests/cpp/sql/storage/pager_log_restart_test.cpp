@@ -47,6 +47,45 @@ TEST(PagerLogRestart, AReaderAtTheLastCommitKeepsItsSnapshotThroughACheckpoint) 
   EXPECT_EQ(writer->wal().max_frame_in_wal(), 1u);
 }
 
+// A snapshot that began once a checkpoint had copied the whole log reads the database file alone: the next
+// writer starts the log again under it, and it goes on reading its own commit, never the new log's frames
+// that take the old ones' numbers, nor the file a checkpoint would change under it. One that began before
+// the copy reads frames of the log and keeps the log from starting again.
+TEST(PagerLogRestart, ASnapshotOfACopiedLogLetsTheLogStartAgainAndKeepsItsCommit) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto writer = db->connect();
+  auto file_reader = db->connect();
+  auto log_reader = db->connect();
+  commit_byte(*writer, 2, 1);
+  commit_byte(*writer, 3, 1);
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
+  ASSERT_EQ(*file_reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 1);
+  commit_byte(*writer, 2, 2);
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 1u);  // started again: page 2's new frame is frame 1
+  commit_byte(*writer, 3, 2);
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());  // copies nothing under the snapshot
+  // The snapshot reads its commit, page by page, from the file alone, not frame 1 (page 2 now) or the
+  // file as a checkpoint would have left it.
+  ASSERT_TRUE(file_reader->clear_page_cache().ok());
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 1);
+  EXPECT_EQ(byte_of(*file_reader->read_page(3)), 1);
+  // Its writer would lose the two commits since: it is refused.
+  EXPECT_EQ(*file_reader->begin_write_tx(), LockOutcome::Busy);
+  file_reader->wal().end_read_tx();
+  // A snapshot of frames not yet copied holds the log as it is.
+  ASSERT_EQ(*log_reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*log_reader->read_page(3)), 2);
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
+  commit_byte(*writer, 3, 3);
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 3u);
+  EXPECT_EQ(byte_of(*log_reader->read_page(3)), 2);
+  log_reader->wal().end_read_tx();
+  ASSERT_EQ(*file_reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 2);
+  EXPECT_EQ(byte_of(*file_reader->read_page(3)), 3);
+}
+
 TEST(PagerLogRestart, ACheckpointThatFailsAfterTheCommitLeavesTheCommitInPlace) {
   auto io = std::make_shared<NamedMemoryIo>();
   auto db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);

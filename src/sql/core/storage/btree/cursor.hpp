@@ -76,6 +76,10 @@ class BTreeCursor final : public TreeCursor {
   // Index trees: whether an entry with exactly these key values (the rowid left out) exists; values
   // compare as stored, without collation.
   EngineResult<bool> key_exists_in_index(std::span<const ValueRef> key);
+  // Index trees: positions on the entry equal to `key` (the rowid included) wherever it stands, walking
+  // the whole tree: for an entry that no seek finds because its tree is not in this engine's order there,
+  // as a NaN (read as NULL) that another program placed by an order of its own. False when there is none.
+  EngineResult<bool> find_out_of_order(std::span<const ValueRef> key);
   // Number of entries of the tree.
   EngineResult<std::uint64_t> count();
 

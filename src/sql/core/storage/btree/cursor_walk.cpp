@@ -3,6 +3,7 @@
 
 #include "sql/core/storage/btree/cell_helpers.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/index_key.hpp"
 
 namespace quorl::core {
 
@@ -68,6 +69,19 @@ EngineResult<bool> BTreeCursor::key_exists_in_index(std::span<const ValueRef> ke
   const std::size_t v = rec->size() == 0 ? 0 : rec->size() - 1;
   if (v != key.size()) return false;
   return !keys_differ(rec->values().first(v), key);
+}
+
+EngineResult<bool> BTreeCursor::find_out_of_order(std::span<const ValueRef> key) {
+  static const std::vector<bool> kAscending;
+  MERIDRA_TRY(bool on, rewind());
+  while (on) {
+    MERIDRA_TRY(std::span<const std::uint8_t> bytes, payload());
+    const std::optional<std::strong_ordering> o =
+        compare_index_record(bytes, key, key_info_ ? key_info_->descending : kAscending, collations_);
+    if (o && *o == 0) return true;
+    MERIDRA_TRY(on, next());
+  }
+  return false;
 }
 
 EngineResult<std::uint32_t> BTreeCursor::destroy() {

@@ -38,6 +38,12 @@ std::string IntegrityCheckError::to_string() const {
     case K::PageReferencedTwice: return "Page " + f(0) + " is referenced twice";
     case K::FreelistCountMismatch:
       return "Free-list page count in the header is " + f(0) + " but the free list holds " + f(1) + " pages";
+    case K::FreelistPageOutOfRange:
+      // Fields: the page, whether it is a trunk, the trunk that names it (0: the header), the database size.
+      return std::string("Free-list ") + (fields.at(1) ? "trunk" : "leaf") + " page " + f(0) +
+             (fields.at(1) ? (fields.at(2) ? " named by trunk page " + f(2) : " named by the header")
+                           : " of trunk page " + f(2)) +
+             " is not a page of the database (" + f(3) + " pages)";
     case K::LargestRootMismatch:
       return "Largest root page (" + f(0) + ") disagrees with the header (" + f(1) + ")";
     case K::RootAfterOtherPage: return "Root page " + f(0) + " lies after page " + f(1) + ", which is not a root";

@@ -27,6 +27,7 @@ struct IntegrityCheckError {
     PageNeverUsed,
     PageReferencedTwice,
     FreelistCountMismatch,
+    FreelistPageOutOfRange,
     LargestRootMismatch,
     RootAfterOtherPage,
     IncrementalVacuumWithoutMap,

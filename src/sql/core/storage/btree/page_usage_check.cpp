@@ -60,11 +60,18 @@ class ExpectedMap {
     return Unit{};
   }
 
-  // Walks the free list from the header's first trunk; the number of pages it holds, trunks included.
+  // Walks the free list from the header's first trunk; the number of pages it holds, trunks included. A
+  // page number the database does not hold is reported (the pager would give it out, or copy a trunk's
+  // into the header), and ends the walk where it is a trunk's.
   EngineResult<std::uint64_t> free_list(std::uint32_t trunk) {
     const std::size_t max_leaves = pager_.usable_space() / 4 - 2;
     std::uint64_t pages = 0;
+    std::uint32_t named_by = 0;
     while (trunk != 0) {
+      if (trunk > size_) {
+        findings_.push_back({K::FreelistPageOutOfRange, {num(trunk), 1, num(named_by), num(size_)}});
+        return pages;
+      }
       if (!fresh(trunk)) return pages;
       MERIDRA_CHECK(expect(trunk, {PtrmapType::FreePage, 0}));
       MERIDRA_TRY(PageRef page, pager_.read_page(trunk));
@@ -76,8 +83,13 @@ class ExpectedMap {
       pages += 1 + k;
       for (std::uint32_t j = 0; j < k; ++j) {
         const std::uint32_t leaf = pc->read_u32(8 + 4 * j);
-        if (fresh(leaf)) MERIDRA_CHECK(expect(leaf, {PtrmapType::FreePage, 0}));
+        if (leaf == 0 || leaf > size_) {
+          findings_.push_back({K::FreelistPageOutOfRange, {num(leaf), 0, num(trunk), num(size_)}});
+        } else if (fresh(leaf)) {
+          MERIDRA_CHECK(expect(leaf, {PtrmapType::FreePage, 0}));
+        }
       }
+      named_by = trunk;
       trunk = pc->read_u32(0);
     }
     return pages;

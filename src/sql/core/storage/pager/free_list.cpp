@@ -114,6 +114,9 @@ EngineResult<PageRef> Pager::reuse_free_page() {
     if (next == trunk) {
       return Err{EngineError::corrupt("free-list trunk page " + std::to_string(trunk) + " names itself as the next")};
     }
+    // The next trunk goes into the header: a page the file does not hold there would stop every later write
+    // that needs a page, and one past the end would be given out as if it were free.
+    if (next != 0) MERIDRA_CHECK(check_free_page_number(next, "free-list trunk page"));
     t->set_dirty();
     add_dirty(trunk);
     header_->freelist_trunk_page = next;

@@ -2,9 +2,11 @@
 // into the database file, and starts the log again once nothing needs the old one.
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/storage/wal/log_stamp.hpp"
+#include "sql/core/storage/wal/peer_wait.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
@@ -33,10 +35,13 @@ EngineStatus stamp_database(DatabaseStorage& db, std::uint32_t stamp, bool sync_
 
 }  // namespace
 
-bool WalFile::another_reader() const {
+bool WalFile::another_log_reader() const {
   std::uint32_t readers = 0;
-  for (const WalRwLock& slot : shared_->read_locks) readers += slot.readers();
-  return readers > (read_lock_index_ >= 0 ? 1u : 0u);
+  for (const WalRwLock& slot : shared_->read_locks) {
+    if (slot.read_mark != 0) readers += slot.readers();
+  }
+  const bool own = read_lock_index_ >= 0 && shared_->read_locks[read_lock_index_].read_mark != 0;
+  return readers > (own ? 1u : 0u);
 }
 
 EngineStatus WalFile::restart_log(CheckpointMode mode) {
@@ -45,9 +50,11 @@ EngineStatus WalFile::restart_log(CheckpointMode mode) {
   s.pages_in_frames.clear();
   s.forget_generation();
   s.max_frame = s.commit_frame = s.nbackfills = 0;
+  s.restart_stalled_at = 0;
   max_frame_ = 0;
-  // Marks name frames of the old log: a slot nobody holds is free again, and this connection's own
-  // snapshot (which the checkpoint may run inside) now reads the database file alone.
+  // Marks name frames of the old log: a slot nobody holds is free again, and the snapshots held (this
+  // connection's own, which the checkpoint may run inside, and those that read the file alone) read the
+  // database file alone.
   for (WalRwLock& slot : s.read_locks) slot.read_mark = slot.readers() > 0 ? 0 : WalRwLock::kNoMark;
   WalHeader& h = s.wal_header;
   h.checkpoint_seq += 1;
@@ -73,9 +80,9 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
   // Every frame is in the database file, none is being appended (a writer holds a reader slot and the
   // writer lock), and no other snapshot names a frame.
   const bool writer_elsewhere = s.writer_lock.state() == 2 && !holds_writer_lock_;
-  if (s.max_frame != safe || s.commit_frame != safe || another_reader() || writer_elsewhere) return Unit{};
+  if (s.max_frame != safe || s.commit_frame != safe || another_log_reader() || writer_elsewhere) return Unit{};
   // Another process may be writing or reading the log: its write lock is needed, and no snapshot of any
-  // process may be open.
+  // process may read frames of the log.
   bool took_writer = false;
   if (s.index && !holds_writer_lock_) {
     if (!s.writer_lock.write_lock()) return Unit{};
@@ -121,7 +128,7 @@ EngineStatus WalFile::restart_now(CheckpointMode mode, CheckpointResult& result)
 EngineStatus WalFile::restart_for_writer() {
   WalShared& s = *shared_;
   // Only a log whose every frame is in the database file, read by no other snapshot, starts again.
-  if (s.commit_frame == 0 || s.max_frame != s.commit_frame || another_reader()) return Unit{};
+  if (s.commit_frame == 0 || s.max_frame != s.commit_frame || another_log_reader()) return Unit{};
   const std::uint64_t backfilled = s.index ? s.index->nbackfills() : s.nbackfills;
   if (backfilled < s.commit_frame) return Unit{};
   // No checkpoint may read the old frames while new ones take their place; one running now (in this
@@ -138,15 +145,69 @@ EngineStatus WalFile::restart_for_writer() {
 }
 
 EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) {
+  CheckpointResult result;
+  // A writer's checkpoint of a long log (the one after its commit) starts it again before the write lock
+  // goes: a passive one would leave that to a moment with no snapshot reading the log, which readers
+  // that follow each other closely never leave, and the log would grow without end.
+  const bool owed = owes_restart();
+  const bool restarting = mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate;
+  if (owed && !restarting) mode = CheckpointMode::Restart;
+  MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
+  if (owed && !result.restart) MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
+  return result;
+}
+
+bool WalFile::owes_restart() const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= kCheckpointThreshold &&
+         s.max_frame >= 2 * s.restart_stalled_at;
+}
+
+EngineStatus WalFile::restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database,
+                                       CheckpointResult& result) {
+  WalShared& s = *shared_;
+  {
+    // A snapshot of this thread (another connection's, read between the steps of a statement) ends only
+    // once this returns: nothing to wait for.
+    std::lock_guard guard(s.mutex);
+    const auto held = s.snapshot_threads.find(std::this_thread::get_id());
+    const std::uint32_t own = read_lock_index_ >= 0 && snapshot_thread_ == std::this_thread::get_id() ? 1 : 0;
+    if (held != s.snapshot_threads.end() && held->second > own) {
+      s.restart_stalled_at = s.max_frame;
+      return Unit{};
+    }
+  }
+  // Each look copies what the snapshots now allow and starts the log again once none reads it. No commit
+  // comes between, so the snapshots that begin meanwhile are at the last commit: once it is copied, they
+  // read the file alone. Nothing is held while it waits but the write lock, which opens and closes do
+  // not need.
+  PeerWait wait;
+  for (;;) {
+    if (wait.expired()) {
+      // A snapshot that reads the log outlasts the wait: the log grows while it lasts, and the next writers
+      // wait again only once it has doubled.
+      std::lock_guard guard(s.mutex);
+      s.restart_stalled_at = s.max_frame;
+      return Unit{};
+    }
+    fault_point("restart.waiting");
+    wait.pause();
+    MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
+    if (result.restart) return Unit{};
+  }
+}
+
+EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, bool sync_database,
+                                      CheckpointResult& result) {
   WalShared& s = *shared_;
   std::lock_guard checkpointing(s.checkpoint_mutex);
-  CheckpointResult result;
   // One process checkpoints at a time; another's checkpoint leaves nothing for this one to do.
   if (s.index && !s.index->lock_checkpointer()) {
     std::lock_guard guard(s.mutex);
     result.num_wal_frames = s.max_frame;
     result.num_checkpointed_frames = std::max(s.nbackfills, s.index->nbackfills());
-    return result;
+    return Unit{};
   }
   const CheckpointerUnlock unlock{s.index.get()};
   // The plan: for each page, its newest frame that every snapshot may see, unless it is already in the
@@ -244,7 +305,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
       std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
     }
   }
-  return result;
+  return Unit{};
 }
 
 }  // namespace quorl::core

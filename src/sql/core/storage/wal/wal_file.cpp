@@ -76,20 +76,38 @@ void WalFile::publish_oldest() {
   WalShared& s = *shared_;
   if (!s.index) return;
   std::optional<std::uint64_t> oldest;
+  bool reads_log = false;
   for (const WalRwLock& slot : s.read_locks) {
-    if (slot.readers() > 0 && (!oldest || slot.read_mark < *oldest)) oldest = slot.read_mark;
+    if (slot.readers() == 0) continue;
+    if (!oldest || slot.read_mark < *oldest) oldest = slot.read_mark;
+    reads_log = reads_log || slot.read_mark != 0;
   }
-  if (oldest == s.published_oldest) return;
+  if (oldest == s.published_oldest && reads_log == s.published_reads_log) return;
   s.published_oldest = oldest;
-  s.index->set_oldest(oldest);
+  s.published_reads_log = reads_log;
+  s.index->set_oldest(oldest, reads_log);
 }
 
-void WalFile::publish_snapshot(std::uint64_t mark) {
+void WalFile::publish_snapshot(std::uint64_t mark, bool reads_log) {
   WalShared& s = *shared_;
-  // The oldest snapshot of the process is the older of this one and the one published.
-  if (s.published_oldest && *s.published_oldest <= mark) return;
-  s.published_oldest = mark;
-  s.index->set_oldest(mark);
+  // The oldest snapshot of the process is the older of this one and the one published; the process reads
+  // the log when this one or another does.
+  const std::uint64_t oldest = s.published_oldest ? std::min(*s.published_oldest, mark) : mark;
+  reads_log = reads_log || s.published_reads_log;
+  if (s.published_oldest == oldest && s.published_reads_log == reads_log) return;
+  s.published_oldest = oldest;
+  s.published_reads_log = reads_log;
+  s.index->set_oldest(oldest, reads_log);
+}
+
+void WalFile::hold_snapshot(int slot) {
+  read_lock_index_ = slot;
+  snapshot_thread_ = std::this_thread::get_id();
+  ++shared_->snapshot_threads[snapshot_thread_];
+}
+
+bool WalFile::reads_file_only() const {
+  return read_lock_index_ >= 0 && !holds_writer_lock_ && shared_->read_locks[read_lock_index_].read_mark == 0;
 }
 
 EngineResult<LockOutcome> WalFile::begin_read_tx() {
@@ -99,11 +117,13 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
   end_read_tx_locked();
   WalShared& s = *shared_;
   if (!s.index) {
+    // A log whose every frame is in the database file is not read: the snapshot reads the file alone.
+    const bool whole = s.nbackfills == s.commit_frame;
     int slot = -1;
     std::uint32_t mark = 0;
-    if (!choose_slot(s.commit_frame, slot, mark)) return LockOutcome::Busy;
-    read_lock_index_ = slot;
-    max_frame_ = mark;
+    if (!(whole && choose_slot(0, slot, mark)) && !choose_slot(s.commit_frame, slot, mark)) return LockOutcome::Busy;
+    hold_snapshot(slot);
+    max_frame_ = mark == 0 && whole ? s.commit_frame : mark;
   } else {
     MERIDRA_TRY(LockOutcome taken, begin_shared_snapshot(guard));
     if (taken == LockOutcome::Busy) return taken;
@@ -139,21 +159,30 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
       MERIDRA_CHECK(recover_commit());
       moved = s.index->version() != version;
     } else {
+      // A commit whose every frame the file holds is read from the file alone (mark 0), which lets the log
+      // start again under the snapshot. A commit this process has not read yet is read from the log first:
+      // until then the snapshot is marked as one that reads the log, so that no restart writes over it.
+      const bool known = s.indexed && s.commit_state() == *commit;
+      const std::uint64_t copied = s.index->nbackfills();
+      const bool whole = copied == commit->frame;
       int slot = -1;
       std::uint32_t mark = 0;
-      if (!choose_slot(commit->frame, slot, mark)) return LockOutcome::Busy;
-      read_lock_index_ = slot;
-      publish_snapshot(mark);
-      if (s.index->snapshot_safe(mark, commit->salts)) {
-        if (!(s.commit_state() == *commit) || !s.indexed) {
+      if (!(whole && choose_slot(0, slot, mark)) && !choose_slot(commit->frame, slot, mark)) {
+        return LockOutcome::Busy;
+      }
+      hold_snapshot(slot);
+      publish_snapshot(mark, mark != 0 || !known);
+      if (s.index->snapshot_safe(mark, copied, commit->salts)) {
+        if (!known) {
           if (auto read = read_log_to(s, *commit); !read.ok()) {
             end_read_tx_locked();
             return Err{std::move(read).error()};
           }
+          if (mark == 0) publish_oldest();
         }
         s.index_version = version;
         s.stalled_version.reset();
-        max_frame_ = mark;
+        max_frame_ = mark == 0 && whole ? commit->frame : mark;
         return LockOutcome::Ok;
       }
       end_read_tx_locked();
@@ -192,11 +221,14 @@ EngineStatus WalFile::recover_commit() {
 
 void WalFile::end_read_tx_locked() {
   if (read_lock_index_ < 0) return;
-  WalRwLock& slot = shared_->read_locks[read_lock_index_];
-  slot.unlock();
+  WalShared& s = *shared_;
+  s.read_locks[read_lock_index_].unlock();
   read_lock_index_ = -1;
-  // Another snapshot's mark is the oldest unless this one's was.
-  if (shared_->published_oldest == slot.read_mark) publish_oldest();
+  if (auto held = s.snapshot_threads.find(snapshot_thread_); held != s.snapshot_threads.end() && --held->second == 0) {
+    s.snapshot_threads.erase(held);
+  }
+  // The oldest mark, or whether the process reads the log at all, may have gone with this one.
+  publish_oldest();
 }
 
 LockOutcome WalFile::end_read_tx() {
@@ -242,8 +274,10 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
       return LockOutcome::Busy;
     }
   }
-  // A writer must work on the newest committed state; an older snapshot would lose commits.
-  if (max_frame_ < s.commit_frame) {
+  // A writer must work on the newest committed state; an older snapshot would lose commits. One that reads
+  // the file alone may be of a log that started again since (its frame numbers are the old log's).
+  const bool restarted_since = reads_file_only() && snapshot_commit_ != std::pair{s.commit_frame, s.commit_checksum};
+  if (max_frame_ < s.commit_frame || restarted_since) {
     if (s.index) s.index->unlock_writer();
     s.writer_lock.unlock();
     return LockOutcome::Busy;
@@ -275,6 +309,7 @@ LockOutcome WalFile::end_write_tx() {
 
 EngineResult<std::optional<std::uint64_t>> WalFile::find_frame(std::uint64_t page) {
   std::lock_guard guard(shared_->mutex);
+  if (reads_file_only()) return std::optional<std::uint64_t>{};
   auto it = shared_->frame_cache.find(page);
   if (it == shared_->frame_cache.end()) return std::optional<std::uint64_t>{};
   const auto& frames = it->second;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -84,8 +85,16 @@ struct WalShared {
   std::shared_ptr<WalIndex> index;
   // False until this process has read the log (it opened the database after another process).
   bool indexed = true;
-  // What the index holds as the oldest frame this process's snapshots read.
+  // What the index holds as the oldest frame this process's snapshots read, and whether one of them reads
+  // frames of the log.
   std::optional<std::uint64_t> published_oldest;
+  bool published_reads_log = false;
+  // The threads of this process with a snapshot open, each with how many: a writer never waits for a
+  // snapshot that its own thread holds, which cannot end while it waits.
+  std::map<std::thread::id, std::uint32_t> snapshot_threads;
+  // The log's length when a writer last waited in vain for the snapshots that keep it from starting again
+  // (0: none since it last started again): the next writer waits again only once it has doubled.
+  std::uint64_t restart_stalled_at = 0;
   // The index's version number when its commit was last seen to be this state's (odd: none).
   std::uint64_t index_version = 1;
   // The index's version number when a wait of this process for another's publication ran out (none: the
@@ -198,11 +207,24 @@ class WalFile final : public Wal {
   // record of what the generation found of them (WalIndex::PagesFound): none elsewhere.
   std::vector<std::uint64_t> pages_first_changed() const;
   void rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum);
-  // Whether another connection holds a read snapshot. Its frame numbers would name the frames of a
-  // restarted log, so the log may start again only when there is none.
-  bool another_reader() const;
+  // Whether another connection holds a snapshot that reads frames of the log. Its frame numbers would
+  // name the frames of a restarted log, so the log may start again only when there is none; one that
+  // reads the database file alone (mark 0) reads none.
+  bool another_log_reader() const;
   // Starts the log again under new salts once every frame is in the database file. requires: mutex held.
   EngineStatus restart_log(CheckpointMode mode);
+  // One checkpoint: copies what every snapshot allows, then starts the log again when `mode` asks and
+  // nothing needs it (restart_if_unused). Its pages are added to `result`.
+  EngineStatus checkpoint_once(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
+  // Whether this checkpoint is a writer's that must start the log again: the connection holds the write
+  // lock with every frame committed, and the log has reached kCheckpointThreshold frames (twice the length
+  // of the last wait in vain, when there was one since it last started again).
+  bool owes_restart() const;
+  // The writer's restart of a long log: copies it whole and starts it again, waiting (up to PeerWait's
+  // limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read the file
+  // alone. No other commit comes between (the write lock is held). Not waited for: a snapshot this
+  // thread holds, which cannot end meanwhile. requires: no mutex held.
+  EngineStatus restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
   // The restart of a checkpoint that copied every frame up to `safe`: done when nothing, in this process
   // or another, still needs the old log. requires: mutex held.
   EngineStatus restart_if_unused(std::uint64_t safe, CheckpointMode mode, CheckpointResult& result);
@@ -215,10 +237,21 @@ class WalFile final : public Wal {
   // The reader slot of a new snapshot at the commit `m`: one marked `m`, a free one marked anew, else the
   // held one with the highest mark below; false when none will do.
   bool choose_slot(std::uint64_t m, int& slot, std::uint32_t& mark);
-  // Publishes in the index the oldest frame this process's snapshots read. requires: mutex held.
+  // Publishes in the index the oldest frame this process's snapshots read, and whether one of them reads
+  // the log. requires: mutex held.
   void publish_oldest();
-  // The same when a snapshot at `mark` has just begun. requires: mutex held, an index.
-  void publish_snapshot(std::uint64_t mark);
+  // The same when a snapshot at `mark` has just begun, which reads the log when `reads_log` (a mark above
+  // 0, or a snapshot that reads the log to learn of new commits before it reads the file alone).
+  // requires: mutex held, an index.
+  void publish_snapshot(std::uint64_t mark, bool reads_log);
+  // Makes the reader slot `slot`, read-locked by choose_slot, this connection's snapshot. requires: mutex
+  // held.
+  void hold_snapshot(int slot);
+  // Whether the snapshot reads the database file alone: its reader slot's mark is 0, so every frame of
+  // the commit it ends at (max_frame_) was in the file as it began, no checkpoint copies more while it
+  // lasts, and the log may start again under it. A writer reads the log (its own frames; older ones are
+  // the file's). requires: mutex held.
+  bool reads_file_only() const;
   // begin_read_tx where other processes share the log: the snapshot of the index's last commit, waiting
   // while another process is in the middle of publishing one or of restarting the log; Busy when that
   // lasts past PeerWait's limit. requires: `guard` holds the mutex (given up while it waits).
@@ -234,6 +267,8 @@ class WalFile final : public Wal {
   std::shared_ptr<WalShared> shared_;
   std::shared_ptr<BufferPool> pool_;
   int read_lock_index_ = -1;
+  // The thread that began the snapshot (snapshot_threads counts it).
+  std::thread::id snapshot_thread_;
   std::uint64_t max_frame_ = 0;
   std::uint64_t min_frame_ = 0;
   // The log's last commit when this connection's snapshot began.

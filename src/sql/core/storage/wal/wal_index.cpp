@@ -93,6 +93,12 @@ struct WalIndex::Layout {
   std::uint64_t found_sum;
   std::uint64_t found_seal;
   std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
+  // One bit per slot: a snapshot of its process reads frames of the log. Needed where the oldest is 0 (a
+  // snapshot that reads the file alone) beside one that reads the log; an oldest above 0 reads the log in
+  // any case. An earlier build, whose layout ends before these words, leaves them 0: its mark 0 is a
+  // snapshot of a generation of which nothing was copied, which keeps every frame out of the file, and so
+  // the log from starting again, as long as it lasts.
+  std::uint64_t log_readers[(kSlots + 63) / 64];
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
 
@@ -112,6 +118,7 @@ WalIndex::~WalIndex() {
   if (inherited() || !in_use_) return;
   Layout& l = layout();
   at(l.oldest[slot_]).store(0);
+  clear_log_reader(slot_);
   std::uint64_t mine = slot_ + 1;
   at(l.writer).compare_exchange_strong(mine, 0);
   mine = slot_ + 1;
@@ -425,6 +432,7 @@ void WalIndex::take_over_slot() {
   const std::uint64_t mine = slot_ + 1;
   // The slot may have been left by a process that ended: nothing of its snapshots is left open.
   at(l.oldest[slot_]).store(0);
+  clear_log_reader(slot_);
   // Nor a checkpoint or log restart it was in: its target goes, under the lock, as lock_checkpointer drops
   // a dead holder's. Left, it would hold every snapshot back, and no other process could reap it: they
   // see this slot alive.
@@ -469,22 +477,37 @@ void WalIndex::unlock_writer() {
   at(layout().writer).compare_exchange_strong(mine, 0);
 }
 
-void WalIndex::set_oldest(std::optional<std::uint64_t> mark) {
+void WalIndex::set_oldest(std::optional<std::uint64_t> mark, bool reads_log) {
   if (inherited()) return;
   auto oldest = at(layout().oldest[slot_]);
+  auto readers = at(layout().log_readers[slot_ / 64]);
+  const std::uint64_t bit = std::uint64_t{1} << (slot_ % 64);
   const std::uint64_t next = mark ? *mark + 1 : 0;
-  // A mark that holds checkpoints back further is ordered before the reader looks at the checkpoint
-  // target (snapshot_safe); one that lets them go further needs no such order.
+  // A mark that holds checkpoints back further, and a bit that holds a restart back, are ordered before
+  // the reader looks at the checkpoint target (snapshot_safe); what lets them go further needs no such
+  // order.
   const std::uint64_t now = oldest.load(std::memory_order_relaxed);  // only this process writes its slot
   const bool tighter = next != 0 && (now == 0 || next < now);
+  if (reads_log && (readers.load(std::memory_order_relaxed) & bit) == 0) readers.fetch_or(bit);
   oldest.store(next, tighter ? std::memory_order_seq_cst : std::memory_order_release);
+  if (!reads_log && (readers.load(std::memory_order_relaxed) & bit) != 0) {
+    readers.fetch_and(~bit, std::memory_order_release);
+  }
 }
 
-bool WalIndex::snapshot_safe(std::uint64_t mark, std::uint64_t salts) const {
+void WalIndex::clear_log_reader(std::uint32_t slot) {
+  at(layout().log_readers[slot / 64]).fetch_and(~(std::uint64_t{1} << (slot % 64)));
+}
+
+bool WalIndex::snapshot_safe(std::uint64_t mark, std::uint64_t copied, std::uint64_t salts) const {
   Layout& l = layout();
+  // The file may hold frames up to the mark of a snapshot that reads the log, and exactly those up to
+  // `copied` for one that reads the file alone.
+  const std::uint64_t limit = mark > 0 ? mark : copied;
   const std::uint64_t target = at(l.target).load();
-  if (target != 0 && target > mark) return false;  // kRestarting is above every mark
-  if (at(l.nbackfills).load() > mark) return false;
+  if (target != 0 && target > limit) return false;  // kRestarting is above every mark
+  const std::uint64_t nbackfills = at(l.nbackfills).load();
+  if (nbackfills > limit || (mark == 0 && nbackfills != copied)) return false;
   // A restart that this snapshot's mark did not hold back is over by now: its salts are published.
   return at(l.salts).load() == salts;
 }
@@ -517,6 +540,7 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
     // process that takes the slot meanwhile loses the mark it has just set.
     if (memory_->lock(slot_byte(s), true, false)) {
       at(l.oldest[s]).store(0);
+      clear_log_reader(s);
       memory_->unlock(slot_byte(s));
       continue;
     }
@@ -543,9 +567,15 @@ bool WalIndex::claim_restart() {
   Layout& l = layout();
   at(l.target).store(kRestarting);
   for (std::uint32_t s = 0; s < kSlots; ++s) {
-    if (s == slot_ || at(l.oldest[s]).load() == 0) continue;
+    if (s == slot_) continue;
+    // Snapshots that read the database file alone (mark 0, stored as 1) never read the frames that the
+    // new log writes over: only one that reads the log holds the restart back.
+    const std::uint64_t oldest = at(l.oldest[s]).load();
+    if (oldest == 0) continue;
+    if (oldest == 1 && (at(l.log_readers[s / 64]).load() & (std::uint64_t{1} << (s % 64))) == 0) continue;
     if (memory_->lock(slot_byte(s), true, false)) {
       at(l.oldest[s]).store(0);
+      clear_log_reader(s);
       memory_->unlock(slot_byte(s));
       continue;
     }

@@ -20,10 +20,13 @@
 // - the one write lock of the file, held by the process slot of the writer.
 // - the checkpoint lock, the highest frame a checkpoint is copying now (or that the log is being
 //   restarted), and the highest frame copied into the database file.
-// - one slot per process with the oldest frame that its open snapshots still read.
+// - one slot per process with the oldest frame that its open snapshots still read, and one bit per
+//   process that says whether any of them reads frames of the log: a snapshot that began when every frame
+//   of its commit was in the database file reads the file alone (its mark is 0), holds checkpoints back
+//   but lets the log start again.
 // A reader publishes its snapshot before it trusts it, and a checkpoint announces its target before it
 // looks at the readers: one of the two always sees the other (sequentially consistent order), so a
-// checkpoint never copies a frame past a snapshot, and the log never restarts under one.
+// checkpoint never copies a frame past a snapshot, and the log never restarts under one that reads it.
 // Every change of a transaction is plain memory work; system calls are needed only to open and close, and
 // to find out whether a process that holds a lock or a slot has ended: each process keeps its slot's byte
 // locked for as long as it has the database open, and the system drops that lock when the process ends.
@@ -178,11 +181,14 @@ class WalIndex {
   void unlock_writer();
 
   // --- snapshots ---
-  // Publishes the oldest frame this process's snapshots read (none: no snapshot open).
-  void set_oldest(std::optional<std::uint64_t> mark);
-  // After set_oldest: whether a snapshot ending at `mark` in the generation `salts` is safe: no checkpoint
-  // copies or copied a frame past it, and the log did not restart.
-  bool snapshot_safe(std::uint64_t mark, std::uint64_t salts) const;
+  // Publishes the oldest frame this process's snapshots read (none: no snapshot open; 0: the oldest reads
+  // the database file alone), and whether any of them reads frames of the log.
+  void set_oldest(std::optional<std::uint64_t> mark, bool reads_log);
+  // After set_oldest: whether a snapshot of the generation `salts` is safe: one that reads the log up to
+  // `mark` (> 0), when no checkpoint copies or copied a frame past it; one that reads the database file
+  // alone (mark 0), when the file holds the log copied through the frame `copied` exactly and no
+  // checkpoint copies past it. Either, when the log did not restart.
+  bool snapshot_safe(std::uint64_t mark, std::uint64_t copied, std::uint64_t salts) const;
 
   // --- checkpoints ---
   // False when a live process is checkpointing; a checkpoint whose process ended is taken over.
@@ -195,7 +201,8 @@ class WalIndex {
   void end_backfill(std::uint64_t frame);
   std::uint64_t nbackfills() const;
   // Announces a restart of the log; false (and nothing announced) when another process has a snapshot
-  // open. requires: the checkpoint and write locks. end_restart publishes the new log's commit.
+  // open that reads frames of the log (one that reads the database file alone does not count). requires:
+  // the checkpoint and write locks. end_restart publishes the new log's commit.
   bool claim_restart();
   std::uint64_t end_restart(const Commit& commit);
   // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped (true);
@@ -232,6 +239,8 @@ class WalIndex {
   // The sealed record of an index that no live process holds (or an earlier layout's fields); none when
   // it is damaged or of no layout known.
   static std::optional<LeftBehind> read_left_behind(Layout& l);
+  // Clears the bit that says a snapshot of the process in `slot` reads frames of the log.
+  void clear_log_reader(std::uint32_t slot);
   // Writes the sealed record from the generation, the frames copied and the file now. requires: the
   // checkpoint lock, or the index to itself.
   void seal_record();

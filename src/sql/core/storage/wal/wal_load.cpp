@@ -307,10 +307,10 @@ EngineStatus load_committed_header(WalShared& s) {
   if (s.commit_db_size != 0) {
     // The commit frame records the size of the database as that transaction left it.
     fields.database_size = s.commit_db_size;
-  } else if (!frame && (fields.database_size == 0 || fields.version_valid_for != fields.change_counter)) {
-    // The stored size is trusted only when the writer that last changed the file kept it current.
+  } else if (!frame) {
+    // No commit of the log: the database is what the file holds alone.
     MERIDRA_TRY(std::uint64_t file_size, s.database->size());
-    fields.database_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(file_size / page_size, UINT32_MAX));
+    MERIDRA_TRY(fields.database_size, size_held_by_file(fields, file_size));
   }
   std::lock_guard guard(s.committed_header->lock);
   static_cast<DatabaseHeaderFields&>(*s.committed_header) = fields;

@@ -2,6 +2,8 @@
 // IdxInsert adds an index entry (refusing a duplicate key in a UNIQUE index), IdxDelete removes the
 // entry whose key the program computed. They keep the statement's change counter, the connection's
 // last insert row id and its count of each database tree's writes (TreeChanges).
+#include <algorithm>
+
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/deferred_seek.hpp"
@@ -114,6 +116,12 @@ HandlerResult op_idx_delete(const Program& p, ProgramState& s, const Insn& i, co
   BTreeCursor& c = *position_cursor(s, in.cursor_id).cursor;
   std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
   MERIDRA_TRY(bool found, c.seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
+  if (!found && std::any_of(key.begin(), key.end(), [](const ValueRef& v) { return v.is_null(); })) {
+    // A NaN that another program stored reads as NULL, so the key made from its row holds a NULL where the
+    // entry holds the NaN: placed by that program's order of NaN, the entry may lie where no seek of a
+    // NULL looks. The row is written all the same, its entry taken from where it stands.
+    MERIDRA_TRY(found, c.find_out_of_order(std::span<const ValueRef>(key)));
+  }
   if (!found) {
     std::vector<const Value*> values;
     for (const Register& r : s.register_range(in.start_reg, in.num_regs)) values.push_back(&r.get_value());
