@@ -42,7 +42,57 @@ std::shared_ptr<BTreeTable> schema_table_definition() {
   return table;
 }
 
-Schema::Schema() { tables_["sqlite_schema"] = std::make_shared<const Table>(Table::btree(schema_table_definition())); }
+Schema::Schema() {
+  tables_.set("sqlite_schema", std::make_shared<const Table>(Table::btree(schema_table_definition())));
+}
+
+StatisticsMap& Schema::statistics() {
+  // Copies share the statistics until one changes them; the one that does takes a copy of its own.
+  if (statistics_.use_count() != 1) statistics_ = std::make_shared<StatisticsMap>(*statistics_);
+  return *statistics_;
+}
+
+void Schema::set_index_list(const std::string& key, std::vector<std::shared_ptr<Index>> list) {
+  if (const std::vector<std::shared_ptr<Index>>* before = indexes_.get(key)) {
+    for (const std::shared_ptr<Index>& index : *before) {
+      const auto* named = index_names_.get(index->name);
+      if (!named) continue;
+      std::vector<std::pair<std::string, std::shared_ptr<Index>>> kept;
+      for (const auto& entry : *named) {
+        if (entry.first != key || entry.second != index) kept.push_back(entry);
+      }
+      if (kept.empty()) {
+        index_names_.erase(index->name);
+      } else {
+        index_names_.set(index->name, std::move(kept));
+      }
+    }
+  }
+  for (const std::shared_ptr<Index>& index : list) {
+    index_names_.update(index->name, [&](auto& entries) { entries.emplace_back(key, index); });
+  }
+  if (list.empty()) {
+    indexes_.erase(key);
+  } else {
+    indexes_.set(key, std::move(list));
+  }
+}
+
+std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> Schema::find_index(
+    std::string_view name, std::optional<std::size_t> database) const {
+  const auto* named = index_names_.get(normalize_ident(name));
+  if (!named) return std::nullopt;
+  std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> best;
+  for (const auto& [key, index] : *named) {
+    const std::shared_ptr<const Table>* table = tables_.get(key);
+    if (!table) continue;
+    const std::shared_ptr<BTreeTable> btree = (*table)->btree_table();
+    const std::size_t index_db = btree ? btree->db_index : 0;
+    if (database && index_db != *database) continue;
+    if (!best || index_db < best->second) best = std::make_pair(index, index_db);
+  }
+  return best;
+}
 
 std::shared_ptr<const Table> Schema::get_table(std::string_view name) const {
   auto it = tables_.find(table_key(name));
@@ -110,17 +160,17 @@ std::shared_ptr<BTreeTable> Schema::get_btree_table(std::string_view name) const
 
 void Schema::add_btree_table(std::shared_ptr<BTreeTable> table) {
   std::string key = normalize_ident(table->name);
-  tables_[key] = std::make_shared<const Table>(Table::btree(std::move(table)));
+  tables_.set(std::move(key), std::make_shared<const Table>(Table::btree(std::move(table))));
 }
 
 void Schema::add_virtual_table(std::shared_ptr<VirtualTable> table) {
   std::string key = normalize_ident(table->name);
-  tables_[key] = std::make_shared<const Table>(Table::virtual_table(std::move(table)));
+  tables_.set(std::move(key), std::make_shared<const Table>(Table::virtual_table(std::move(table))));
 }
 
 void Schema::add_view(std::shared_ptr<View> view) {
   std::string key = normalize_ident(view->name);
-  tables_[key] = std::make_shared<const Table>(Table::view(std::move(view)));
+  tables_.set(std::move(key), std::make_shared<const Table>(Table::view(std::move(view))));
 }
 
 void Schema::remove_table(std::string_view name) { tables_.erase(normalize_ident(name)); }
@@ -153,24 +203,33 @@ const Index* Schema::get_index(std::string_view table_name, std::string_view ind
 
 void Schema::add_index(std::shared_ptr<Index> index) {
   std::string key = normalize_ident(index->table_name);
-  indexes_[key].push_back(std::move(index));
+  std::vector<std::shared_ptr<Index>> list = get_indices(key);
+  // A table's indexes stand as a load of the schema table puts them: those of a CREATE INDEX text in row
+  // order, then the automatic ones. An index created after its table's automatic ones goes before them.
+  auto automatic = [](const std::shared_ptr<Index>& i) { return i->name.starts_with("sqlite_autoindex_"); };
+  auto at = automatic(index) ? list.end() : std::find_if(list.begin(), list.end(), automatic);
+  list.insert(at, std::move(index));
+  set_index_list(key, std::move(list));
 }
 
 void Schema::remove_index(const Index& index) {
-  auto it = indexes_.find(normalize_ident(index.table_name));
-  if (it == indexes_.end()) return;
+  const std::string key = normalize_ident(index.table_name);
+  const std::vector<std::shared_ptr<Index>>* list = indexes_.get(key);
+  if (!list) return;
   const std::string name = index.name;  // `index` may be one of the entries removed below
-  std::erase_if(it->second, [&](const std::shared_ptr<Index>& i) { return i->name == name; });
+  std::vector<std::shared_ptr<Index>> kept = *list;
+  std::erase_if(kept, [&](const std::shared_ptr<Index>& i) { return i->name == name; });
+  set_index_list(key, std::move(kept));
 }
 
 void Schema::remove_indices_for_table(std::string_view table_name) {
   const std::string key = normalize_ident(table_name);
-  indexes_.erase(key);
+  erase_index_list(key);
   skipped_objects_.erase(key);
 }
 
 void Schema::record_skipped_object(std::string_view table_name, std::string description) {
-  skipped_objects_[normalize_ident(table_name)].push_back(std::move(description));
+  skipped_objects_.update(normalize_ident(table_name), [&](auto& list) { list.push_back(std::move(description)); });
 }
 
 const std::vector<std::string>& Schema::skipped_objects(std::string_view table_name) const {
@@ -189,16 +248,17 @@ const std::vector<std::string>& Schema::skipped_objects_of(const BTreeTable& tab
 
 void Schema::add_trigger(Trigger trigger) {
   std::string key = normalize_ident(trigger.name);
-  triggers_[key] = std::make_shared<const Trigger>(std::move(trigger));
+  triggers_.set(std::move(key), std::make_shared<const Trigger>(std::move(trigger)));
 }
 
 bool Schema::has_trigger(std::string_view name) const { return triggers_.contains(normalize_ident(name)); }
 
 std::shared_ptr<const Trigger> Schema::remove_trigger(std::string_view name) {
-  auto it = triggers_.find(normalize_ident(name));
-  if (it == triggers_.end()) return nullptr;
-  auto trigger = it->second;
-  triggers_.erase(it);
+  const std::string key = normalize_ident(name);
+  const std::shared_ptr<const Trigger>* found = triggers_.get(key);
+  if (!found) return nullptr;
+  auto trigger = *found;
+  triggers_.erase(key);
   return trigger;
 }
 
@@ -272,7 +332,7 @@ std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> Schema::
 
 std::size_t Schema::remove_triggers_for_table(std::string_view table_name) {
   const std::string key = normalize_ident(table_name);
-  return std::erase_if(triggers_, [&](const auto& entry) { return entry.second->table_name == key; });
+  return erase_if(triggers_, [&](const auto& entry) { return entry.second->table_name == key; });
 }
 
 std::uint32_t Schema::get_table_database_id(std::optional<std::string_view> database, std::string_view name) const {
@@ -300,45 +360,45 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
   std::unordered_set<std::string> claimed;
   for (const auto& [name, table] : source.tables_) {
     if (name.find('.') != std::string::npos) continue;
-    tables_[prefix + name] = table;
-    table_to_database_[prefix + name] = database_index;
+    tables_.set(prefix + name, table);
+    table_to_database_.set(prefix + name, database_index);
     if (name == "sqlite_schema" && database_index != 0) {
       if (database_index == 1) {
-        tables_["sqlite_temp_schema"] = table;
-        table_to_database_["sqlite_temp_schema"] = 1;
+        tables_.set("sqlite_temp_schema", table);
+        table_to_database_.set("sqlite_temp_schema", 1);
       }
       continue;
     }
     if (!overwrite && tables_.contains(name)) continue;
-    tables_[name] = table;
-    table_to_database_[name] = database_index;
+    tables_.set(name, table);
+    table_to_database_.set(name, database_index);
     claimed.insert(name);
-    indexes_.erase(name);
+    erase_index_list(name);
     skipped_objects_.erase(name);
   }
   for (const auto& [table_name, list] : source.indexes_) {
     if (table_name.find('.') != std::string::npos) continue;
-    indexes_[prefix + table_name] = list;
-    if (claimed.contains(table_name)) indexes_[table_name] = list;
+    set_index_list(prefix + table_name, list);
+    if (claimed.contains(table_name)) set_index_list(table_name, list);
     for (const auto& index : list) {
       const std::string index_name = normalize_ident(index->name);
-      table_to_database_[prefix + index_name] = database_index;
-      if (overwrite || !table_to_database_.contains(index_name)) table_to_database_[index_name] = database_index;
+      table_to_database_.set(prefix + index_name, database_index);
+      if (overwrite || !table_to_database_.contains(index_name)) table_to_database_.set(index_name, database_index);
     }
   }
   for (const auto& [table_name, list] : source.skipped_objects_) {
     if (table_name.find('.') != std::string::npos) continue;
-    skipped_objects_[prefix + table_name] = list;
-    if (claimed.contains(table_name)) skipped_objects_[table_name] = list;
+    skipped_objects_.set(prefix + table_name, list);
+    if (claimed.contains(table_name)) skipped_objects_.set(table_name, list);
   }
   MergedDatabase& merged =
       merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}, source.statistics_});
   for (const auto& [name, trigger] : source.triggers_) {
-    merged.triggers[name] = trigger;
-    table_to_database_[prefix + name] = database_index;
+    merged.triggers.set(name, trigger);
+    table_to_database_.set(prefix + name, database_index);
     if (!overwrite && triggers_.contains(name)) continue;
-    triggers_[name] = trigger;
-    table_to_database_[name] = database_index;
+    triggers_.set(name, trigger);
+    table_to_database_.set(name, database_index);
   }
 }
 
@@ -360,25 +420,29 @@ Schema Schema::with_plain_names_of(std::uint32_t database) const {
   auto plain = [](const std::string& key) { return key.find('.') == std::string::npos; };
   // A plain key names whatever database merge_from let take it: each is taken from this database's
   // qualified keys instead, and a name it lacks finds nothing.
-  std::erase_if(out.tables_, [&](const auto& entry) { return plain(entry.first); });
-  std::erase_if(out.indexes_, [&](const auto& entry) { return plain(entry.first); });
-  std::erase_if(out.skipped_objects_, [&](const auto& entry) { return plain(entry.first); });
-  std::erase_if(out.table_to_database_, [&](const auto& entry) { return plain(entry.first); });
+  erase_if(out.tables_, [&](const auto& entry) { return plain(entry.first); });
+  std::vector<std::string> plain_index_keys;
+  for (const auto& [key, list] : out.indexes_) {
+    if (plain(key)) plain_index_keys.push_back(key);
+  }
+  for (const std::string& key : plain_index_keys) out.erase_index_list(key);
+  erase_if(out.skipped_objects_, [&](const auto& entry) { return plain(entry.first); });
+  erase_if(out.table_to_database_, [&](const auto& entry) { return plain(entry.first); });
   auto own = [&](const std::string& key) -> std::optional<std::string> {
     if (!key.starts_with(prefix)) return std::nullopt;
     return key.substr(prefix.size());
   };
   for (const auto& [key, table] : full.tables_) {
-    if (auto name = own(key)) out.tables_[*name] = table;
+    if (auto name = own(key)) out.tables_.set(*name, table);
   }
   for (const auto& [key, list] : full.indexes_) {
-    if (auto name = own(key)) out.indexes_[*name] = list;
+    if (auto name = own(key)) out.set_index_list(*name, list);
   }
   for (const auto& [key, list] : full.skipped_objects_) {
-    if (auto name = own(key)) out.skipped_objects_[*name] = list;
+    if (auto name = own(key)) out.skipped_objects_.set(*name, list);
   }
   for (const auto& [key, index] : full.table_to_database_) {
-    if (auto name = own(key)) out.table_to_database_[*name] = index;
+    if (auto name = own(key)) out.table_to_database_.set(*name, index);
   }
   out.statistics_ = merged->statistics;
   return out;
@@ -399,23 +463,40 @@ Schema Schema::without_temp_plain_names() const {
 Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
   Schema out = full_schema();
   out.full_ = nullptr;
-  for (auto& [key, table] : out.tables_) {
+  std::vector<std::pair<std::string, std::shared_ptr<const Table>>> tables;
+  for (const auto& [key, table] : out.tables_) {
     const std::shared_ptr<BTreeTable> btree = table->btree_table();
     auto it = btree ? replacements.tables.find(btree.get()) : replacements.tables.end();
-    if (it != replacements.tables.end()) table = std::make_shared<const Table>(Table::btree(it->second));
+    if (it != replacements.tables.end()) {
+      tables.emplace_back(key, std::make_shared<const Table>(Table::btree(it->second)));
+    }
     const std::shared_ptr<View> view = table->view();
     auto viewed = view ? replacements.views.find(view.get()) : replacements.views.end();
-    if (viewed != replacements.views.end()) table = std::make_shared<const Table>(Table::view(viewed->second));
-  }
-  for (auto& [key, list] : out.indexes_) {
-    for (std::shared_ptr<Index>& index : list) {
-      if (auto it = replacements.indexes.find(index.get()); it != replacements.indexes.end()) index = it->second;
+    if (viewed != replacements.views.end()) {
+      tables.emplace_back(key, std::make_shared<const Table>(Table::view(viewed->second)));
     }
   }
-  auto replace_triggers = [&](std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers) {
-    for (auto& [name, trigger] : triggers) {
-      if (auto it = replacements.triggers.find(trigger.get()); it != replacements.triggers.end()) trigger = it->second;
+  for (auto& [key, table] : tables) out.tables_.set(std::move(key), std::move(table));
+  std::vector<std::pair<std::string, std::vector<std::shared_ptr<Index>>>> lists;
+  for (const auto& [key, list] : out.indexes_) {
+    std::vector<std::shared_ptr<Index>> replaced = list;
+    bool any = false;
+    for (std::shared_ptr<Index>& index : replaced) {
+      auto it = replacements.indexes.find(index.get());
+      if (it == replacements.indexes.end()) continue;
+      index = it->second;
+      any = true;
     }
+    if (any) lists.emplace_back(key, std::move(replaced));
+  }
+  for (auto& [key, list] : lists) out.set_index_list(key, std::move(list));
+  auto replace_triggers = [&](TriggerMap& triggers) {
+    std::vector<std::pair<std::string, std::shared_ptr<const Trigger>>> changed;
+    for (const auto& [name, trigger] : triggers) {
+      auto it = replacements.triggers.find(trigger.get());
+      if (it != replacements.triggers.end()) changed.emplace_back(name, it->second);
+    }
+    for (auto& [name, trigger] : changed) triggers.set(std::move(name), std::move(trigger));
   };
   replace_triggers(out.triggers_);
   for (MergedDatabase& merged : out.merged_) replace_triggers(merged.triggers);
@@ -424,7 +505,7 @@ Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
 
 void Schema::assign_plain_name(const std::string& name, bool with_temp) {
   tables_.erase(name);
-  indexes_.erase(name);
+  erase_index_list(name);
   skipped_objects_.erase(name);
   // The connection merges main first, then the attached databases, each taking only the names still
   // free, and the temporary database last over them all.
@@ -436,14 +517,12 @@ void Schema::assign_plain_name(const std::string& name, bool with_temp) {
   }
   for (const MergedDatabase* merged : order) {
     const std::string key = merged->alias + "." + name;
-    auto table = tables_.find(key);
-    if (table == tables_.end()) continue;
-    tables_[name] = table->second;
-    table_to_database_[name] = merged->index;
-    if (auto list = indexes_.find(key); list != indexes_.end()) indexes_[name] = list->second;
-    if (auto skipped = skipped_objects_.find(key); skipped != skipped_objects_.end()) {
-      skipped_objects_[name] = skipped->second;
-    }
+    const std::shared_ptr<const Table>* table = tables_.get(key);
+    if (!table) continue;
+    tables_.set(name, *table);
+    table_to_database_.set(name, merged->index);
+    if (const auto* list = indexes_.get(key)) set_index_list(name, *list);
+    if (const auto* skipped = skipped_objects_.get(key)) skipped_objects_.set(name, *skipped);
     return;
   }
   table_to_database_.erase(name);
@@ -471,21 +550,21 @@ Schema Schema::with_renamed_table(const BTreeTable& table, std::shared_ptr<BTree
   };
   auto move = [&](const std::string& old_key, const std::string& new_key) {
     out.tables_.erase(old_key);
-    out.tables_[new_key] = std::make_shared<const Table>(Table::btree(renamed));
-    if (auto list = out.indexes_.find(old_key); list != out.indexes_.end()) {
-      std::vector<std::shared_ptr<Index>> moved = moved_indexes(list->second);
-      out.indexes_.erase(list);
-      out.indexes_[new_key] = std::move(moved);
+    out.tables_.set(new_key, std::make_shared<const Table>(Table::btree(renamed)));
+    if (const auto* list = out.indexes_.get(old_key)) {
+      std::vector<std::shared_ptr<Index>> moved = moved_indexes(*list);
+      out.erase_index_list(old_key);
+      out.set_index_list(new_key, std::move(moved));
     }
-    if (auto skipped = out.skipped_objects_.find(old_key); skipped != out.skipped_objects_.end()) {
-      std::vector<std::string> kept = std::move(skipped->second);
-      out.skipped_objects_.erase(skipped);
-      out.skipped_objects_[new_key] = std::move(kept);
+    if (const auto* skipped = out.skipped_objects_.get(old_key)) {
+      std::vector<std::string> kept = *skipped;
+      out.skipped_objects_.erase(old_key);
+      out.skipped_objects_.set(new_key, std::move(kept));
     }
-    if (auto database = out.table_to_database_.find(old_key); database != out.table_to_database_.end()) {
-      const std::uint32_t index = database->second;
-      out.table_to_database_.erase(database);
-      out.table_to_database_[new_key] = index;
+    if (const std::uint32_t* database = out.table_to_database_.get(old_key)) {
+      const std::uint32_t index = *database;
+      out.table_to_database_.erase(old_key);
+      out.table_to_database_.set(new_key, index);
     }
   };
   const MergedDatabase* merged = combined_ ? merged_database(table.db_index) : nullptr;
@@ -500,20 +579,22 @@ Schema Schema::with_renamed_table(const BTreeTable& table, std::shared_ptr<BTree
 }
 
 const StatisticsMap& Schema::statistics_in_database(std::uint32_t database) const {
-  if (!combined_) return statistics_;
+  if (!combined_) return *statistics_;
   static const StatisticsMap none;
   const MergedDatabase* merged = merged_database(database);
-  return merged ? merged->statistics : none;
+  return merged ? *merged->statistics : none;
 }
 
 void Schema::assign_database_index(std::uint32_t db_index) {
-  for (auto& [name, table] : tables_) {
+  std::vector<std::pair<std::string, std::shared_ptr<const Table>>> changed;
+  for (const auto& [name, table] : tables_) {
     std::shared_ptr<BTreeTable> btree = table->btree_table();
     if (!btree || btree->db_index == db_index) continue;
     auto copy = std::make_shared<BTreeTable>(*btree);
     copy->db_index = db_index;
-    table = std::make_shared<const Table>(Table::btree(std::move(copy)));
+    changed.emplace_back(name, std::make_shared<const Table>(Table::btree(std::move(copy))));
   }
+  for (auto& [name, table] : changed) tables_.set(std::move(name), std::move(table));
 }
 
 }  // namespace quorl::core

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/persistent_map.hpp"
 #include "sql/core/schema/index.hpp"
 #include "sql/core/schema/statistics.hpp"
 #include "sql/core/schema/table.hpp"
@@ -29,6 +30,12 @@ struct SchemaReplacements {
 
 class Schema {
  public:
+  // The maps of a schema share their entries with every copy: a copy of a schema costs a few pointers, and
+  // a change copies only what it touches.
+  using TableMap = meridra::common::PersistentMap<std::shared_ptr<const Table>>;
+  using TriggerMap = meridra::common::PersistentMap<std::shared_ptr<const Trigger>>;
+  using IndexLists = meridra::common::PersistentMap<std::vector<std::shared_ptr<Index>>>;
+
   // A schema holding only the schema table "sqlite_schema" (root page 1).
   Schema();
 
@@ -61,7 +68,7 @@ class Schema {
   void add_view(std::shared_ptr<View> view);
   void remove_table(std::string_view name);
 
-  // The table's indexes in the order added (empty when none). `table_name` is a key: a plain name finds
+  // The table's indexes in the order add_index keeps (empty when none). `table_name` is a key: a plain name finds
   // the indexes of the table the plain name finds, which another database's table of the same name may
   // shadow; a table known by its database is asked for with get_indices_in_database.
   const std::vector<std::shared_ptr<Index>>& get_indices(std::string_view table_name) const;
@@ -76,6 +83,13 @@ class Schema {
   const std::vector<std::shared_ptr<Index>>& get_indices_of(const Table& table) const;
   // The first index of the table whose name equals `index_name` byte for byte (not normalised).
   const Index* get_index(std::string_view table_name, std::string_view index_name) const;
+  // The index of that name (normalised as the schema does) in the database at `database`, or, without
+  // one, in the lowest-numbered database holding one: the index and that database. An index is found only
+  // while its table is in the schema.
+  std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> find_index(std::string_view name,
+                                                                         std::optional<std::size_t> database) const;
+  // Adds the index to its table's list, where a load of the schema table puts it: an automatic index at
+  // the end, another before the table's automatic ones.
   void add_index(std::shared_ptr<Index> index);
   void remove_index(const Index& index);
   void remove_indices_for_table(std::string_view table_name);
@@ -149,17 +163,16 @@ class Schema {
   // temp database); entries that already carry it and the other maps stay as they are.
   void assign_database_index(std::uint32_t db_index);
 
-  StatisticsMap& statistics() noexcept { return statistics_; }
-  const StatisticsMap& statistics() const noexcept { return statistics_; }
+  // The statistics, shared with the copies of this schema until one of them changes them.
+  StatisticsMap& statistics();
+  const StatisticsMap& statistics() const noexcept { return *statistics_; }
   // The statistics of the database at `database` (see key_for_database): a combined schema keeps each
   // merged database's own, since sqlite_stat1 names tables by their plain names; a schema of one
   // database has its own for any index.
   const StatisticsMap& statistics_in_database(std::uint32_t database) const;
-  const std::unordered_map<std::string, std::shared_ptr<const Table>>& tables() const noexcept { return tables_; }
-  const std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers() const noexcept {
-    return triggers_;
-  }
-  const std::unordered_map<std::string, std::uint32_t>& table_to_database() const noexcept {
+  const TableMap& tables() const noexcept { return tables_; }
+  const TriggerMap& triggers() const noexcept { return triggers_; }
+  const meridra::common::PersistentMap<std::uint32_t>& table_to_database() const noexcept {
     return table_to_database_;
   }
 
@@ -169,8 +182,8 @@ class Schema {
   struct MergedDatabase {
     std::string alias;
     std::uint32_t index = 0;
-    std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers;
-    StatisticsMap statistics;
+    TriggerMap triggers;
+    std::shared_ptr<StatisticsMap> statistics;  // shared, never changed
   };
   const MergedDatabase* merged_database(std::uint32_t database) const;
   const MergedDatabase* merged_database(std::string_view alias) const;
@@ -180,13 +193,19 @@ class Schema {
   // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it
   // (the temporary database first, unless `with_temp` is false), or to none.
   void assign_plain_name(const std::string& name, bool with_temp = true);
+  // Sets (or, given an empty list, erases) the index list of table key `key`, index_names_ following.
+  void set_index_list(const std::string& key, std::vector<std::shared_ptr<Index>> list);
+  void erase_index_list(const std::string& key) { set_index_list(key, {}); }
 
-  std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
-  std::unordered_map<std::string, std::vector<std::shared_ptr<Index>>> indexes_;
-  std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers_;
-  StatisticsMap statistics_;
-  std::unordered_map<std::string, std::uint32_t> table_to_database_;
-  std::unordered_map<std::string, std::vector<std::string>> skipped_objects_;
+  TableMap tables_;
+  IndexLists indexes_;  // by table key
+  // Every entry of indexes_ by index name (as Index::name holds it): the table key and the index, for
+  // find_index. Kept by set_index_list, through which every change of indexes_ goes.
+  meridra::common::PersistentMap<std::vector<std::pair<std::string, std::shared_ptr<Index>>>> index_names_;
+  TriggerMap triggers_;
+  std::shared_ptr<StatisticsMap> statistics_ = std::make_shared<StatisticsMap>();  // shared with copies
+  meridra::common::PersistentMap<std::uint32_t> table_to_database_;
+  meridra::common::PersistentMap<std::vector<std::string>> skipped_objects_;
   bool combined_ = false;
   std::vector<MergedDatabase> merged_;  // in merge order
   const Schema* full_ = nullptr;         // set by with_plain_names_of; not owned

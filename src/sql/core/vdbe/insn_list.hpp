@@ -127,7 +127,7 @@
   I(DropIndex, op_drop_index, F(Word, db) F(IndexRef, index))                                               \
   I(Close, op_close, F(CursorId, cursor_id))                                                                \
   I(IsNull, op_is_null, F(Reg, reg) F(BranchOffset, target_pc))                                             \
-  I(ParseSchema, op_parse_schema, F(Word, db) F(OptStr, where_clause))                                      \
+  I(ParseSchema, op_parse_schema, F(Word, db) F(OptStr, where_clause) F(OptReg, rowid_floor))               \
   I(Attach, op_attach, F(Reg, path_reg) F(Reg, alias_reg))                                                  \
   I(Detach, op_detach, F(Reg, alias_reg))                                                                   \
   I(ShiftRight, op_shift_right, F(Reg, lhs) F(Reg, rhs) F(Reg, dest))                                       \

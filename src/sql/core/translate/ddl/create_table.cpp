@@ -90,7 +90,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
     b.emit_insn(insn::CreateBtree{.db = db, .root = sequence_root, .flags = vdbe::CreateBTreeFlags{1}});
   }
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db, written));
-  emit_schema_entry(b, cursor, "table", name, name, root, sql);
+  const std::size_t rowid = emit_schema_entry(b, cursor, "table", name, name, root, sql);
   for (std::size_t i = 0; i < automatic; ++i) {
     emit_schema_entry(b, cursor, "index", "sqlite_autoindex_" + name + "_" + std::to_string(i + 1), name,
                       index_roots + i, std::nullopt);
@@ -98,9 +98,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
   if (new_sequence_table) {
     emit_schema_entry(b, cursor, "table", "sqlite_sequence", "sqlite_sequence", sequence_root,
                       std::string(kSequenceTableSql));
-    b.emit_insn(insn::ParseSchema{.db = db, .where_clause = table_rows_filter("sqlite_sequence")});
+    b.emit_insn(
+        insn::ParseSchema{.db = db, .where_clause = table_rows_filter("sqlite_sequence"), .rowid_floor = rowid});
   }
-  emit_schema_change_tail(b, db, table_rows_filter(name));
+  emit_schema_change_tail(b, db, table_rows_filter(name), rowid);
   return b;
 }
 

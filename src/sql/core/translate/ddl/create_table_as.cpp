@@ -79,7 +79,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table_as_select(const Schema
   const std::size_t root = b.alloc_register();
   b.emit_insn(insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{1}});
   MERIDRA_TRY(std::size_t schema_cursor, open_schema_table_for_write(b, schema, db, written));
-  emit_schema_entry(b, schema_cursor, "table", name, name, root, sql);
+  const std::size_t schema_rowid = emit_schema_entry(b, schema_cursor, "table", name, name, root, sql);
 
   auto table = std::make_shared<BTreeTable>();
   table->name = normalize_ident(written);
@@ -117,7 +117,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table_as_select(const Schema
                            .table_name = name});
   b.emit_insn(insn::Goto{.target_pc = loop});
   b.resolve_label_checked(end);
-  emit_schema_change_tail(b, db, table_rows_filter(name), statement_savepoint);
+  emit_schema_change_tail(b, db, table_rows_filter(name), schema_rowid, statement_savepoint);
   return b;
 }
 

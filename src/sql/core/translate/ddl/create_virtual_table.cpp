@@ -52,8 +52,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(
   if (stmt.if_not_exists) sql += "IF NOT EXISTS ";
   sql += written + " USING " + module;
   if (!joined.empty()) sql += "(" + joined + ")";
-  emit_schema_entry(b, cursor, "table", name, name, std::nullopt, sql);
-  emit_schema_change_tail(b, 0, table_rows_filter(name));
+  const std::size_t rowid = emit_schema_entry(b, cursor, "table", name, name, std::nullopt, sql);
+  emit_schema_change_tail(b, 0, table_rows_filter(name), rowid);
   return b;
 }
 

@@ -160,12 +160,12 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   // schema does, letter case folded.
   const std::string stored = stored_object_name(stmt.idx_name.name.text);
   const std::string& table_name = table->declared_name.empty() ? table->name : table->declared_name;
-  emit_schema_entry(b, schema_cursor, "index", stored, table_name, root,
-                    index_text(stmt, *index, created.column_names, created.declared));
+  const std::size_t rowid = emit_schema_entry(b, schema_cursor, "index", stored, table_name, root,
+                                              index_text(stmt, *index, created.column_names, created.declared));
   emit_index_fill(b, *table, *index, fill, root, db, stmt.unique && b.nesting_depth == 0);
 
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
+  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored), .rowid_floor = rowid});
   b.emit_insn(insn::Close{.cursor_id = schema_cursor});
   if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);

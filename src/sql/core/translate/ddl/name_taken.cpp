@@ -10,17 +10,9 @@ using meridra::common::Unit;
 
 std::optional<FoundIndex> find_index_by_name(const Schema& schema, std::string_view name,
                                              std::optional<std::size_t> db) {
-  const std::string wanted = normalize_ident(name);
-  std::optional<FoundIndex> best;
-  for (const auto& [key, table] : schema.tables()) {
-    for (const auto& index : schema.get_indices(key)) {
-      if (index->name != wanted) continue;
-      const std::size_t index_db = table->btree_table() ? table->btree_table()->db_index : 0;
-      if (db && index_db != *db) continue;
-      if (!best || index_db < best->db) best = FoundIndex{index, index_db};
-    }
-  }
-  return best;
+  auto found = schema.find_index(name, db);
+  if (!found) return std::nullopt;
+  return FoundIndex{std::move(found->first), found->second};
 }
 
 std::optional<std::string_view> holder_of_name(const Schema& schema, std::size_t db, std::string_view written) {

@@ -174,8 +174,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
   const std::string on_table = declared && !declared->declared_name.empty()
                                    ? declared->declared_name
                                    : declared ? declared->name : stored_object_name(on_clause_name);
-  emit_schema_entry(b, cursor, "trigger", stored_name, on_table, std::nullopt, sql);
-  emit_schema_change_tail(b, db, trigger_row_filter(stored_name));
+  const std::size_t rowid = emit_schema_entry(b, cursor, "trigger", stored_name, on_table, std::nullopt, sql);
+  emit_schema_change_tail(b, db, trigger_row_filter(stored_name), rowid);
   return b;
 }
 

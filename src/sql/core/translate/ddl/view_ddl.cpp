@@ -34,8 +34,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_view(const Schema& schema, p
   const std::string sql = stored.write_tokens();
   const std::string name = stored_object_name(written);
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db, written));
-  emit_schema_entry(b, cursor, "view", name, name, std::nullopt, sql);
-  emit_schema_change_tail(b, db, table_rows_filter(name));
+  const std::size_t rowid = emit_schema_entry(b, cursor, "view", name, name, std::nullopt, sql);
+  emit_schema_change_tail(b, db, table_rows_filter(name), rowid);
   return b;
 }
 

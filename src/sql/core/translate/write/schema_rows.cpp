@@ -37,7 +37,7 @@ EngineResult<std::size_t> open_schema_table_for_write(ProgramBuilder& b, const S
   return cursor;
 }
 
-void emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
+std::size_t emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
                        std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
                        const std::optional<std::string>& sql) {
   const std::size_t rowid = b.alloc_register();
@@ -63,6 +63,7 @@ void emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view t
                            .record_reg = record,
                            .flag = vdbe::InsertFlags{},
                            .table_name = std::string(tbl_name)});
+  return rowid;
 }
 
 std::string table_rows_filter(std::string_view stored_name) {
@@ -77,9 +78,10 @@ std::string trigger_row_filter(std::string_view stored_name) {
   return "type = 'trigger' AND name = '" + escape_single_quotes(stored_name) + "'";
 }
 
-void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter, bool statement_savepoint) {
+void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter, std::size_t rowid_floor,
+                             bool statement_savepoint) {
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = std::move(filter)});
+  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = std::move(filter), .rowid_floor = rowid_floor});
   if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);
 }

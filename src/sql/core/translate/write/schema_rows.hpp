@@ -38,8 +38,10 @@ EngineResult<std::size_t> open_schema_table_for_write(ProgramBuilder& b, const S
                                                       std::string_view cursor_name = "sqlite_schema");
 
 // Appends one row (type, name, tbl_name, rootpage, sql) through `cursor`, a write cursor on sqlite_schema.
-// rootpage is copied from `root_page_reg` when given, else 0; sql NULL when absent.
-void emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
+// rootpage is copied from `root_page_reg` when given, else 0; sql NULL when absent. Gives back the
+// register of the row's rowid: the rows a program writes after it have larger ones (see ParseSchema's
+// rowid_floor).
+std::size_t emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
                        std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
                        const std::optional<std::string>& sql);
 
@@ -50,9 +52,9 @@ std::string index_row_filter(std::string_view stored_name);
 std::string trigger_row_filter(std::string_view stored_name);
 
 // The end of a CREATE program: schema cookie bump (database 0), ParseSchema of the rows `filter`
-// selects, the release of the statement savepoint when the program opened it, epilogue with a write
-// transaction.
-void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter,
+// selects among those from the rowid in `rowid_floor` on (the program's first schema row), the release of
+// the statement savepoint when the program opened it, epilogue with a write transaction.
+void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter, std::size_t rowid_floor,
                              bool statement_savepoint = false);
 
 }  // namespace quorl::core

@@ -248,7 +248,17 @@ HandlerResult op_parse_schema(const Program& p, ProgramState& s, const Insn& i, 
     return advance(s);
   }
   if (in.where_clause) {
-    MERIDRA_TRY(auto rows, conn.prepare_rows("SELECT * FROM sqlite_schema WHERE " + *in.where_clause));
+    std::string query = "SELECT * FROM sqlite_schema WHERE " + *in.where_clause;
+    // The rows this program wrote lie at and above the rowid of its first one (each new row of the
+    // schema table takes the largest rowid plus one): a seek to it reads them alone, however large the
+    // schema is.
+    if (in.rowid_floor) {
+      if (const Value& floor = s.value(*in.rowid_floor); floor.is_integer()) {
+        query = "SELECT * FROM sqlite_schema WHERE rowid >= " + std::to_string(floor.as_integer()) + " AND (" +
+                *in.where_clause + ")";
+      }
+    }
+    MERIDRA_TRY(auto rows, conn.prepare_rows(query));
     Schema added;
     MERIDRA_TRY(auto current, conn.schema(0));
     if (current) added = *current;
