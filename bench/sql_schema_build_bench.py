@@ -9,16 +9,17 @@ that nothing it does reads or copies again every object made before it (a flat c
 Run against a build tree:
     python3 bench/sql_schema_build_bench.py build/dev/quorl_shell [--repeat R] [--sizes 500,1000,...]
 
-Figures (CPU time of the shell, 8-core machine shared with other builds, wall times 3 to 6 times these):
-      500 pairs:    636 ms (1,272 us a pair)
-    1,000 pairs:  3,814 ms (3,814 us a pair)
-    2,000 pairs: 16,811 ms (8,405 us a pair)
-    4,000 pairs: past 300 s of wall time
-These are the figures of the build this script came with too: the step below is found, not yet removed.
-The cost a pair grows with the schema: every CREATE copies the connection's whole schema (each table's
-and each index's entry, twice: once to load the new row into, once to publish it) and frees the copy it
-replaces, so a build of N objects costs N^2 entry copies; a perf profile of 1,500 pairs puts 60 % of the
-time in those copies and frees and 6 % in the search of every index for a name (find_index_by_name).
+Figures (CPU time of the shell, one run each, 8-core machine shared with other builds):
+                  before            now
+      500 pairs:    323 ms            143 ms (286 us a pair)
+    1,000 pairs:  1,104 ms            268 ms (268 us a pair)
+    2,000 pairs:  5,010 ms            562 ms (281 us a pair)
+    4,000 pairs: 24,714 ms            987 ms (247 us a pair)
+Before, every CREATE copied the connection's whole schema (each table's and each index's entry, twice:
+once to load the new row into, once to publish it) and searched every table's indexes for the new name,
+so a build of N objects cost N^2 entry copies. Now the schema's maps share their entries with every copy
+(a copy costs a few pointers, a change copies a path of the tree it touches), an index is found by name
+through a map, and a CREATE reads back the schema rows from its own first one on, found by a seek.
 """
 import argparse
 import os
