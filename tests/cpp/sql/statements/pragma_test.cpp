@@ -128,13 +128,18 @@ TEST(Pragma, SchemaListings) {
   EXPECT_EQ(db.query("PRAGMA table_info = t"), db.query("PRAGMA table_info(t)"));
   EXPECT_EQ(db.query("PRAGMA table_info(v)"), "0|'p'|''|0|NULL|0; 1|'name'|''|0|NULL|0");
   EXPECT_EQ(db.query("PRAGMA table_info(nosuch); PRAGMA table_info"), "");
-  EXPECT_EQ(db.query("PRAGMA index_list(t)"), "0|'sqlite_autoindex_t_1'|1|'u'|0; 1|'t_name_px'|0|'c'|0");
+  // The newest index first, as a load of the schema rows orders them: the same on a connection reading the
+  // file anew.
+  EXPECT_EQ(db.query("PRAGMA index_list(t)"), "0|'t_name_px'|0|'c'|0; 1|'sqlite_autoindex_t_1'|1|'u'|0");
   EXPECT_EQ(db.query("PRAGMA index_info(t_name_px)"), "0|1|'name'; 1|2|'px'");
   EXPECT_EQ(db.query("PRAGMA index_info(nosuch)"), "");
   EXPECT_EQ(db.query("PRAGMA foreign_key_list(t)"),
             "0|0|'p'|'px'|'x'|'NO ACTION'|'CASCADE'|'NONE'; 0|1|'p'|'py'|'y'|'NO ACTION'|'CASCADE'|'NONE'; "
             "1|0|'q'|'name'|NULL|'NO ACTION'|'NO ACTION'|'NONE'");
   EXPECT_EQ(db.query("PRAGMA foreign_key_list(v)"), "");
+  const std::string listed = db.query("PRAGMA index_list(t)");
+  db.reopen();
+  EXPECT_EQ(db.query("PRAGMA index_list(t)"), listed);
 }
 
 TEST(Pragma, TableValuedFunctions) {

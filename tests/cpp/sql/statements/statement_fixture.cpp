@@ -64,8 +64,12 @@ EngineResult<Rows> scan_tree(const std::shared_ptr<Pager>& pager, std::uint64_t 
   return rows;
 }
 
-// The WHERE clauses of schema reloads: column = 'text', column != 'text', AND.
+// The WHERE clauses of schema reloads: column = 'text', column != 'text', rowid >= integer, AND, and
+// parentheses.
 bool matches(const parser::Expr& e, const std::vector<std::string>& columns, const Row& row) {
+  if (auto* inner = std::get_if<parser::Expr::Parenthesized>(&e.v); inner && inner->exprs.size() == 1) {
+    return matches(inner->exprs.front(), columns, row);
+  }
   if (auto* bin = std::get_if<parser::Expr::Binary>(&e.v)) {
     if (bin->op == parser::Operator::And) return matches(*bin->lhs, columns, row) && matches(*bin->rhs, columns, row);
     const auto* id = std::get_if<parser::Expr::Id>(&bin->lhs->v);
@@ -74,6 +78,9 @@ bool matches(const parser::Expr& e, const std::vector<std::string>& columns, con
     const auto it = std::find(columns.begin(), columns.end(), id->id.text);
     MERIDRA_INVARIANT(it != columns.end(), "a known column");
     const Value& v = row.at(static_cast<std::size_t>(it - columns.begin()));
+    if (bin->op == parser::Operator::GreaterEquals) {
+      return v.kind() == ValueKind::Integer && v.as_integer() >= std::stoll(lit->literal.text);
+    }
     auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit->literal.text));
     const std::string want(bytes.begin(), bytes.end());
     const bool equal = v.kind() == ValueKind::Text && v.text_bytes() == want;
@@ -150,7 +157,7 @@ EngineResult<std::unique_ptr<RowSource>> FixtureConnection::prepare_rows(std::st
     MERIDRA_TRY(Rows rows, scan_tree(pager_, stat1->root_page, false));
     return std::unique_ptr<RowSource>(new VectorRows(std::move(rows)));
   }
-  MERIDRA_TRY(Rows all, scan_tree(pager_, 1, false));
+  MERIDRA_TRY(Rows all, scan_tree(pager_, 1, true));
   MERIDRA_TRY(auto command, parse_one(sql));
   MERIDRA_INVARIANT(command.has_value(), "a schema query");
   const auto* select = command->statement.get<parser::ParsedStatement::Select>();
@@ -158,10 +165,12 @@ EngineResult<std::unique_ptr<RowSource>> FixtureConnection::prepare_rows(std::st
   const auto* inner = std::get_if<std::unique_ptr<parser::SelectInner>>(&select->select->body.select.v);
   MERIDRA_INVARIANT(inner != nullptr, "a SELECT core");
   const parser::SelectInner* core = inner->get();
-  const std::vector<std::string> columns = {"type", "name", "tbl_name", "rootpage", "sql"};
+  const std::vector<std::string> columns = {"rowid", "type", "name", "tbl_name", "rootpage", "sql"};
   Rows rows;
   for (Row& row : all) {
-    if (!core->where_clause || matches(*core->where_clause, columns, row)) rows.push_back(std::move(row));
+    if (core->where_clause && !matches(*core->where_clause, columns, row)) continue;
+    row.erase(row.begin());  // the rowid: the rows are those of SELECT *
+    rows.push_back(std::move(row));
   }
   return std::unique_ptr<RowSource>(new VectorRows(std::move(rows)));
 }
