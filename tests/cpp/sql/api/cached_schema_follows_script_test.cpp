@@ -105,7 +105,10 @@ class ScriptMaker {
         return "CREATE " + std::string(pick(3) == 0 ? "UNIQUE " : "") + "INDEX i" + fresh + " ON " + t + "(" +
                one_of(columns(c, t), "a") + ")";
       }
-      case 4: return "CREATE INDEX " + (indexes.empty() ? "i" + fresh : one_of(indexes)) + " ON " + table_or_new() + "(b)";
+      case 4: {
+        // Mostly refused: the name of an index there is.
+        return "CREATE INDEX " + (indexes.empty() ? "i" + fresh : one_of(indexes)) + " ON " + table_or_new() + "(b)";
+      }
       case 5: return "CREATE VIEW v" + fresh + " AS SELECT * FROM " + table_or_new();
       case 6: {
         const std::string t = table_or_new();

@@ -103,9 +103,12 @@ std::string run_all(Connection& c, const std::string& sql) {
   return out;
 }
 
-void move_beside(const char* vacuum_mode, const Open& open, const Change& change, const Wrapping& wrapping) {
-  SCOPED_TRACE(std::string(change.name) + " beside the " + open.name + ", " + wrapping.name + ", auto_vacuum " +
-               vacuum_mode);
+// `before`: the rows read before the change; a few leave the walk on the first page of t, the one the
+// first new root takes.
+void move_beside(const char* vacuum_mode, const Open& open, const Change& change, const Wrapping& wrapping,
+                 int before) {
+  SCOPED_TRACE(std::string(change.name) + " beside the " + open.name + " after " + std::to_string(before) +
+               " rows, " + wrapping.name + ", auto_vacuum " + vacuum_mode);
   auto c = testing::memory_connection();
   ASSERT_NO_FATAL_FAILURE(make_tables(*c, vacuum_mode));
   std::vector<std::string> expected;
@@ -120,7 +123,7 @@ void move_beside(const char* vacuum_mode, const Open& open, const Change& change
   auto s = c->prepare(open.sql);
   ASSERT_TRUE(s.ok());
   std::vector<std::string> seen;
-  for (int i = 0; i < 250; ++i) seen.push_back(step_text(**s));
+  for (int i = 0; i < before; ++i) seen.push_back(step_text(**s));
   if (wrapping.begin) ASSERT_EQ(run_all(*c, wrapping.begin), "");
   for (std::size_t i = 0; i < change.statements.size(); ++i) {
     const std::string got = query_text(*c, change.statements[i]);
@@ -151,7 +154,9 @@ TEST(RootPageMoveBesideStatement, AnOpenWalkReadsOnTheSameRowsAfterItsPageMovedF
   for (const char* vacuum_mode : {"FULL", "INCREMENTAL"}) {
     for (const Open& open : kOpens) {
       for (const Change& change : kChanges) {
-        for (const Wrapping& wrapping : kWrappings) move_beside(vacuum_mode, open, change, wrapping);
+        for (const Wrapping& wrapping : kWrappings) {
+          for (int before : {3, 250}) move_beside(vacuum_mode, open, change, wrapping, before);
+        }
       }
     }
   }

@@ -38,8 +38,8 @@ EngineResult<std::size_t> open_schema_table_for_write(ProgramBuilder& b, const S
 }
 
 std::size_t emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
-                       std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
-                       const std::optional<std::string>& sql) {
+                              std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
+                              const std::optional<std::string>& sql) {
   const std::size_t rowid = b.alloc_register();
   b.emit_insn(insn::NewRowid{.cursor = cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
   const std::size_t first = b.alloc_registers(5);

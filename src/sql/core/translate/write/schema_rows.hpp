@@ -42,8 +42,8 @@ EngineResult<std::size_t> open_schema_table_for_write(ProgramBuilder& b, const S
 // register of the row's rowid: the rows a program writes after it have larger ones (see ParseSchema's
 // rowid_floor).
 std::size_t emit_schema_entry(ProgramBuilder& b, std::size_t cursor, std::string_view type, std::string_view name,
-                       std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
-                       const std::optional<std::string>& sql);
+                              std::string_view tbl_name, std::optional<std::size_t> root_page_reg,
+                              const std::optional<std::string>& sql);
 
 // ParseSchema filters: the rows of a table, view or virtual table with its automatic indexes; one index;
 // one trigger. Names are compared as stored, quotes escaped.
