@@ -191,6 +191,7 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
     if (auto c = helmert_pair_candidate(source, target, firsts[pairs[p].first], seconds[pairs[p].second],
                                         pairs[p].area)) {
       add_marks(*c, pairs[p].marks);
+      c->via_hub = true;
       out.push_back(std::move(*c));
     }
   }
