@@ -79,8 +79,8 @@ Frames framed_in(Frame first, const Frames& outer);
 // metres up, a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
 Frames with_heights(const Crs& source, const Crs& target, const Frames& outer);
 
-// Sets the frames around the candidates and compiles each once, but for those of superseded records and the
-// routes joined through WGS 84, which stay prepared (compiled by the transformer when a point first takes one);
+// Sets the frames around the candidates and compiles each once, but for those of superseded records and those
+// of Helmert records alone (CandidateOperation::compiled_when_chosen), which stay prepared (compiled by the transformer when a point first takes one);
 // drops those whose framed text cannot be made for the frames' CRSs or does not compile. Returns whether the
 // compiler refused any for another reason than a file it could not read: a grid file that is there but cannot
 // be read holds its candidate back as a missing grid does. Every reason (for a grid file, the file and why)
