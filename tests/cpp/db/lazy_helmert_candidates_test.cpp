@@ -24,49 +24,46 @@ bool via_hub(const transformer::FacadeCandidate& c) { return c.name.find(crs::kV
 // Bit for bit: a NaN equals a NaN of the same bits.
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(LazyHelmertCandidates, RoutesThroughWgs84CompileWhenAPointTakesOne) {
+TEST(LazyHelmertCandidates, CompiledWhenAPointTakesOne) {
   for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
            {"4230", "4258"}, {"23031", "25831"}, {"4230", "4326"}}) {
     SCOPED_TRACE(source + " to " + target);
     const std::optional<transformer::Facade> f = testing::facade_between(source, target);
     ASSERT_TRUE(f.has_value());
     const std::vector<transformer::FacadeCandidate>& cands = f->candidates();
-    std::vector<std::size_t> left;  // candidates of Helmert records alone that the build did not compile
+    std::vector<std::size_t> left;  // current candidates the build did not compile
     for (std::size_t i = 1; i < cands.size(); ++i) {
-      const bool helmert = via_hub(cands[i]) || cands[i].name.find("to WGS 84") != std::string::npos;
-      if (!helmert || cands[i].uses_grids) continue;
-      EXPECT_NE(cands[i].lazy, nullptr) << cands[i].name << " was compiled at the build";
-      if (cands[i].lazy != nullptr) {
-        EXPECT_FALSE(cands[i].lazy->compiled()) << cands[i].name;
-        left.push_back(i);
+      if (via_hub(cands[i])) {
+        EXPECT_NE(cands[i].lazy, nullptr) << cands[i].name << " was compiled at the build";
       }
+      if (cands[i].lazy == nullptr || cands[i].superseded != 0) continue;
+      EXPECT_FALSE(cands[i].lazy->compiled()) << cands[i].name;
+      left.push_back(i);
     }
     ASSERT_GE(left.size(), 5u);
-    // A point that takes one compiles that one alone.
-    const transformer::FacadeCandidate* taken = nullptr;
+    // A point that takes one compiles that one alone (points of a geographic source come as they are).
+    if (testing::epsg_crs_of(source)->kind() != crs::CrsKind::Geographic) continue;
+    bool taken = false;
     for (std::size_t i : left) {
       if (!cands[i].extent.has_value()) continue;
       const crs::GeoBox& b = *cands[i].extent;
-      const double lon = (b.west + b.east) / 2, lat = (b.south + b.north) / 2;
       const std::optional<transformer::Facade> fresh = testing::facade_between(source, target);
       ASSERT_TRUE(fresh.has_value());
-      const std::optional<crs::Crs> s = testing::epsg_crs_of(source);
-      if (s->kind() != crs::CrsKind::Geographic) break;
-      if (!fresh->transform_3d(lon, lat, 0).ok() || fresh->last_operation() != cands[i].name) continue;
+      if (!fresh->transform_3d((b.west + b.east) / 2, (b.south + b.north) / 2, 0).ok() ||
+          fresh->last_operation() != cands[i].name) {
+        continue;
+      }
       std::size_t compiled = 0;
       for (const transformer::FacadeCandidate& c : fresh->candidates()) {
-        if (c.lazy != nullptr && c.lazy->compiled()) {
-          ++compiled;
-          EXPECT_EQ(c.name, cands[i].name);
-        }
+        if (c.lazy == nullptr || !c.lazy->compiled()) continue;
+        ++compiled;
+        EXPECT_EQ(c.name, cands[i].name);
       }
       EXPECT_EQ(compiled, 1u);
-      taken = &cands[i];
+      taken = true;
       break;
     }
-    if (testing::epsg_crs_of(source)->kind() == crs::CrsKind::Geographic) {
-      EXPECT_NE(taken, nullptr) << "no point took a candidate left prepared";
-    }
+    EXPECT_TRUE(taken) << "no point took a candidate left prepared";
   }
 }
 
