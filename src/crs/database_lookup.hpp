@@ -143,7 +143,8 @@ class DatabaseLookup {
   // no such datum. None by default.
   virtual std::optional<FigureKey> geodetic_datum_figure(const std::string& /*datum_code*/) { return std::nullopt; }
   // The current geographic 2D CRS of the lowest code on the dataset's geodetic datum of this code, through
-  // which the search reaches the datum's records. None by default.
+  // which the search reaches the datum's records; for a datum without one (ITRF2014), its geographic 3D CRS,
+  // else its geocentric CRS, of the lowest code. None by default.
   virtual std::optional<std::string> geographic_crs_of_datum(const std::string& /*datum_code*/) {
     return std::nullopt;
   }

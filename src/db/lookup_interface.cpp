@@ -338,9 +338,12 @@ std::optional<crs::FigureKey> CrsDatabase::geodetic_datum_figure(const std::stri
 }
 
 std::optional<std::string> CrsDatabase::geographic_crs_of_datum(const std::string& datum_code) {
-  engine::OpResult<std::optional<std::string>> found =
-      query_lowest_current_crs_of_datum(*this, datum_code, "geographic 2D");
-  return found.ok() ? std::move(found).value() : std::nullopt;
+  for (const std::string_view type : {"geographic 2D", "geographic 3D", "geocentric"}) {
+    engine::OpResult<std::optional<std::string>> found = query_lowest_current_crs_of_datum(*this, datum_code, type);
+    if (!found.ok()) return std::nullopt;
+    if (found->has_value()) return std::move(found).value();
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> CrsDatabase::ensemble_members(const std::string& datum_code) {
