@@ -193,6 +193,13 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
   }
   const GeodeticDatum& d = part.geodetic->datum;
   if (part.searched == nullptr || d.towgs84.has_value() || d.nadgrids.has_value()) return std::nullopt;
+  // A name of a datum of the dataset on the figure that no current geographic 2D CRS is on (IGD05/12's "Israeli
+  // Geodetic Datum 2005(2012)") still names that datum, and no other that a definition fits.
+  const std::string key = datum_name_key(d.name);
+  if (!key.empty() && key != "unknown" && datums_named_on_figure(d, lookup).empty() &&
+      lookup.names_datum_on_figure(key, figure_key(d))) {
+    return std::nullopt;
+  }
   if (searched_already != nullptr) return lookup.datum_code(searched_already->candidate.code);
   const std::optional<DefinitionMatch> found = geodetic_crs_by_definition(*part.searched, lookup, kOneDatum);
   if (!found.has_value()) return std::nullopt;

@@ -333,6 +333,10 @@ std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& na
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
 
+bool CrsDatabase::names_datum_on_figure(const std::string& name_key, const crs::FigureKey& figure) {
+  return IdentificationIndex::of(*this)->names_datum_on_figure(*this, name_key, figure);
+}
+
 std::optional<crs::FigureKey> CrsDatabase::geodetic_datum_figure(const std::string& datum_code) {
   return IdentificationIndex::of(*this)->datum_figure(*this, datum_code);
 }
