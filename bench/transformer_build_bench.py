@@ -3,8 +3,9 @@ of the first to_wkt of a process. A superseded record serves only points no curr
 build whose points are all held by current records should cost what it would without such records:
 NAD83(2011) 3D to NAD83(2011) + NAVD88 height (EPSG:4979 to 7415, grids and Helmert records of several
 generations), Amersfoort / RD New to WGS 84 (28992 to 4326, Amersfoort to WGS 84 (1) to (4)), Indian 1975
-and Aratu to WGS 84 (4289 and 4208 to 4326). Each pair is built many times and judged by the processor
-time of its fastest build and by its median. The first to_wkt of a process is timed in fresh processes
+and Aratu to WGS 84 (4289 and 4208 to 4326); and ED50 to ETRS89, geographic and UTM 31N (4230 to 4258,
+23031 to 25831), whose routes through WGS 84 join dozens of ED50 records to each of ETRS89's. Each pair is
+built many times and judged by the processor time of its fastest build and by its median. The first to_wkt of a process is timed in fresh processes
 (the tables it reads are filed at first use), the fastest and the median of several. The bench writes its
 own nlgeo2018.gtx (NAP's geoid, constant over the Netherlands) into a folder of its own, the only grid
 search path, so that 4979 to 7415 builds.
@@ -31,7 +32,8 @@ os.environ["PROJ_DATA"] = GRIDS
 
 from meridra import Transformer  # noqa: E402  (after the grid search path is set)
 
-PAIRS = [(4979, 7415), (28992, 4326), (4326, 28992), (4289, 4326), (4208, 4326), (4613, 4326)]
+PAIRS = [(4979, 7415), (28992, 4326), (4326, 28992), (4289, 4326), (4208, 4326), (4613, 4326), (4230, 4258),
+         (23031, 25831)]
 
 FIRST_WKT = """
 import time

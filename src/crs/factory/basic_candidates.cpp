@@ -121,6 +121,7 @@ CandidateOperation compound_ballpark_record(const CandidateOperation& horizontal
   c.superseded = horizontal.superseded;
   c.superseded_elsewhere = horizontal.superseded_elsewhere;
   c.recorded = horizontal.recorded;
+  c.compiled_when_chosen = horizontal.compiled_when_chosen;
   return c;
 }
 

@@ -60,6 +60,12 @@ struct CandidateOperation {
   // only to such records, and keeps its place by accuracy against routes (IGN72 Grande Terre to RGNC91-93
   // (3), 0.1 m, whose grid successors are missing, against the current records through WGS 84, 3 m).
   bool recorded = false;
+  // Left prepared by the search, as a superseded record's candidate is, and compiled when a point first
+  // takes it: a candidate of Helmert records alone, a record between the datums or a route joined here
+  // through WGS 84 of a record on each side. A pair may have dozens (ED50 to ETRS89, NAD27 to WGS 84), each
+  // holding its own area, of which a point takes one; their steps are the CRSs' own and Helmert steps of the
+  // dataset's parameters, which compile wherever the CRSs' do.
+  bool compiled_when_chosen = false;
   // Whether the candidate runs its one record against the record's direction; none where it is not one
   // record's. Where the way back has to be the exact inverse of the way there (a compound pair's height set
   // aside around a shift that moves heights), the record's own direction is the one that runs as written,

@@ -213,6 +213,7 @@ CandidateOperation uncompiled_copy(const CandidateOperation& c) {
   out.superseded = c.superseded;
   out.superseded_elsewhere = c.superseded_elsewhere;
   out.recorded = c.recorded;
+  out.compiled_when_chosen = c.compiled_when_chosen;
   return out;
 }
 

@@ -235,6 +235,7 @@ std::optional<CandidateOperation> invert_candidate(const CandidateOperation& can
   c.superseded = candidate.superseded;
   c.superseded_elsewhere = candidate.superseded_elsewhere;
   c.recorded = candidate.recorded;
+  c.compiled_when_chosen = candidate.compiled_when_chosen;
   if (candidate.against_record.has_value()) c.against_record = !*candidate.against_record;
   return c;
 }

@@ -45,6 +45,7 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
   c.accuracy = record.accuracy;
   c.extent_code = record.extent_code;
   c.against_record = inverse;
+  c.compiled_when_chosen = true;
   return c;
 }
 
@@ -191,6 +192,7 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
     if (auto c = helmert_pair_candidate(source, target, firsts[pairs[p].first], seconds[pairs[p].second],
                                         pairs[p].area)) {
       add_marks(*c, pairs[p].marks);
+      c->compiled_when_chosen = true;
       out.push_back(std::move(*c));
     }
   }

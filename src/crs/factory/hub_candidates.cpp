@@ -74,6 +74,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.extent_code = record.extent_code;
     c.against_record = against;
     add_marks(c, marks_in(superseded, {"helmert_transformation", record.code}));
+    c.compiled_when_chosen = true;
     out.push_back(std::move(c));
   }
 
@@ -117,6 +118,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.against_record = !source_coded;
     add_marks(c, marks_in(superseded, {record.table, record.code}));
     for (const auto& step : record.steps) add_marks(c, marks_in(superseded, step));
+    c.compiled_when_chosen = true;
     out.push_back(std::move(c));
   }
   return out;

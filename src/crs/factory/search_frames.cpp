@@ -142,8 +142,9 @@ bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* re
     }
     if (!framed) continue;
     // A superseded record's candidate serves only where no record nearer to current holds the point, at
-    // most pairs nowhere: the transformer compiles it when a point first takes it.
-    if (c.superseded != 0) {
+    // most pairs nowhere, and one of a pair's many Helmert records or routes through WGS 84 only where it is
+    // the best of them: the transformer compiles such a candidate when a point first takes it.
+    if (c.superseded != 0 || c.compiled_when_chosen) {
       out.push_back(std::move(c));
       continue;
     }

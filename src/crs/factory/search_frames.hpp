@@ -79,12 +79,13 @@ Frames framed_in(Frame first, const Frames& outer);
 // metres up, a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
 Frames with_heights(const Crs& source, const Crs& target, const Frames& outer);
 
-// Sets the frames around the candidates and compiles each once, but for those of superseded records, which stay
-// prepared (compiled by the transformer when a point first takes one); drops those whose framed text cannot be made for
-// the frames' CRSs or does not compile. Returns whether the compiler refused any for another reason than a file it
-// could not read: a grid file that is there but cannot be read holds its candidate back as a missing grid does. Every
-// reason (for a grid file, the file and why) joins `refusals`, which the user is told when the pair is left with no
-// candidate.
+// Sets the frames around the candidates and compiles each once, but for those of superseded records and those
+// of Helmert records alone (CandidateOperation::compiled_when_chosen), which stay prepared (compiled by the
+// transformer when a point first takes one); drops those whose framed text cannot be made for the frames' CRSs
+// or does not compile. Returns whether the compiler refused any for another reason than a file it could not
+// read: a grid file that is there but cannot be read holds its candidate back as a missing grid does. Every
+// reason (for a grid file, the file and why) joins `refusals`, which the user is told when the pair is left
+// with no candidate.
 bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals,
                   std::size_t* file_refusals = nullptr);
 // The same in a search that keeps `missing`: each candidate held back by a grid file that is there but

@@ -47,9 +47,11 @@ TEST(LazySupersededCandidates, CompiledWhenAPointFirstTakesOne) {
     ASSERT_NE(c->lazy, nullptr) << c->name << " was compiled at the build";
     EXPECT_FALSE(c->lazy->compiled()) << c->name;
   }
+  // The current ones are compiled at the build, but those of Helmert records alone, which are left to
+  // compile when a point takes one too (lazy_helmert_candidates_test.cpp); none is compiled yet.
   for (const transformer::FacadeCandidate& c : f->candidates()) {
-    if (c.superseded == 0) {
-      EXPECT_EQ(c.lazy, nullptr) << c.name << " was left to compile later";
+    if (c.superseded == 0 && c.lazy != nullptr) {
+      EXPECT_FALSE(c.lazy->compiled()) << c.name << " was compiled at the build";
     }
   }
   const auto [lon, lat] = current_record_point();

@@ -32,7 +32,8 @@ EngineResult<SelectPlan> plan_expression_select(const Schema& schema, const Exte
     outer.push_back(OuterQueryReference{t.identifier, t.internal_id, t.table, ColumnUsedMask{}, using_names_of(t)});
   }
   for (auto& o : enclosing.outer_query_refs) {
-    outer.push_back(OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}, o.using_names});
+    outer.push_back(
+        OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}, o.using_names, o.level + 1});
   }
   // The subquery sees the common table expressions its enclosing query saw.
   PlanningContext ctx{schema, extensions, counter, enclosing.ctes};

@@ -124,6 +124,9 @@ struct OuterQueryReference {
   // The USING list of the table's join in its own query (see using_names_of): a bare name of one of those
   // columns binds to the left table's, in a subquery too.
   std::optional<parser::DistinctNames> using_names;
+  // How many queries out the table stands: 1 for the query that encloses this one, 2 for the query
+  // enclosing that, ... A bare name binds to a table of the nearest level that has the column.
+  std::uint32_t level = 1;
 };
 
 // The common table expressions a FROM clause may name: a list, the latest definition first, each node

@@ -101,7 +101,8 @@ TableReferences copy_table_references(const TableReferences& t) {
   out.outer_query_refs.reserve(t.outer_query_refs.size());
   for (auto& o : t.outer_query_refs) {
     out.outer_query_refs.push_back(
-        OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask, o.using_names});
+        OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask, o.using_names,
+                            o.level});
   }
   return out;
 }

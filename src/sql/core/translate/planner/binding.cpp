@@ -32,6 +32,15 @@ struct Match {
 
 const std::optional<parser::DistinctNames>& using_names_of(const OuterQueryReference& o) { return o.using_names; }
 
+template <class T>
+const T& entry_of(const T& t) {
+  return t;
+}
+template <class T>
+const T& entry_of(const T* t) {
+  return *t;
+}
+
 // The single match of `name` among `tables`, none, or "Column {} is ambiguous". A column that a USING
 // join merges into a left table's column is not a match of its own: the left table's column answers
 // (were it missing, which planning rules out, the merged one would stand in).
@@ -39,7 +48,8 @@ template <class Tables>
 EngineResult<std::optional<Match>> unique_match(const Tables& tables, std::string_view name, std::string_view written) {
   std::optional<Match> found;
   bool found_merged = false;
-  for (auto& t : tables) {
+  for (auto& entry : tables) {
+    const auto& t = entry_of(entry);
     auto pos = find_column(t.table.column_list(), name);
     if (!pos) continue;
     // One table under two names (an INSERT's target and its alias) is one match.
@@ -53,6 +63,22 @@ EngineResult<std::optional<Match>> unique_match(const Tables& tables, std::strin
     found_merged = merged;
   }
   return found;
+}
+
+// The match of `name` among the enclosing queries' tables: the nearest query that has the column answers,
+// and only its tables can make the name ambiguous.
+EngineResult<std::optional<Match>> nearest_outer_match(const std::vector<OuterQueryReference>& outer,
+                                                       std::string_view name, std::string_view written) {
+  std::optional<std::uint32_t> nearest;
+  for (auto& o : outer) {
+    if (find_column(o.table.column_list(), name) && (!nearest || o.level < *nearest)) nearest = o.level;
+  }
+  if (!nearest) return std::optional<Match>{};
+  std::vector<const OuterQueryReference*> level;
+  for (auto& o : outer) {
+    if (o.level == *nearest) level.push_back(&o);
+  }
+  return unique_match(level, name, written);
 }
 
 struct Binder {
@@ -78,7 +104,7 @@ struct Binder {
       }
     }
     if (!match) {
-      MERIDRA_TRY(auto outer, unique_match(refs.outer_query_refs, name, written));
+      MERIDRA_TRY(auto outer, nearest_outer_match(refs.outer_query_refs, name, written));
       match = outer;
     }
     if (match) {

@@ -327,7 +327,8 @@ struct FromPlanner {
         if (!using_names) using_names = parser::DistinctNames::single(std::move(n));
         else (void)using_names->insert(std::move(n));  // a repeated name of a subquery is joined on once
       }
-      if (!using_names) return Err{EngineError::parse("No columns found to NATURAL join on")};
+      // Tables that share no column join on nothing: every pair of rows (a LEFT join keeps a left row
+      // whose right side is empty).
     } else if (join.constraint) {
       if (join.constraint->is_on()) {
         ExprList conjuncts;

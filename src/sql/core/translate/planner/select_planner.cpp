@@ -196,7 +196,7 @@ struct OneSelectPlanner {
     if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
     for (auto& o : outer) {
       plan.table_references.outer_query_refs.push_back(
-          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask, o.using_names});
+          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask, o.using_names, o.level});
     }
     plan.table_references.ctes = ctx.ctes;
     MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), plan.where_clause, plan.table_references));
