@@ -139,11 +139,16 @@ class DatabaseLookup {
   // The datums of the database that have a current geographic 2D CRS and whose name, an alias or ESRI's name
   // (crs/esri_geographic_names.hpp) has this key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
+  // Whether this key (datum_name_key) names a geodetic datum of the dataset on this figure (FigureKey's
+  // figures_agree), by its name, an alias or ESRI's name, whether or not the datum has a current geographic
+  // 2D CRS (datums_named lists only those that have). False by default.
+  virtual bool names_datum_on_figure(const std::string& /*name_key*/, const FigureKey& /*figure*/) { return false; }
   // The figure of the dataset's geodetic datum (or datum ensemble) of this code; none where the dataset has
   // no such datum. None by default.
   virtual std::optional<FigureKey> geodetic_datum_figure(const std::string& /*datum_code*/) { return std::nullopt; }
   // The current geographic 2D CRS of the lowest code on the dataset's geodetic datum of this code, through
-  // which the search reaches the datum's records. None by default.
+  // which the search reaches the datum's records; for a datum without one (ITRF2014), its geographic 3D CRS,
+  // else its geocentric CRS, of the lowest code. None by default.
   virtual std::optional<std::string> geographic_crs_of_datum(const std::string& /*datum_code*/) {
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
+#include "crs/definition_match.hpp"
 
 namespace meridra::crs {
 
@@ -29,18 +30,26 @@ namespace meridra::crs {
 // (which counts only on the datum it states: a text on NAD83(HARN) stamped 4269 is on NAD83(HARN)); else
 // the one a built-in datum keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a
 // name of it (ESRI's among them, crs/esri_geographic_names.hpp) has the key of the datum's name
-// (datum_name_key) on the datum's figure; else, for a datum without a name or shift (a PROJ string's), that
-// of the database CRS identification finds the CRS to be on the one datum that fits it. A stamped code the
-// dataset holds as deprecated is a datum of its own ("CRS " and the code). None otherwise (a name no datum of
-// that figure has, or several have alike), and for CRSs of other kinds or of several geodetic parts.
+// (datum_name_key) on the datum's figure; else, for a datum that states no shift and none of these (no name:
+// a PROJ string's; a name no datum of that figure has, or several have alike), that of the database CRS
+// identification finds the CRS to be on the one datum that fits it (confidence 80, as to_epsg finds it). A
+// stamped code the dataset holds as deprecated is a datum of its own ("CRS " and the code), which a text
+// takes only by naming that code. None otherwise, and for CRSs of other kinds or of several geodetic parts.
+// This is the one decision of the datum a text computes on: `==`, to_epsg's stamp, repr, the area of use and
+// the operation search (database_code_of and the codes with_database_codes gives, crs/factory/database_code.hpp)
+// follow it.
 std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup);
+// The same for a CRS that identification has found to be `found` already (geodetic_crs_by_definition at
+// confidence 80): it is not searched again.
+std::optional<std::string> computed_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup);
 
 // Crs::is_equivalent, and each geodetic datum of one (a projected CRS's base, a compound CRS's horizontal
 // part, a bound CRS's source and target) is the same datum as its counterpart in the other: the same
-// dataset datum, or, where neither is a datum of the dataset, the same name (datum_name_key). A datum with no
-// name and no shift (a PROJ string's) is the datum of the database CRS that identification finds its CRS to
-// be on the one datum that fits (confidence 80: the British National Grid's PROJ string is EPSG:27700),
-// whose records it takes. A CRS on a dataset datum is never equal to one on a datum the dataset does not
+// dataset datum (computed_datum's), or, where neither is a datum of the dataset, the same name
+// (datum_name_key). A datum with no shift that names none of the dataset (a PROJ string's, without a name; a
+// name no datum of its figure has) is the datum of the database CRS that identification finds its CRS to be
+// on the one datum that fits (confidence 80: the British National Grid's PROJ string is EPSG:27700), whose
+// records it takes. A CRS on a dataset datum is never equal to one on a datum the dataset does not
 // know. Two datums that each state a
 // shift to WGS 84 that moves coordinates (a towgs84, grid files) are transformed by it whatever they are
 // called, and are the same where their shifts are. A datum keyword's own null shift that moves nothing

@@ -126,6 +126,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> compound_crss_of(const std::string& horizontal_code,
                                                   const std::string& vertical_code) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
+  bool names_datum_on_figure(const std::string& name_key, const crs::FigureKey& figure) override;
   std::optional<crs::FigureKey> geodetic_datum_figure(const std::string& datum_code) override;
   std::vector<std::string> ensemble_members(const std::string& datum_code) override;
   std::shared_ptr<const std::set<std::string>> ensemble_members_of_figure(const std::string& datum_code) override;

@@ -713,6 +713,17 @@ std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const CrsData
   return out;
 }
 
+bool IdentificationIndex::names_datum_on_figure(const CrsDatabase& db, const std::string& key,
+                                                const crs::FigureKey& figure) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_names(db);
+  for (std::uint32_t datum : p.names.named(key)) {
+    if (crs::figures_agree(p.named_datums[datum].figure, figure)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> IdentificationIndex::vertical_datums_named(const CrsDatabase& db, const std::string& key) {
   std::lock_guard lock(mutex_);
   const DatumNames& names = parts_->read_vertical_names(db);

@@ -60,6 +60,8 @@ class IdentificationIndex {
   // The datums with a figure and a current geographic 2D CRS that this key (crs::datum_name_key) names
   // (DatumNames), in datum code order.
   std::vector<crs::DatumCandidate> datums_named(const CrsDatabase& db, const std::string& key);
+  // Whether this key names any datum (DatumNames) of this figure, with a current geographic 2D CRS or not.
+  bool names_datum_on_figure(const CrsDatabase& db, const std::string& key, const crs::FigureKey& figure);
   // The vertical datums this key names, likewise.
   std::vector<std::string> vertical_datums_named(const CrsDatabase& db, const std::string& key);
   // The figure of the geodetic datum (or datum ensemble) of this code; none where the image has no such

@@ -333,14 +333,21 @@ std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& na
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
 
+bool CrsDatabase::names_datum_on_figure(const std::string& name_key, const crs::FigureKey& figure) {
+  return IdentificationIndex::of(*this)->names_datum_on_figure(*this, name_key, figure);
+}
+
 std::optional<crs::FigureKey> CrsDatabase::geodetic_datum_figure(const std::string& datum_code) {
   return IdentificationIndex::of(*this)->datum_figure(*this, datum_code);
 }
 
 std::optional<std::string> CrsDatabase::geographic_crs_of_datum(const std::string& datum_code) {
-  engine::OpResult<std::optional<std::string>> found =
-      query_lowest_current_crs_of_datum(*this, datum_code, "geographic 2D");
-  return found.ok() ? std::move(found).value() : std::nullopt;
+  for (const std::string_view type : {"geographic 2D", "geographic 3D", "geocentric"}) {
+    engine::OpResult<std::optional<std::string>> found = query_lowest_current_crs_of_datum(*this, datum_code, type);
+    if (!found.ok()) return std::nullopt;
+    if (found->has_value()) return std::move(found).value();
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> CrsDatabase::ensemble_members(const std::string& datum_code) {

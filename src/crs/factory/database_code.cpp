@@ -1,10 +1,10 @@
 #include "crs/factory/database_code.hpp"
 
 #include <algorithm>
-#include <set>
+#include <string_view>
 #include <vector>
 
-#include "crs/datum_name_key.hpp"
+#include "crs/datum_identity.hpp"
 #include "crs/ensemble_kin.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/step_text.hpp"
@@ -12,7 +12,6 @@
 #include "crs/identification_match.hpp"
 #include "crs/identifier.hpp"
 #include "crs/identify.hpp"
-#include "crs/named_datums.hpp"
 #include "crs/stamp_holds.hpp"
 #include "crs/stated_shift.hpp"
 
@@ -23,38 +22,14 @@ namespace {
 // datum its definition allows; below it several datums share the definition.
 constexpr std::int32_t kOneDatum = 80;
 
-enum class ByName { None, One, Several };
-
-struct NameMatch {
-  ByName found = ByName::None;
-  std::string code;
-};
-
-NameMatch datum_by_name(const GeodeticDatum& datum, DatabaseLookup& lookup) {
-  // A datum's own identifier names it before its name does.
-  if (const std::optional<std::string> identified = identified_datum_code(datum, lookup)) {
-    const std::optional<std::string> geographic = lookup.geographic_crs_of_datum(*identified);
-    if (geographic.has_value()) return NameMatch{ByName::One, *geographic};
-  }
-  const std::string key = datum_name_key(datum.name);
-  if (key.empty() || key == "unknown") return {};
-  const FigureKey figure = figure_key(datum);
-  std::set<std::string> datums;
-  NameMatch match;
-  for (const DatumCandidate& c : lookup.datums_named(key)) {
-    if (!figures_agree(c.figure, figure)) continue;
-    datums.insert(c.datum_code);
-    match.code = c.geographic_code;
-  }
-  match.found = datums.empty() ? ByName::None : datums.size() == 1 ? ByName::One : ByName::Several;
-  return match;
-}
-
-// Only reached for a CRS without an EPSG identifier that is not bound: identification's answer is then
-// the one of its search by definition.
-std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& lookup) {
-  if (std::optional<IdentifyCandidate> found = identify_by_definition(crs, lookup, kOneDatum)) return found->code;
-  return std::nullopt;
+// The code through which the search reaches the records of a dataset datum as computed_datum names it: the
+// current geographic 2D CRS of the lowest code on it, or the code of a deprecated CRS that is a datum of its
+// own ("CRS " and the code).
+std::optional<std::string> code_of_datum(const std::optional<std::string>& datum, DatabaseLookup& lookup) {
+  static constexpr std::string_view kOwnCrs = "CRS ";
+  if (!datum.has_value()) return std::nullopt;
+  if (datum->starts_with(kOwnCrs)) return datum->substr(kOwnCrs.size());
+  return lookup.geographic_crs_of_datum(*datum);
 }
 
 // The code of a database vertical CRS on the vertical datum of a vertical CRS: by the datum's EPSG code, else
@@ -83,17 +58,10 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
   if (auto code = epsg_code(crs)) return code;
   if (crs.kind() == CrsKind::Bound) return std::nullopt;
   if (const VerticalCrs* vertical = crs.as_vertical()) return vertical_datum_code(*vertical, lookup);
-  if (base == nullptr || base->datum.towgs84.has_value()) return std::nullopt;
-  const NameMatch by_name = datum_by_name(base->datum, lookup);
-  switch (by_name.found) {
-    case ByName::One:
-      return by_name.code;
-    case ByName::Several:
-      return std::nullopt;
-    case ByName::None:
-      break;
-  }
-  return identified_code(crs, lookup);
+  // A keyword's built-in null shift ("+datum=NAD83") is the shift the text is transformed by; the null shift
+  // of a datum named WGS 84 states nothing.
+  if (base == nullptr || (base->datum.towgs84.has_value() && !datum_is_wgs84(base->datum))) return std::nullopt;
+  return code_of_datum(computed_datum(crs, lookup), lookup);
 }
 
 namespace {
@@ -149,9 +117,10 @@ bool stamp_components(CompoundCrs& compound, const Crs* recorded, DatabaseLookup
 }
 
 // The base of a projected CRS without a code takes the code of the database CRS's base, or of the
-// geographic 2D CRS of the one datum its datum's name names on its figure: the records of a datum are stated
-// between geographic CRSs, which the search reaches through the base's code.
-bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lookup) {
+// geographic 2D CRS of the datum the CRS computes on (computed_datum, of `whole`, the CRS `projected` is the
+// payload of): the records of a datum are stated between geographic CRSs, which the search reaches through
+// the base's code. A deprecated CRS that is a datum of its own gives its base no other code.
+bool stamp_base(ProjectedCrs& projected, const Crs* recorded, const Crs& whole, DatabaseLookup& lookup) {
   if (projected.base.identifier.has_value()) return false;
   const ProjectedCrs* same = recorded != nullptr ? recorded->as_projected() : nullptr;
   if (same != nullptr && same->base.identifier.has_value()) {
@@ -159,28 +128,27 @@ bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lo
     return true;
   }
   if (projected.base.datum.towgs84.has_value() && !datum_is_wgs84(projected.base.datum)) return false;
-  const NameMatch by_name = datum_by_name(projected.base.datum, lookup);
-  if (by_name.found != ByName::One) return false;
-  projected.base.identifier = epsg_identifier(by_name.code);
+  const std::optional<std::string> datum = computed_datum(whole, lookup);
+  if (!datum.has_value() || datum->starts_with("CRS ")) return false;
+  const std::optional<std::string> code = lookup.geographic_crs_of_datum(*datum);
+  if (!code.has_value()) return false;
+  projected.base.identifier = epsg_identifier(*code);
   return true;
 }
 
-// Whether the database CRS found is on the datum the CRS's datum name names on its figure, where it names
-// one.
-bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
-  const GeodeticCrs* base = crs.geodetic_base();
-  if (base == nullptr) return true;
-  // The list the search read, where it read one: not copied.
-  std::optional<std::vector<std::string>> looked_up;
-  const std::vector<std::string>& named = found.named_on_figure.has_value()
-                                           ? *found.named_on_figure
-                                           : looked_up.emplace(datums_named_on_figure(base->datum, lookup));
-  if (named.size() != 1) return true;
-  const std::optional<std::string> datum =
+// Whether the database CRS that identification found for a geographic, projected or geocentric CRS (by its
+// definition, on the one datum that fits it) is on the datum the CRS computes on (computed_datum), or on its
+// ensemble kin: a CRS the dataset moved onto a realization of the ensemble named (ETRS89 / Austria Lambert)
+// is the text's, as identification found it. Vertical and compound CRSs are found by their parts.
+bool on_computed_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
+  if (crs.geodetic_base() == nullptr) return true;
+  const std::optional<std::string> datum = computed_datum(crs, found, lookup);
+  if (!datum.has_value()) return false;
+  // A deprecated CRS is a datum of its own, which a text takes only by naming its code (datum_of_part).
+  if (!lookup.crs_is_current(found.candidate.code)) return false;
+  const std::optional<std::string> on =
       !found.datum_code.empty() ? found.datum_code : lookup.datum_code(found.candidate.code);
-  // A CRS the dataset moved onto a realization of the ensemble named (ETRS89 / Austria Lambert) is the
-  // text's, as identification found it.
-  return datum.has_value() && (*datum == named.front() || ensemble_kin(named.front(), *datum, lookup));
+  return on.has_value() && (*datum == *on || ensemble_kin(*datum, *on, lookup));
 }
 
 // Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.
@@ -197,7 +165,7 @@ bool stamp(Crs& crs, DatabaseLookup& lookup) {
       }
     }
   } else if (std::optional<DefinitionMatch> found = database_crs_by_definition(crs, lookup, kOneDatum)) {
-    if (on_named_datum(crs, *found, lookup)) {
+    if (on_computed_datum(crs, *found, lookup)) {
       crs.set_identifier(epsg_identifier(found->candidate.code));
       recorded = std::move(found->crs);
       changed = true;
@@ -207,7 +175,7 @@ bool stamp(Crs& crs, DatabaseLookup& lookup) {
     return stamp_components(*compound, recorded.get(), lookup) || changed;
   }
   if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
-    return stamp_base(*projected, recorded.get(), lookup) || changed;
+    return stamp_base(*projected, recorded.get(), crs, lookup) || changed;
   }
   return changed;
 }

@@ -15,23 +15,25 @@ namespace meridra::crs {
 
 // None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that moves coordinates, grid files, a
 // bound CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
-// CRS's own EPSG code. Without one, for a vertical CRS, a database vertical CRS on its vertical datum (by the
-// datum's EPSG code, else its name), whose records the vertical CRSs of that datum share. Otherwise, when the
-// CRS carries no datum shift at all, the code the database knows its datum by:
-// - the current geographic 2D CRS of the one database datum whose name has the key of the CRS's datum
-//   name (datum_name_key: ESRI's "D_OSGB_1936" is "OSGB 1936") and whose figure (ellipsoid and prime
-//   meridian) is the CRS's datum's;
-// - when no datum of the database has that name and figure, the projected or geocentric CRS that
-//   identification finds to be the same CRS on one datum only.
-// None otherwise: in particular when several datums fit the name, since nothing tells which one is meant.
+// CRS's own EPSG code (the search is given CRSs whose stamps hold: with_database_codes drops the others).
+// Without one, for a vertical CRS, a database vertical CRS on its vertical datum (by the datum's EPSG code, else
+// its name), whose records the vertical CRSs of that datum share. Otherwise, when the CRS carries no datum shift
+// at all (a keyword's null shift, "+datum=NAD83", is the shift it is transformed by; a datum named WGS 84
+// states none with its null shift), the code through which the search reaches the records of the datum the
+// CRS computes on, as computed_datum (crs/datum_identity.hpp) decides it for `==`, to_epsg's stamp, repr and
+// the area of use alike: the current geographic 2D CRS of the lowest code on that datum (where it has none,
+// its geographic 3D or geocentric CRS), or the code of a deprecated CRS stamped on a part, which is a datum
+// of its own. None where computed_datum finds no datum: in particular where several
+// datums fit the name and the definition alike, since nothing tells which one is meant.
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup);
 
 // The CRS with the EPSG codes of the database CRSs it is, where it states no shift of its own (a null one
 // on WGS 84 is none), so that it takes their operations as the CRSs of those codes do: a CRS read from a
 // text without identifiers (a WKT without ID, a PROJ string) whose definition identification finds the same
-// as a database CRS's on the datum the text names (confidence 80 or more), that CRS's code; a projected
-// CRS's base the code of that CRS's base, or of the geographic 2D CRS of the one datum its datum's name
-// names; a compound CRS's components the codes of the database compound CRS's components where it is that
+// as a current database CRS's (confidence 80 or more) on the datum the text computes on (computed_datum, or
+// its ensemble kin), that CRS's code; a projected
+// CRS's base the code of that CRS's base, or of the geographic 2D CRS of the datum it computes on
+// (computed_datum); a compound CRS's components the codes of the database compound CRS's components where it is that
 // CRS (a WKT2 text of a compound CRS identifies it at its head only), else each its own. The CRS, with a
 // code found or its own, that states no area of use takes its code's, by which the search chooses its
 // operations (its parts keep theirs, as the code's do). A CRS or a part of it stamped with a code whose stamp

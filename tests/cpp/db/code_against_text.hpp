@@ -30,6 +30,14 @@ inline std::vector<std::string> codes_of(const std::string& sql) {
   return out;
 }
 
+// Every current geographic 2D and 3D, geocentric and projected CRS of the dataset, in code order (as texts).
+inline std::vector<std::string> current_geodetic_and_projected_codes() {
+  return codes_of(
+      "SELECT code FROM geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 AND type IN ('geographic 2D', "
+      "'geographic 3D', 'geocentric') UNION ALL SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND "
+      "deprecated = 0 ORDER BY code");
+}
+
 // The CRS of a code the sweep found in the dataset.
 inline crs::Crs by_code(const std::string& code) {
   auto found = crs_record_by_code(embedded(), "EPSG", code);

@@ -122,10 +122,7 @@ bool compare_both_ways(const std::string& what, const crs::Crs& wgs84, const crs
 }
 
 TEST(StampsThatDoNotHold, AChangedCodedTextIsItsTwinWithoutIdentifiers) {
-  const std::vector<std::string> swept = codes_of(
-      "SELECT code FROM geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 AND type IN ('geographic 2D', "
-      "'geographic 3D', 'geocentric') UNION ALL SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND "
-      "deprecated = 0 ORDER BY code");
+  const std::vector<std::string> swept = testing::current_geodetic_and_projected_codes();
   const crs::Crs wgs84 = by_code("4326"), wgs84_3d = by_code("4979");
   Faults faults;
   std::map<std::string, std::size_t> texts;

@@ -11,6 +11,7 @@
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
+#include "crs/identification_match.hpp"
 #include "crs/proj_string_reader.hpp"
 
 namespace meridra::crs::testing {
@@ -92,6 +93,21 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::optional<std::string> geographic_3d_code(const std::string& code) override { return find_one(three_d, code); }
   std::vector<crs::DatumCandidate> datums_named(const std::string& key) override {
     return find_list(named_datums, key);
+  }
+  // The geographic CRS of a datum of `named_datums`.
+  std::optional<std::string> geographic_crs_of_datum(const std::string& datum) override {
+    for (const auto& [key, list] : named_datums) {
+      for (const crs::DatumCandidate& c : list) {
+        if (c.datum_code == datum) return c.geographic_code;
+      }
+    }
+    return std::nullopt;
+  }
+  bool names_datum_on_figure(const std::string& key, const crs::FigureKey& figure) override {
+    for (const crs::DatumCandidate& c : find_list(named_datums, key)) {
+      if (crs::figures_agree(c.figure, figure)) return true;
+    }
+    return false;
   }
   std::vector<crs::DbHelmert> helmert_between(const std::string& s, const std::string& t) override {
     return find_list(helmert, Key{s, t});
