@@ -78,6 +78,14 @@ void Schema::set_index_list(const std::string& key, std::vector<std::shared_ptr<
   }
 }
 
+namespace {
+
+// The order an unqualified name searches the databases in, as for tables and triggers: the temporary
+// database (1) first, then main (0), then the attached ones in the order they were attached.
+std::size_t search_rank(std::size_t database) { return database == 1 ? 0 : database == 0 ? 1 : database; }
+
+}  // namespace
+
 std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> Schema::find_index(
     std::string_view name, std::optional<std::size_t> database) const {
   const auto* named = index_names_.get(normalize_ident(name));
@@ -89,7 +97,7 @@ std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> Schema::find_index
     const std::shared_ptr<BTreeTable> btree = (*table)->btree_table();
     const std::size_t index_db = btree ? btree->db_index : 0;
     if (database && index_db != *database) continue;
-    if (!best || index_db < best->second) best = std::make_pair(index, index_db);
+    if (!best || search_rank(index_db) < search_rank(best->second)) best = std::make_pair(index, index_db);
   }
   return best;
 }

@@ -84,8 +84,9 @@ class Schema {
   // The first index of the table whose name equals `index_name` byte for byte (not normalised).
   const Index* get_index(std::string_view table_name, std::string_view index_name) const;
   // The index of that name (normalised as the schema does) in the database at `database`, or, without
-  // one, in the lowest-numbered database holding one: the index and that database. An index is found only
-  // while its table is in the schema.
+  // one, in the first database holding one in the order an unqualified name searches them (the temporary
+  // database, main, then the attached ones): the index and that database. An index is found only while
+  // its table is in the schema.
   std::optional<std::pair<std::shared_ptr<Index>, std::size_t>> find_index(std::string_view name,
                                                                          std::optional<std::size_t> database) const;
   // Adds the index to its table's list, where a load of the schema table puts it: an automatic index at

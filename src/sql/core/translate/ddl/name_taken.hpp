@@ -21,7 +21,8 @@ struct FoundIndex {
 };
 
 // The schema's index of that name (as written, compared normalised), in the database `db` when given,
-// else in the lowest database index that has one; none when no table has one.
+// else in the first that has one in the order an unqualified name searches the databases (the temporary
+// one, main, the attached ones); none when no table has one.
 std::optional<FoundIndex> find_index_by_name(const Schema& schema, std::string_view name,
                                              std::optional<std::size_t> db = std::nullopt);
 
