@@ -233,17 +233,12 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   }
 }
 
-bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
-  if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
-    return same_for_identification(known.crs(), candidate.crs());
-  }
-  ProjectedIdentificationForm& a = *known.projected_;
-  const ProjectedIdentificationForm& b = *candidate.projected_;
-  if (a.method != b.method ||
-      !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
-      !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
-    return false;
-  }
+namespace {
+
+// Whether the parameters of the two maps agree as the dataset rounds them (conversions_and_units_agree with
+// DatasetRounding), read from the forms' readings where they tell.
+// requires: the two forms' methods, figures and axes agree.
+bool same_parameters(ProjectedIdentificationForm& a, const ProjectedIdentificationForm& b) {
   std::optional<ConversionReadings> b_readings;
   const ConversionReadings& rb = b.readings.has_value()
                                      ? *b.readings
@@ -269,6 +264,30 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
   std::optional<ProjectedCrs> b_made;
   const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
   return conversions_and_units_agree(*a.compared, *a.readings, bc, rb, ParameterTolerance::DatasetRounding);
+}
+
+}  // namespace
+
+bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
+  if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
+    return same_for_identification(known.crs(), candidate.crs());
+  }
+  ProjectedIdentificationForm& a = *known.projected_;
+  const ProjectedIdentificationForm& b = *candidate.projected_;
+  if (a.method != b.method ||
+      !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
+      !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
+    return false;
+  }
+  if (same_parameters(a, b)) return true;
+  // A map whose parameters are stated otherwise is still the dataset's where `==` finds it so (maps_agree):
+  // the projections set up on the one figure compute alike. ESRI's WGS_1984_World_Mercator states a true
+  // scale at the equator ("+lat_ts=0") where EPSG:3395 states a scale of 1 there: `==` said 3395 and to_epsg
+  // none.
+  if (a.compared == nullptr) a.compared = &a.made.emplace(compared_form(*a.crs));
+  std::optional<ProjectedCrs> b_made;
+  const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
+  return maps_agree(*a.compared, bc, true);
 }
 
 bool same_for_identification(const Crs& known, const Crs& candidate) {
