@@ -166,6 +166,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   // first and the last.
   std::optional<std::vector<std::string>> by_keyword;
   std::optional<std::vector<std::string>> named_on_figure;
+  std::optional<std::string> on_figure;
   if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
     named_on_figure.emplace(1, std::move(*identified));
   } else {
@@ -175,10 +176,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // there is one (figure_datum), as it computes on: whatever the CRSs of the key are on, a text a map or a
     // height axis fits to one of them is no more on that CRS's datum than its geographic CRS is. A datum that
     // states its own shift is transformed by it, whatever code it is found to be: the key's datums tell.
+    // It ranks first, as a datum named does, but a CRS of the key on another datum is still a guess.
     if (named_on_figure.has_value() && named_on_figure->empty() && !states_shift_to_wgs84(datum_of(crs))) {
-      if (std::optional<std::string> on_figure = figure_datum(datum_of(crs), lookup)) {
-        named_on_figure->push_back(std::move(*on_figure));
-      }
+      on_figure = figure_datum(datum_of(crs), lookup);
     }
   }
   const std::vector<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
@@ -199,7 +199,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                                                                    : std::span<Rank>(local_ranks.data(), found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum_place(named, c.datum_code) |
+    const unsigned place = on_figure == c.datum_code ? 0u : datum_place(named, c.datum_code);
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | place |
                            (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
     ranks[i] = Rank{flags, -c.area, c.code.size(), c.code, i};
   }
@@ -241,7 +242,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // same name ranks first, then a named datum), so one below `at_least` ends them: whichever is the same
     // CRS scores too little. Those on its kin come after them.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
+    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum ||
+                             (on_figure.has_value() && *on_figure == c.datum_code);
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
     // ellipsoid", EPSG:4028): it is a guess unless the text gives its name. Current CRSs rank before it.
     const bool guess = (rank.flags & kDeprecated) != 0;

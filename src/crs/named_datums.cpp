@@ -68,11 +68,9 @@ std::optional<std::string> figure_datum(const GeodeticDatum& datum, DatabaseLook
   const std::string key = datum_name_key(datum.name);
   if (!key.empty() && key != "unknown" && lookup.names_datum_on_figure(key, figure)) return std::nullopt;
   std::optional<std::string> found;
-  if (!one_datum_of(lookup.geographic_crs_like(figure, false), found) ||
-      !one_datum_of(lookup.geographic_crs_like(figure, true), found) ||
-      !one_datum_of(lookup.geocentric_crs_like(figure), found)) {
-    return std::nullopt;
-  }
+  // The geographic 2D CRSs stand for their datums: EPSG records a datum's shifts between them, and the
+  // dataset's 3D and geocentric CRSs on a figure are on datums of its 2D CRSs.
+  if (!one_datum_of(lookup.geographic_crs_like(figure, false), found)) return std::nullopt;
   return found;
 }
 

@@ -30,8 +30,8 @@ std::vector<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLooku
 
 // The dataset datum a datum computes on by its figure and prime meridian alone, where it states nothing
 // else the dataset knows (no identifier or keyword of a dataset datum, and a name that names none of them
-// on its figure, or no name): the one datum that the current geographic 2D, geographic 3D and geocentric
-// CRSs of the dataset on that figure and meridian are on. None where they are on several (Airy 1830:
+// on its figure, or no name): the one datum that the current geographic 2D CRSs of the dataset on that
+// figure and meridian are on. None where they are on several (Airy 1830:
 // OSGB36, OSNI 1952, OSGB 1970 (SN), OS (SN) 1980), or where none is (Struve 1860 on Greenwich, which only
 // the deprecated "Unknown datum based upon the Struve 1860 ellipsoid" is on: such a CRS stands for no
 // datum, and counts for none). The one answer for every kind of CRS that holds the datum, whatever else
