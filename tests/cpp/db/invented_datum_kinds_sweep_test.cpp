@@ -229,8 +229,8 @@ TEST(InventedDatumKinds, EveryKindComputesOnTheDatumOfThe2dText) {
     std::string coded_text = t.geographic_2d;
     const std::string::size_type figure_end = coded_text.find("]],PRIMEM");
     coded_text.insert(figure_end + 1, ",ID[\"EPSG\"," + coded_datum + "]");
-    const std::string height = std::string(",VERTCRS[\"V\",VDATUM[\"An invented height\"],CS[vertical,1],AXIS[\"H\",up,") +
-                               kMetre + "]]";
+    const std::string height =
+        std::string(",VERTCRS[\"V\",VDATUM[\"An invented height\"],CS[vertical,1],AXIS[\"H\",up,") + kMetre + "]]";
     const std::string shift = std::string(",TARGETCRS[") + crs::write_wkt(wgs84, 0).value() +
                               "],ABRIDGEDTRANSFORMATION[\"T\",METHOD[\"Geocentric translations\",ID[\"EPSG\",9603]],"
                               "PARAMETER[\"X-axis translation\",1," + kMetre + ",ID[\"EPSG\",8605]],PARAMETER[\"Y-axis "
