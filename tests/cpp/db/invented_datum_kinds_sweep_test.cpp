@@ -225,7 +225,7 @@ TEST(InventedDatumKinds, EveryKindComputesOnTheDatumOfThe2dText) {
     // A compound CRS's part and a bound CRS's source are the datum the 2D text is: equal to the same CRS made
     // of the 2D CRS of that datum, on a figure of one datum, and to none of the representative's otherwise.
     // The same 2D text on the datum of that code, by the datum's identifier.
-    const std::string coded_datum = expected.has_value() ? *expected : *testing::embedded().datum_code(f.representative);
+    const std::string coded_datum = expected.has_value() ? *expected : *embedded().datum_code(f.representative);
     std::string coded_text = t.geographic_2d;
     const std::string::size_type figure_end = coded_text.find("]],PRIMEM");
     coded_text.insert(figure_end + 1, ",ID[\"EPSG\"," + coded_datum + "]");
