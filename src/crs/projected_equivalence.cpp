@@ -86,9 +86,8 @@ Readings readings_of(std::string_view method, const std::vector<ConversionParame
     // `p` is the first entry of its key: the one the operation's list reads.
     Reading r;
     if (p.value.has_value()) {
-      auto described = proj_to_epsg_parameter(key);
-      r.number = described.has_value() && described->unit_kind == "angle" ? engine::param_value_angle(*p.value)
-                                                                           : engine::param_value_f64(*p.value);
+      r.number = parameter_kind(key) == ParameterKind::Angle ? engine::param_value_angle(*p.value)
+                                                              : engine::param_value_f64(*p.value);
       if (!r.number.has_value()) r.text = p.value;
     }
     out.emplace(std::string(key), std::move(r));
@@ -154,6 +153,15 @@ ValueAgreement covered_by(const Readings& a, const Readings& b, double unit) {
     if (out == ValueAgreement::Different) return out;
   }
   return out;
+}
+
+// Whether a key both state holds values a unit of their last digit or more apart.
+bool stated_alike_apart(const Readings& x, const Readings& y, double unit) {
+  for (const auto& [key, reading] : x) {
+    const auto* match = y.find(key);
+    if (match != nullptr && same_reading(key, reading, match->second, unit) == ValueAgreement::Different) return true;
+  }
+  return false;
 }
 
 // Whether the two list the same keys in one order, as readings of two texts of one map mostly do.
@@ -425,8 +433,13 @@ bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
   const auto used_b = read_conversion(conversion_of(b, copy_b), b.crs.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
   if (by_parameters) {
-    const ValueAgreement used = covered_both_ways(readings_of(a, &used_a->keys), readings_of(b, &used_b->keys), unit(a));
+    const Readings used_ra = readings_of(a, &used_a->keys), used_rb = readings_of(b, &used_b->keys);
+    const ValueAgreement used = covered_both_ways(used_ra, used_rb, unit(a));
     if (used != ValueAgreement::Different) return agreement_holds(used, a, b);
+    // A parameter the projections read that both state is compared by its digits alone, whatever else one of
+    // them states: the set-up steps' numbers, compared within 1e-11 of their size, took a false northing of
+    // 8000 km a tenth of a millimetre off, or a Krovak's latitude of its centre 0.0001" off, for the same.
+    if (stated_alike_apart(used_ra, used_rb, unit(a))) return false;
   }
   return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
 }

@@ -18,8 +18,8 @@ namespace meridra::crs {
 
 // True when
 // - every PROJ-view parameter (the first entry of a key; "k" standing for "k_0" unless "k_0" is given)
-//   agrees: numbers by the digits they are written with (value_agreement; angles of the name tables compared
-//   in radians, so "9d30'" equals "9.5"), other values as text, bare keys as bare keys; a parameter on one
+//   agrees: numbers by the digits they are written with (value_agreement; angles, by their keys, compared in
+//   radians, so "9d30'" equals "9.5"), other values as text, bare keys as bare keys; a parameter on one
 //   side only agrees when it holds the value its absence means (0 for lat_0, lon_0, x_0, y_0; 1 for k_0);
 //   the two standard parallels of the Lambert conformal, Albers and equidistant conics agree in either
 //   order; where the farthest agree only as a rounding, agreement_holds decides by the points;

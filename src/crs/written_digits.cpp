@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "crs/name_tables.hpp"
+#include "crs/epsg_projection.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -13,12 +13,17 @@ constexpr double kArcSecond = std::numbers::pi / 648000;
 constexpr double kDegree = std::numbers::pi / 180;
 constexpr double kTurn = 2 * std::numbers::pi;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// What a change of unit or two leaves on a number, of its size: values this near are one number. Finer than
+// any last digit the dataset writes (a false northing of 26246666.6667 US survey feet is written to 3e-12 of
+// itself).
+constexpr double kConversionNoise = 1e-14;
 
 // Where the dataset rounds a value, its last digit is no coarser than this: a round number stands for these
-// digits. A thousandth of a length's unit (the millimetre, the thousandth of a foot), the ninth decimal of a
-// scale factor, 0.0001" of an angle (in radians).
+// digits. A thousandth of a length's unit (the thousandth of a foot), and never more than a millimetre; the
+// ninth decimal of a scale factor; 0.0001" of an angle (in radians).
 constexpr double kRoundestScaleDigit = 1e-9;
 constexpr double kRoundestLengthDigit = 1e-3;
+constexpr double kRoundestLengthInUnits = 1e-3;
 constexpr double kRoundestAngleDigit = 1e-4 * kArcSecond;
 
 // How many decimals a kind is ever written with, in each of its units: beyond them a value is taken as exact
@@ -49,15 +54,20 @@ double step_in(double value, double size, int decimals, double roundest) noexcep
   return own == 0 ? 0 : std::fmin(own, roundest);
 }
 
-// The last digit of the value in whichever of its units gives it one; the coarser where both do.
+// The last digit of the value in whichever of its units gives it one: an angle's the coarser where both do.
 double written_step(ParameterKind kind, double value, double unit) noexcept {
   switch (kind) {
     case ParameterKind::Scale:
       return step_in(value, 1, kScaleDecimals, kRoundestScaleDigit);
     case ParameterKind::Length: {
-      const double metres = step_in(value, 1, kLengthDecimals, kRoundestLengthDigit);
-      if (unit == 1 || !(unit > 0) || !std::isfinite(unit)) return metres;
-      return std::fmax(metres, step_in(value, unit, kLengthDecimals, kRoundestLengthDigit * unit));
+      // The dataset writes a length in the CRS's unit: its last digit counts there (0 US survey feet is
+      // written to the thousandth of a foot), else in metres (a text's 2000 km in feet).
+      if (unit != 1 && unit > 0 && std::isfinite(unit)) {
+        const double roundest = std::fmin(kRoundestLengthInUnits * unit, kRoundestLengthDigit);
+        const double in_unit = step_in(value, unit, kLengthDecimals, roundest);
+        if (in_unit > 0) return in_unit;
+      }
+      return step_in(value, 1, kLengthDecimals, kRoundestLengthDigit);
     }
     case ParameterKind::Angle:
       return std::fmax(step_in(value, kDegree, kDegreeDecimals, kRoundestAngleDigit),
@@ -75,20 +85,26 @@ bool close(double x, double y, double relative) noexcept {
 }  // namespace
 
 ParameterKind parameter_kind(std::string_view proj_key) noexcept {
-  const std::optional<EpsgParameter> described = proj_to_epsg_parameter(proj_key);
-  if (!described.has_value()) return ParameterKind::Other;
-  if (described->unit_kind == "angle") return ParameterKind::Angle;
-  if (described->unit_kind == "length") return ParameterKind::Length;
-  if (described->unit_kind == "scale") return ParameterKind::Scale;
-  return ParameterKind::Other;
+  switch (proj_key_kind(proj_key)) {
+    case ProjKeyKind::Angle:
+      return ParameterKind::Angle;
+    case ProjKeyKind::Length:
+      return ParameterKind::Length;
+    case ProjKeyKind::Other:
+      break;
+  }
+  return proj_key == "k_0" || proj_key == "k" ? ParameterKind::Scale : ParameterKind::Other;
 }
 
 ValueAgreement value_agreement(ParameterKind kind, double x, double y, double unit) noexcept {
   if (!std::isfinite(x) || !std::isfinite(y)) return ValueAgreement::Different;
-  // An angle and the same angle a turn away are one direction.
-  const double apart = kind == ParameterKind::Angle ? std::fabs(std::remainder(x - y, kTurn)) : std::fabs(x - y);
-  const double size = std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
-  if (apart <= 1e-11 * size) return ValueAgreement::Same;
+  // An angle and the same angle a turn away are one direction; it is no larger than a turn, so a value of
+  // many turns widens no bound (its own last bits are then coarser than any of them).
+  const bool angle = kind == ParameterKind::Angle;
+  const double apart = angle ? std::fabs(std::remainder(x - y, kTurn)) : std::fabs(x - y);
+  const double largest = std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
+  const double size = angle ? std::fmin(largest, kTurn) : largest;
+  if (apart <= kConversionNoise * size) return ValueAgreement::Same;
   if (kind == ParameterKind::Other) return close(x, y, 1e-10) ? ValueAgreement::Same : ValueAgreement::Different;
   const double step = std::fmax(written_step(kind, x, unit), written_step(kind, y, unit));
   if (step == 0) return ValueAgreement::Different;

@@ -10,22 +10,23 @@
 
 namespace meridra::crs {
 
-// What a parameter's value measures, as the readings of a PROJ view hold it: an angle in radians, a length
-// in metres, a scale factor, or a number of another kind (compared within 1e-10 of its size).
+// What a parameter's value measures by its PROJ key (proj_key_kind; "k_0" and "k" are scale factors), as the
+// readings of a PROJ view hold it: an angle in radians, a length in metres, a scale factor, or a number of
+// another kind (compared within 1e-10 of its size).
 enum class ParameterKind { Angle, Length, Scale, Other };
 ParameterKind parameter_kind(std::string_view proj_key) noexcept;
 
 // How two values agree, from the nearest to the farthest.
-// - Same: as numbers carried through conversions of unit are (1e-11 of their size; angles modulo a turn).
+// - Same: as numbers carried through conversions of unit are (1e-14 of their size; angles modulo a turn).
 // - Rounded: within half a unit of the last digit of the shorter, which is thus the other rounded to it.
 // - RoundedOtherWay: within a whole unit (not reaching it): the last digit rounded the other way.
 // - Different: a unit or more apart, or a value that is no finite number.
 // The last digit counts in a decimal of the value, in degrees or in arc-seconds for an angle (a sexagesimal
 // angle's degrees have no last decimal), in metres or in the CRS's linear unit for a length. A round number
 // stands for the digits the dataset writes such a value with where it rounds one: "500000" for 500000.000 m
-// (a thousandth of the unit), "0.9996" for 0.999600000, "46.5" for 46d30'00.0000"; a value with more digits
-// than a kind is ever written with has no last digit, and agrees with another such only as Same. Another kind
-// agrees as Same within 1e-10 of its size (at least 1e-10), else not at all.
+// (a thousandth of the unit, a millimetre at most), "0.9996" for 0.999600000, "46.5" for 46d30'00.0000"; a
+// value with more digits than a kind is ever written with has no last digit, and agrees with another such
+// only as Same. Another kind agrees as Same within 1e-10 of its size (at least 1e-10), else not at all.
 enum class ValueAgreement { Same, Rounded, RoundedOtherWay, Different };
 // `unit` is the size of the CRS's linear unit in metres.
 ValueAgreement value_agreement(ParameterKind kind, double x, double y, double unit) noexcept;
