@@ -155,9 +155,26 @@ ValueAgreement covered_by(const Readings& a, const Readings& b, double unit) {
   return out;
 }
 
-// Whether a key both state holds values a unit of their last digit or more apart.
-bool stated_alike_apart(const Readings& x, const Readings& y, double unit) {
+// Whether the projection's result depends on the text's value of the key: it reads the key, and does not fix
+// the value itself (the "+lon_0" of a projection that sets its own central meridian).
+bool depends_on(const engine::ProjectionReading& reading, std::string_view key) {
+  const engine::ProjectionTrace& t = reading.trace;
+  if ((key == "lat_0" && t.phi0_fixed) || (key == "lon_0" && t.lam0_fixed) || (key == "k_0" && t.k0_fixed) ||
+      (key == "x_0" && t.x0_fixed) || (key == "y_0" && t.y0_fixed)) {
+    return false;
+  }
+  const auto reads = [&](std::string_view k) {
+    return std::find(reading.keys.begin(), reading.keys.end(), k) != reading.keys.end();
+  };
+  // The readings hold a text's "k" as "k_0".
+  return reads(key) || (key == "k_0" && reads("k"));
+}
+
+// Whether a key both projections' results depend on holds values a unit of their last digit or more apart.
+bool stated_alike_apart(const Readings& x, const engine::ProjectionReading& read_x, const Readings& y,
+                        const engine::ProjectionReading& read_y, double unit) {
   for (const auto& [key, reading] : x) {
+    if (!depends_on(read_x, key) || !depends_on(read_y, key)) continue;
     const auto* match = y.find(key);
     if (match != nullptr && same_reading(key, reading, match->second, unit) == ValueAgreement::Different) return true;
   }
@@ -439,7 +456,7 @@ bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
     // A parameter the projections read that both state is compared by its digits alone, whatever else one of
     // them states: the set-up steps' numbers, compared within 1e-11 of their size, took a false northing of
     // 8000 km a tenth of a millimetre off, or a Krovak's latitude of its centre 0.0001" off, for the same.
-    if (stated_alike_apart(used_ra, used_rb, unit(a))) return false;
+    if (stated_alike_apart(used_ra, *used_a, used_rb, *used_b, unit(a))) return false;
   }
   return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
 }
