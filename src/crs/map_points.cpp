@@ -11,8 +11,9 @@
 namespace meridra::crs {
 namespace {
 
-// Lines of the grid each way: its corners and edges are where a scale or an angle moves points most.
-constexpr int kGridLines = 5;
+// Lines of the grid each way: its corners, the middles of its edges and its centre. A scale or an angle moves
+// points the more the farther they lie from the origin, most at the corners; a false origin moves all alike.
+constexpr int kGridLines = 3;
 
 bool has_extent(const GeoBox& box) {
   return std::isfinite(box.west) && std::isfinite(box.east) && std::isfinite(box.south) &&

@@ -20,9 +20,9 @@ struct PlacedMap {
   const std::optional<Usage>& usage;
 };
 
-// Whether the two maps place every point of a grid over each of their areas of use (the box of each usage
-// that has one of some extent) within `metres` of each other, in the linear unit of the first. False where
-// either does not set up, or only one places a point; none where neither has such an area.
+// Whether the two maps place every point of a 3 x 3 grid over each of their areas of use (the box of each usage
+// that has one of some extent) within `metres` of each other (their values brought to metres by their linear
+// unit). False where either does not set up, or only one places a point; none where neither has such an area.
 std::optional<bool> maps_place_points_within(const PlacedMap& a, const PlacedMap& b, double metres);
 
 }  // namespace meridra::crs

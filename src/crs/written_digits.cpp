@@ -54,6 +54,21 @@ double step_in(double value, double size, int decimals, double roundest) noexcep
   return own == 0 ? 0 : std::fmin(own, roundest);
 }
 
+// The coarsest last digit a value of the kind counts as written with, in any of its units.
+double roundest_digit(ParameterKind kind) noexcept {
+  switch (kind) {
+    case ParameterKind::Scale:
+      return kRoundestScaleDigit;
+    case ParameterKind::Length:
+      return kRoundestLengthDigit;
+    case ParameterKind::Angle:
+      return kRoundestAngleDigit;
+    case ParameterKind::Other:
+      break;
+  }
+  return 0;
+}
+
 // The last digit of the value in whichever of its units gives it one: an angle's the coarser where both do.
 double written_step(ParameterKind kind, double value, double unit) noexcept {
   switch (kind) {
@@ -106,6 +121,9 @@ ValueAgreement value_agreement(ParameterKind kind, double x, double y, double un
   const double size = angle ? std::fmin(largest, kTurn) : largest;
   if (apart <= kConversionNoise * size) return ValueAgreement::Same;
   if (kind == ParameterKind::Other) return close(x, y, 1e-10) ? ValueAgreement::Same : ValueAgreement::Different;
+  // No last digit is coarser than its kind's roundest: two values as far apart differ, without their digits
+  // looked for (another zone's central meridian).
+  if (!(apart < roundest_digit(kind))) return ValueAgreement::Different;
   const double step = std::fmax(written_step(kind, x, unit), written_step(kind, y, unit));
   if (step == 0) return ValueAgreement::Different;
   // The difference of two values carries their own last bits: a whole unit of the last digit computed a hair
