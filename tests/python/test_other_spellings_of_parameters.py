@@ -119,3 +119,17 @@ def test_without_an_area_the_digits_decide_alone():
     wkt1 = CRS(CRS(26958).to_wkt("WKT1_GDAL"))
     assert CRS(florida_prj("East", -81.0, False)) != wkt1
     assert CRS(florida_prj("East", -81.0, False, scale=0.999941177, false_easting=200000.0004)) == wkt1
+
+
+# A text stamped with the code (WKT1's AUTHORITY, WKT2's ID) is that code by the same rule: the stamp holds
+# for 1 - 1/17000, so to_epsg, repr and the area of use are the code's, and not for a scale a unit off.
+@pytest.mark.parametrize("form", ["WKT1_GDAL", "WKT2_2019"])
+@pytest.mark.parametrize("scale, is_code", [(SCALE_1_IN_17000, True), (0.999941178, False)])
+def test_a_stamp_holds_by_the_same_rule(form, scale, is_code):
+    text = CRS(26958).to_wkt(form)
+    assert "0.999941177" in text
+    crs = CRS(text.replace("0.999941177", repr(scale)))
+    assert (crs.to_epsg() == 26958) is is_code
+    assert (crs == CRS(26958)) is is_code
+    assert (repr(crs) == 'CRS("EPSG:26958")') is is_code
+    assert (crs.area_of_use == CRS(26958).area_of_use) is is_code
