@@ -127,7 +127,8 @@ struct WalShared {
 EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std::string& path,
                                                       std::uint32_t page_size, bool fresh_database);
 // The log at `path` of a database that another process has open: nothing is read until the first
-// snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit.
+// snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit. Never made: a
+// LockingError when it is not there.
 EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path);
 EngineStatus write_wal_header(IoFile& file, const WalHeader& header);
 // Empties the log `s` read at open, whose every frame is in the database file already: truncated, with a

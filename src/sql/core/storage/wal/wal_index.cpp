@@ -193,7 +193,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       found = at(l.magic).load() != 0;
     } else {
       fault_point("index.checking");
-      if (at(l.magic).load() != kMagic || !memory->locked_elsewhere(slot_byte(0), kSlots)) {
+      if (!set_up_and_held(l, *memory)) {
         // Set up by no process that is still there: a first process that was refused (it changes nothing)
         // or ended, or processes that all ended without closing. Joined, its log would be read with none of
         // the first process's checks; the next try sets it up as the first.
@@ -213,7 +213,19 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                    "one once every process has closed that one)")};
       }
       // The last process to close holds the joined byte while it empties the log and takes the index apart.
+      fault_point("index.joining");
       if (!memory->lock(kJoinedByte, false, false)) {
+        memory->unlock(kOpenByte);
+        if (!look_again()) return Err{EngineError::busy()};
+        continue;
+      }
+      // The look above was made before the joined byte kept the last closer out: meanwhile that closer may
+      // have emptied and removed the log and the index, or every process that held the index may have
+      // ended (and the file been put back from a backup). Held, the byte keeps it as it is now: the look
+      // is made again, and a try that finds the index no longer the linked one that a live process set up
+      // starts over (as the first to open, with the first one's checks, where no process is left).
+      if (!memory->still_linked() || !set_up_and_held(l, *memory)) {
+        memory->unlock(kJoinedByte);
         memory->unlock(kOpenByte);
         if (!look_again()) return Err{EngineError::busy()};
         continue;
@@ -236,6 +248,10 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     if (!alone) index->take_over_slot();
     return index;
   }
+}
+
+bool WalIndex::set_up_and_held(Layout& l, SharedMemory& memory) {
+  return at(l.magic).load() == kMagic && memory.locked_elsewhere(slot_byte(0), kSlots);
 }
 
 std::optional<WalIndex::LeftBehind> WalIndex::read_left_behind(Layout& l) {
