@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -26,6 +28,7 @@
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/wal/wal_format.hpp"
+#include "sql/core/storage/wal/wal_index.hpp"
 
 namespace quorl {
 namespace {
@@ -294,27 +297,42 @@ TEST(LogOfItsFile, ALogOfAnEarlierBuildIsNeverAppliedOverNewerPages) {
   }
 }
 
-// A killed writer's log of 20 commits (the first 10 copied into the file) with its index: each damage of
-// the index alone (a bit of each byte of its fields flipped in turn, two fields set to say every frame was
-// copied, random words written over it) leaves a file that opens with all 20 commits, intact: the index is
-// a cache, rebuilt from the log.
-TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
+// A killed writer's log of 20 commits (the first 10 copied into the file), as bytes: the file, the log and
+// the index, to put beside each other again with the index damaged.
+struct KilledWritersLog {
   testing::TempDir dir;
-  const std::string a = dir.file("a.db");
-  testing::create_ledger(a);
-  const Ledger ledger = testing::leave_log(a, false, 10, 20);
-  const auto file = file_bytes(a);
-  const auto log = file_bytes(a + "-wal");
-  const auto index = file_bytes(a + "-wal-index");
-  const std::string want = testing::ledger_text(ledger);
-  int damages = 0;
-  int wrong = 0;
-  auto open_damaged = [&](const std::vector<std::uint8_t>& damaged, const std::string& what) {
-    ++damages;
+  std::string a = dir.file("a.db");
+  Ledger ledger;
+  std::vector<std::uint8_t> file, log, index;
+  KilledWritersLog() {
+    testing::create_ledger(a);
+    ledger = testing::leave_log(a, false, 10, 20);
+    file = file_bytes(a);
+    log = file_bytes(a + "-wal");
+    index = file_bytes(a + "-wal-index");
+  }
+  // The file d.db with the log and the index `damaged` beside it.
+  std::string put(const std::vector<std::uint8_t>& damaged) const {
     const std::string here = dir.file("d.db");
     put_file_bytes(here, file);
     put_file_bytes(here + "-wal", log);
     put_file_bytes(here + "-wal-index", damaged);
+    return here;
+  }
+};
+
+// Each damage of the index alone (a bit of each byte of its fields flipped in turn, two fields set to say
+// every frame was copied, random words written over it) leaves a file that opens with all 20 commits,
+// intact: the index is a cache, rebuilt from the log.
+TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
+  const KilledWritersLog left;
+  const auto& index = left.index;
+  const std::string want = testing::ledger_text(left.ledger);
+  int damages = 0;
+  int wrong = 0;
+  auto open_damaged = [&](const std::vector<std::uint8_t>& damaged, const std::string& what) {
+    ++damages;
+    const std::string here = left.put(damaged);
     auto db = Database::open_file(std::make_shared<core::FileIo>(), here);
     const std::string found = db.ok() ? testing::ledger_state(*testing::connect(db)) : db.error().to_string();
     if (found != want && ++wrong <= 5) ADD_FAILURE() << what << ": " << found << ", want " << want;
@@ -348,6 +366,76 @@ TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
     open_damaged(damaged, "words " + std::to_string(i));
   }
   EXPECT_EQ(wrong, 0) << "of " << damages << " damaged indexes";
+}
+
+// Whether the program runs under the address sanitizer, whose allocator reserves address space of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The same killed writer's log with an index whose record of the pages the generation found is sealed
+// (sound) but names more checksums than the index file holds (2^30, 2^32, 2^40): the record is read as
+// none, taking no more than the file holds (the opener may take 1 GB more than it had), and the file opens
+// with all 20 commits.
+TEST(LogOfItsFile, ARecordOfPagesFoundNamingMoreThanTheIndexHoldsIsNone) {
+  const KilledWritersLog left;
+  const auto& index = left.index;
+  // The fields of the record: its commit (salts, frame, running checksum), its count, its checksum, its seal.
+  constexpr std::size_t kRecord = 17 * 8;
+  constexpr std::size_t kRecordBytes = 6 * 8;
+  auto word = [&](std::size_t field) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, index.data() + kRecord + field * 8, 8);
+    return v;
+  };
+  ASSERT_GT(word(3), 0u);  // the writer's commits found pages
+  for (const std::uint64_t count : {std::uint64_t{1} << 30, std::uint64_t{1} << 32, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(count);
+    // The record sealed as the index seals one: the same commit and checksum, naming `count`.
+    const std::string scratch = left.dir.file("scratch.db");
+    const pid_t sealer = spawn([&] {
+      auto io = std::make_shared<core::FileIo>();
+      bool first = false;
+      auto made = core::WalIndex::open(*io, scratch, std::nullopt, false, first);
+      if (!made.ok() || !first) return 1;
+      const core::WalIndex::Commit commit{word(0), word(1), {static_cast<std::uint32_t>(word(2) >> 32),
+                                                            static_cast<std::uint32_t>(word(2))}};
+      return (*made)->initialise(commit, std::nullopt, core::WalIndex::PagesFound{commit, count, word(4)}).ok() ? 0 : 2;
+    });
+    ASSERT_EQ(exit_status(sealer), 0);
+    const auto sealed = file_bytes(scratch + "-wal-index");
+    fs::remove(scratch + "-wal-index");
+    auto damaged = index;
+    std::memcpy(damaged.data() + kRecord, sealed.data() + kRecord, kRecordBytes);
+    ASSERT_NE(damaged, index);
+
+    const std::string here = left.put(damaged);
+    const pid_t opener = spawn([&] {
+      if (!kAddressSanitizer) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1) return 1;
+        std::fclose(statm);
+        const rlim_t had = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const struct rlimit limit{had + (rlim_t{1} << 30), had + (rlim_t{1} << 30)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+      }
+      auto db = Database::open_file(std::make_shared<core::FileIo>(), here);
+      if (!db.ok()) return failed(3, "open: " + db.error().to_string());
+      const std::string found = testing::ledger_state(*testing::connect(db));
+      return found == testing::ledger_text(left.ledger) ? 0 : failed(4, "the file holds " + found);
+    });
+    EXPECT_EQ(exit_status(opener), 0);
+    for (const char* suffix : {"", "-wal", "-wal-index"}) fs::remove(here + suffix);
+  }
 }
 
 // A process ends with a transaction open after it spilled pages out of its cache (no COMMIT or ROLLBACK,

@@ -1,5 +1,6 @@
 #include "sql/core/storage/wal/wal_index.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <span>
@@ -355,15 +356,21 @@ bool WalIndex::add_pages_found(const Commit& before, std::uint64_t count_before,
 }
 
 std::optional<std::vector<std::uint32_t>> WalIndex::read_pages_found(const PagesFound& found) const {
-  if (found.count > (std::uint64_t{1} << 32)) return std::nullopt;
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(found.count), 0);
-  if (!sums.empty()) {
-    std::span<std::uint8_t> raw(reinterpret_cast<std::uint8_t*>(sums.data()), sums.size() * 4);
-    auto n = memory_->read_beyond(kPagesFoundOffset, raw);
-    if (!n.ok() || *n != raw.size()) return std::nullopt;
-  }
+  // The count comes from a record that processes left, whatever its state: the checksums are taken a
+  // piece at a time as the file holds them, so that no more is ever taken than lies there, and a record
+  // that names more than that is none.
+  constexpr std::uint64_t kPiece = 16384;
+  std::vector<std::uint32_t> sums;
+  std::vector<std::uint32_t> piece;
   std::uint64_t sum = kNoPagesFound;
-  for (std::uint32_t v : sums) sum = sum_step(sum, v);
+  while (sums.size() < found.count) {
+    piece.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, found.count - sums.size())), 0);
+    std::span<std::uint8_t> raw(reinterpret_cast<std::uint8_t*>(piece.data()), piece.size() * 4);
+    auto n = memory_->read_beyond(kPagesFoundOffset + sums.size() * std::uint64_t{4}, raw);
+    if (!n.ok() || *n != raw.size()) return std::nullopt;
+    for (std::uint32_t v : piece) sum = sum_step(sum, v);
+    sums.insert(sums.end(), piece.begin(), piece.end());
+  }
   if (sum != found.sum) return std::nullopt;
   return sums;
 }

@@ -172,7 +172,7 @@ class WalIndex {
   bool add_pages_found(const Commit& before, std::uint64_t count_before, const Commit& after,
                        std::span<const std::uint32_t> sums);
   // The checksums that the record `found` vouches for, read from the index file; none when they do not
-  // match it.
+  // match it, and when the file holds fewer than it names (nothing past what the file holds is taken).
   std::optional<std::vector<std::uint32_t>> read_pages_found(const PagesFound& found) const;
 
   // --- the write lock ---
