@@ -29,6 +29,7 @@
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/wal/wal_format.hpp"
 #include "sql/core/storage/wal/wal_index.hpp"
+#include "watched_io.hpp"
 
 namespace quorl {
 namespace {
@@ -609,66 +610,22 @@ TEST(LogOfItsFile, APage1LoggedBeforeTheFirstCommitLeavesTheLogNamingItsFile) {
 // writer commits on in the new generation and is killed. The log names the file state it began on all
 // the same: after a rotation (old.db, and a new file renamed to a.db), the new file is refused, and the
 // log beside old.db gives it every commit.
-class FailingReadsIo final : public core::IoBackend {
- public:
-  // The next read of the first bytes of the file at `path` fails.
-  std::atomic<bool> fail_next{false};
-  std::string path;
-
-  core::WallClock current_time() override { return io_.current_time(); }
-  EngineResult<std::shared_ptr<core::IoFile>> open_file(const std::string& p, int flags, bool direct) override {
-    MERIDRA_TRY(std::shared_ptr<core::IoFile> file, io_.open_file(p, flags, direct));
-    if (p != path) return file;
-    return std::shared_ptr<core::IoFile>(std::make_shared<Failing>(std::move(file), fail_next));
-  }
-  EngineStatus run_once() override { return io_.run_once(); }
-  EngineResult<std::uint64_t> generate_random_number() override { return io_.generate_random_number(); }
-  std::shared_ptr<core::IoBackend> memory_io() override { return io_.memory_io(); }
-  std::optional<core::FileIdentity> file_identity(const std::string& p) override { return io_.file_identity(p); }
-  std::string resolve_path(const std::string& p) override { return io_.resolve_path(p); }
-  EngineResult<std::shared_ptr<core::SharedMemory>> open_shared_memory(const std::string& p,
-                                                                       std::size_t size) override {
-    return io_.open_shared_memory(p, size);
-  }
-  bool shared_memory_locked_elsewhere(const std::string& p, std::size_t size, std::uint32_t count) override {
-    return io_.shared_memory_locked_elsewhere(p, size, count);
-  }
-  void remove_file(const std::string& p) override { io_.remove_file(p); }
-
- private:
-  struct Failing final : core::IoFile {
-    Failing(std::shared_ptr<core::IoFile> inner, std::atomic<bool>& fail) : inner(std::move(inner)), fail(fail) {}
-    std::optional<core::FileIdentity> identity() override { return inner->identity(); }
-    EngineStatus lock_file(bool exclusive) override { return inner->lock_file(exclusive); }
-    EngineStatus unlock_file() override { return inner->unlock_file(); }
-    EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
-      if (offset == 0 && fail.exchange(false)) {
-        return meridra::common::Err{EngineError(EngineError::Kind::IOError, "read: Input/output error")};
-      }
-      return inner->pread(offset, dest);
-    }
-    EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
-      return inner->pwrite(offset, src);
-    }
-    EngineStatus sync() override { return inner->sync(); }
-    EngineResult<std::uint64_t> size() override { return inner->size(); }
-    EngineStatus truncate(std::uint64_t len) override { return inner->truncate(len); }
-    bool mark_open() override { return inner->mark_open(); }
-    void release_open_mark() override { inner->release_open_mark(); }
-    std::shared_ptr<core::IoFile> inner;
-    std::atomic<bool>& fail;
-  };
-  core::FileIo io_;
-};
-
 TEST(LogOfItsFile, AFailedReadAtALogRestartLeavesTheLogNamingItsFile) {
   testing::TempDir dir;
   const std::string a = dir.file("a.db");
   testing::create_ledger(a);
   Pipe acknowledged;
   const pid_t writer = spawn([&] {
-    auto io = std::make_shared<FailingReadsIo>();
-    io->path = io->resolve_path(a);
+    // The next read of the first bytes of the file fails, once `fail_next` is set.
+    std::atomic<bool> fail_next{false};
+    auto io = std::make_shared<testing::WatchedIo>();
+    const std::string watched = io->resolve_path(a);
+    io->watch->read = [&](const std::string& path, std::uint64_t offset, std::size_t) -> EngineStatus {
+      if (path == watched && offset == 0 && fail_next.exchange(false)) {
+        return meridra::common::Err{EngineError(EngineError::Kind::IOError, "read: Input/output error")};
+      }
+      return meridra::common::Unit{};
+    };
     auto c = testing::connect(Database::open_file(io, a));
     std::int64_t commits = 0;
     for (int i = 0; i < 2; ++i) {
@@ -681,10 +638,10 @@ TEST(LogOfItsFile, AFailedReadAtALogRestartLeavesTheLogNamingItsFile) {
     }
     // The read that fails may be the restart's own, or the first commit's of the new generation (which
     // then fails, and is done again).
-    core::arm_fault_point("restart.written", [&] { io->fail_next = true; });
+    core::arm_fault_point("restart.written", [&] { fail_next = true; });
     if (ledger_commit(*c, 1, 1, 1)) ++commits;
     core::disarm_fault_point();
-    io->fail_next = false;
+    fail_next = false;
     for (int i = 0; i < 2; ++i) {
       if (!ledger_commit(*c, 1, 1, 1)) return 4;
       ++commits;
