@@ -67,7 +67,7 @@ struct FromPlanner {
     if (ctx.counter.view_depth >= TableReferenceCounter::kMaxViewDepth) {
       return Err{EngineError::parse("too many levels of view nesting (possible circular view definition)")};
     }
-    ++ctx.counter.view_depth;
+    const std::uint32_t depth = ++ctx.counter.view_depth;
     // A view's body names the schema's tables, never the CTEs of the statement that reads the view.
     auto planned = [&] {
       CteScopeGuard no_ctes(ctx, nullptr, ctx.defining_cte);
@@ -81,6 +81,7 @@ struct FromPlanner {
         new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
     MERIDRA_CHECK(check_subquery_nesting(table));
     auto* sub = table.table.subquery();
+    sub->view_depth = depth;
     if (view.explicit_column_names) {
       const auto& names = *view.explicit_column_names;
       if (names.size() != sub->columns.size()) {
