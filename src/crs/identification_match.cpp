@@ -9,6 +9,7 @@
 #include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/geo_box.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "crs/projected_unit.hpp"
 #include "engine/core/param_value.hpp"
@@ -81,6 +82,8 @@ ProjectedCrs compared_form(const ProjectedCrs& crs) {
   out.base.datum.towgs84 = crs.base.datum.towgs84;
   out.conversion = crs.conversion;
   out.coordinate_system = crs.coordinate_system;
+  // The box of its area, over which two maps of parameters rounded apart are set side by side.
+  if (crs.usage.has_value()) out.usage = usage_of(box_of(*crs.usage));
   make_transverse_mercator(out);
   put_on_map_figure(out);
   return out;
@@ -118,11 +121,11 @@ bool computes_as_projected(const ProjectedCrs& x, const Crs& x_owner, const Proj
       !figures_agree(map_figure_key(x), map_figure_key(y))) {
     return false;
   }
-  constexpr ParameterTolerance kExact = ParameterTolerance::Exact;
-  if (const std::optional<bool> agree = readings_agree(mx->readings, my->readings, kExact)) return *agree;
+  if (const std::optional<ValueAgreement> agreement = readings_agree(mx->readings, my->readings)) {
+    return agreement_holds(*agreement, mx->view(x), my->view(y));
+  }
   // The parameters the projections read, compared on the maps written out.
-  return conversions_and_units_agree(as_transverse_mercator(x), mx->readings, as_transverse_mercator(y), my->readings,
-                                     kExact);
+  return conversions_and_units_agree(as_transverse_mercator(x), mx->readings, as_transverse_mercator(y), my->readings);
 }
 
 }  // namespace
@@ -160,32 +163,18 @@ std::optional<ProjectedKey> key_of_compared(const FigureKey& figure, const std::
   return key;
 }
 
-// Whether the two readings hold the same keys, in any order.
-bool same_keys(const ParameterReadings& x, const ParameterReadings& y) {
-  std::size_t count = 0;
-  for (const auto& entry : x) {
-    if (y.find(entry.first) == nullptr) return false;
-    ++count;
-  }
-  return count == static_cast<std::size_t>(std::distance(y.begin(), y.end()));
-}
-
-// Whether two compared forms of one method, figure and axes whose parameters do not agree as the dataset
-// rounds them are still one map: where their parameters are stated otherwise (other keys), and `==` finds
-// the projections set up on the one figure computing alike (maps_agree). ESRI's WGS_1984_World_Mercator
-// states a true scale at the equator ("+lat_ts=0") where EPSG:3395 states a scale of 1 there: `==` said
-// 3395 and to_epsg none. Parameters stated alike that differ are another map, as the readings said.
-bool same_map_stated_otherwise(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
-                               const ConversionReadings& rb) {
-  return !same_keys(ra.parameters, rb.parameters) && maps_agree(a, b, true);
-}
+// Whether two compared forms of one method, figure and axes whose parameters do not agree by their written
+// digits are still one map: where their parameters are stated otherwise (other keys), and `==` finds the
+// projections set up on the one figure computing alike (maps_agree). ESRI's WGS_1984_World_Mercator states a
+// true scale at the equator ("+lat_ts=0") where EPSG:3395 states a scale of 1 there: `==` said 3395 and
+// to_epsg none. Parameters stated alike that differ are another map, for maps_agree as for the readings.
+bool same_map_stated_otherwise(const ProjectedCrs& a, const ProjectedCrs& b) { return maps_agree(a, b, true); }
 
 bool same_compared_projected(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
                              const ConversionReadings& rb) {
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) &&
-         (conversions_and_units_agree(a, ra, b, rb, ParameterTolerance::DatasetRounding) ||
-          same_map_stated_otherwise(a, ra, b, rb));
+         (conversions_and_units_agree(a, ra, b, rb) || same_map_stated_otherwise(a, b));
 }
 
 std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
@@ -250,22 +239,26 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   if (readings) {
     if (form.compared == nullptr) form.compared = &form.made.emplace(compared_form(*p));
     form.readings = conversion_readings(*p, form.method, *form.proj_params);
-    form.readings_agree = readings_agree_with_themselves(*form.readings, ParameterTolerance::DatasetRounding);
+    form.readings_agree = readings_agree_with_themselves(*form.readings);
   }
 }
 
 namespace {
 
-// Whether the parameters of the two maps agree as the dataset rounds them (conversions_and_units_agree with
-// DatasetRounding), read from the forms' readings where they tell.
+// The map a form compares, read from the CRS in place.
+// requires: the form's view is written (a UTM zone's).
+MapView view_of(const ProjectedIdentificationForm& form) { return MapView{*form.crs, form.method, *form.proj_params}; }
+
+// Whether the parameters of the two maps agree by the digits they are written with, a rounding where the
+// maps place the points of their areas alike (conversions_and_units_agree), read from the forms' readings
+// where they tell.
 // requires: the two forms' methods, figures and axes agree.
 bool same_parameters(ProjectedIdentificationForm& a, const ProjectedIdentificationForm& b) {
   std::optional<ConversionReadings> b_readings;
   const ConversionReadings& rb = b.readings.has_value()
                                      ? *b.readings
                                      : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
-  constexpr ParameterTolerance kRounding = ParameterTolerance::DatasetRounding;
-  const bool rb_agrees = b.readings.has_value() ? b.readings_agree : readings_agree_with_themselves(rb, kRounding);
+  const bool rb_agrees = b.readings.has_value() ? b.readings_agree : readings_agree_with_themselves(rb);
   // A text of a dataset CRS mostly states its parameters as the dataset does: the candidate's readings are
   // then its own, and it needs none made. Two UTM zones are compared without writing out their views.
   if (!a.readings.has_value()) {
@@ -277,14 +270,14 @@ bool same_parameters(ProjectedIdentificationForm& a, const ProjectedIdentificati
     }
     a.readings = conversion_readings(*a.crs, a.method, written_view(a));
   }
-  if (const std::optional<bool> agree = readings_agree(*a.readings, rb, ParameterTolerance::DatasetRounding)) {
-    return *agree;
+  if (const std::optional<ValueAgreement> agreement = readings_agree(*a.readings, rb)) {
+    return agreement_holds(*agreement, view_of(a), view_of(b));
   }
   // The parameters the projections read are compared on the compared forms whole.
   if (a.compared == nullptr) a.compared = &a.made.emplace(compared_form(*a.crs));
   std::optional<ProjectedCrs> b_made;
   const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
-  return conversions_and_units_agree(*a.compared, *a.readings, bc, rb, ParameterTolerance::DatasetRounding);
+  return conversions_and_units_agree(*a.compared, *a.readings, bc, rb);
 }
 
 }  // namespace
@@ -301,15 +294,10 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
     return false;
   }
   if (same_parameters(a, b)) return true;
-  if (!a.readings.has_value()) a.readings = conversion_readings(*a.crs, a.method, written_view(a));
-  std::optional<ConversionReadings> b_readings;
-  const ConversionReadings& rb = b.readings.has_value()
-                                     ? *b.readings
-                                     : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
   if (a.compared == nullptr) a.compared = &a.made.emplace(compared_form(*a.crs));
   std::optional<ProjectedCrs> b_made;
   const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
-  return same_map_stated_otherwise(*a.compared, *a.readings, bc, rb);
+  return same_map_stated_otherwise(*a.compared, bc);
 }
 
 bool same_for_identification(const Crs& known, const Crs& candidate) {

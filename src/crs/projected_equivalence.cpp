@@ -15,6 +15,7 @@
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/fixed_method_parameters.hpp"
+#include "crs/map_points.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
 #include "engine/core/angles.hpp"
@@ -38,23 +39,15 @@ bool close(double x, double y) {
   return std::fabs(x - y) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
 }
 
-// Half the last decimal the dataset writes false origins (metres) and scale factors with.
-constexpr double kRoundedFalseOrigin = 5e-4;
-constexpr double kRoundedScale = 5e-10;
-
-bool close_as(std::string_view key, double x, double y, ParameterTolerance tolerance) {
-  if (tolerance == ParameterTolerance::DatasetRounding) {
-    // Half a millimetre whatever the size of the false origin: a tolerance relative to it would grow to a
-    // millimetre at a false northing of 10000 km.
-    if (key == "x_0" || key == "y_0") return std::fabs(x - y) <= kRoundedFalseOrigin;
-    if (key == "k_0" && std::fabs(x - y) <= kRoundedScale) return true;
+// How two readings of a key agree: numbers by the digits they are written with (lengths counted also in
+// the CRS's linear unit, `unit` metres), other values as text, a bare key only with a bare key.
+ValueAgreement same_reading(std::string_view key, const Reading& x, const Reading& y, double unit) {
+  if (x.number.has_value() && y.number.has_value()) {
+    if (*x.number == *y.number) return ValueAgreement::Same;
+    return value_agreement(parameter_kind(key), *x.number, *y.number, unit);
   }
-  return close(x, y);
-}
-
-bool same_reading(std::string_view key, const Reading& x, const Reading& y, ParameterTolerance tolerance) {
-  if (x.number.has_value() && y.number.has_value()) return close_as(key, *x.number, *y.number, tolerance);
-  return x.number.has_value() == y.number.has_value() && x.text == y.text;
+  const bool same = x.number.has_value() == y.number.has_value() && x.text == y.text;
+  return same ? ValueAgreement::Same : ValueAgreement::Different;
 }
 
 // What the absence of a key means to every projection: the origin, false origin and scale.
@@ -93,9 +86,8 @@ Readings readings_of(std::string_view method, const std::vector<ConversionParame
     // `p` is the first entry of its key: the one the operation's list reads.
     Reading r;
     if (p.value.has_value()) {
-      auto described = proj_to_epsg_parameter(key);
-      r.number = described.has_value() && described->unit_kind == "angle" ? engine::param_value_angle(*p.value)
-                                                                           : engine::param_value_f64(*p.value);
+      r.number = parameter_kind(key) == ParameterKind::Angle ? engine::param_value_angle(*p.value)
+                                                              : engine::param_value_f64(*p.value);
       if (!r.number.has_value()) r.text = p.value;
     }
     out.emplace(std::string(key), std::move(r));
@@ -145,21 +137,48 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
   return readings_of(conversion.method, conversion.parameters, conversion.proj_params, in_use);
 }
 
-// Every reading of `a` is matched in `b`, or is the value its absence means.
-bool covered_by(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
+// How every reading of `a` is matched in `b`, or agrees with the value its absence means: the farthest.
+ValueAgreement covered_by(const Readings& a, const Readings& b, double unit) {
+  ValueAgreement out = ValueAgreement::Same;
   std::size_t at = 0;
   for (const auto& [key, reading] : a) {
     const auto* match = b.find(key, at++);
     if (match != nullptr) {
-      if (!same_reading(key, reading, match->second, tolerance)) return false;
-      continue;
+      out = farther(out, same_reading(key, reading, match->second, unit));
+    } else {
+      const std::optional<double> absent = value_when_absent(key);
+      if (!absent.has_value() || !reading.number.has_value()) return ValueAgreement::Different;
+      out = farther(out, same_reading(key, reading, Reading{absent, std::nullopt}, unit));
     }
-    auto absent = value_when_absent(key);
-    if (!absent.has_value() || !reading.number.has_value() || !close_as(key, *reading.number, *absent, tolerance)) {
-      return false;
-    }
+    if (out == ValueAgreement::Different) return out;
   }
-  return true;
+  return out;
+}
+
+// Whether the projection's result depends on the text's value of the key: it reads the key, and does not fix
+// the value itself (the "+lon_0" of a projection that sets its own central meridian).
+bool depends_on(const engine::ProjectionReading& reading, std::string_view key) {
+  const engine::ProjectionTrace& t = reading.trace;
+  if ((key == "lat_0" && t.phi0_fixed) || (key == "lon_0" && t.lam0_fixed) || (key == "k_0" && t.k0_fixed) ||
+      (key == "x_0" && t.x0_fixed) || (key == "y_0" && t.y0_fixed)) {
+    return false;
+  }
+  const auto reads = [&](std::string_view k) {
+    return std::find(reading.keys.begin(), reading.keys.end(), k) != reading.keys.end();
+  };
+  // The readings hold a text's "k" as "k_0".
+  return reads(key) || (key == "k_0" && reads("k"));
+}
+
+// Whether a key both projections' results depend on holds values a unit of their last digit or more apart.
+bool stated_alike_apart(const Readings& x, const engine::ProjectionReading& read_x, const Readings& y,
+                        const engine::ProjectionReading& read_y, double unit) {
+  for (const auto& [key, reading] : x) {
+    if (!depends_on(read_x, key) || !depends_on(read_y, key)) continue;
+    const auto* match = y.find(key);
+    if (match != nullptr && same_reading(key, reading, match->second, unit) == ValueAgreement::Different) return true;
+  }
+  return false;
 }
 
 // Whether the two list the same keys in one order, as readings of two texts of one map mostly do.
@@ -171,15 +190,17 @@ bool same_keys_in_order(const Readings& a, const Readings& b) {
   return x == a.end() && y == b.end();
 }
 
-bool covered_both_ways(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
+ValueAgreement covered_both_ways(const Readings& a, const Readings& b, double unit) {
   // Keys alike: each reading is matched by the one beside it, both ways at once (same_reading is symmetric).
   if (same_keys_in_order(a, b)) {
-    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-      if (!same_reading(x->first, x->second, y->second, tolerance)) return false;
+    ValueAgreement out = ValueAgreement::Same;
+    for (auto x = a.begin(), y = b.begin(); x != a.end() && out != ValueAgreement::Different; ++x, ++y) {
+      out = farther(out, same_reading(x->first, x->second, y->second, unit));
     }
-    return true;
+    return out;
   }
-  return covered_by(a, b, tolerance) && covered_by(b, a, tolerance);
+  const ValueAgreement one_way = covered_by(a, b, unit);
+  return one_way == ValueAgreement::Different ? one_way : farther(one_way, covered_by(b, a, unit));
 }
 
 }  // namespace
@@ -313,30 +334,61 @@ void make_transverse_mercator(ProjectedCrs& crs) {
   crs.conversion.proj_params = std::move(*view);
 }
 
-bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
-  return conversions_and_units_agree(a, b, ParameterTolerance::Exact);
-}
-
 namespace {
 
 bool units_agree(double ua, double ub) { return std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub); }
 
-// Where the readings of every parameter disagree: the two compared again on the parameters their
-// projections read.
-bool used_parameters_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
+// The conversion the map stands for: the CRS's own where the view is its own, else a copy of it with the
+// view's method and PROJ view, kept in `copy`.
+const Conversion& conversion_of(const MapView& map, std::optional<Conversion>& copy) {
+  const Conversion& own = map.crs.conversion;
+  if (map.method == own.method && &map.proj_params == &own.proj_params) return own;
+  Conversion& made = copy.emplace(own);
+  made.method = std::string(map.method);
+  made.proj_params = map.proj_params;
+  return made;
+}
+
+MapView own_view(const ProjectedCrs& crs) { return MapView{crs, crs.conversion.method, crs.conversion.proj_params}; }
+
+}  // namespace
+
+bool agreement_holds(ValueAgreement agreement, const MapView& a, const MapView& b) {
+  if (agreement == ValueAgreement::Same || agreement == ValueAgreement::Different) {
+    return agreement == ValueAgreement::Same;
+  }
+  std::optional<Conversion> copy_a, copy_b;
+  const engine::Ellipsoid figure_a = map_figure(a.crs), figure_b = map_figure(b.crs);
+  const std::optional<bool> placed = maps_place_points_within(
+      PlacedMap{conversion_of(a, copy_a), figure_a, a.crs.base.datum.prime_meridian.longitude, a.crs.usage},
+      PlacedMap{conversion_of(b, copy_b), figure_b, b.crs.base.datum.prime_meridian.longitude, b.crs.usage},
+      points_within_metres(agreement));
+  // With no area to place points on, the digits decide alone: a value that rounds to the other is it, one
+  // rounded the other way is not.
+  return placed.value_or(agreement == ValueAgreement::Rounded);
+}
+
+namespace {
+
+// Where the readings of some parameter are a unit or more apart: the two compared again on the parameters
+// their projections read.
+bool used_parameters_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
   const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
   const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
-  return covered_both_ways(readings_of(a.conversion, &used_a->keys), readings_of(b.conversion, &used_b->keys),
-                           tolerance);
+  return agreement_holds(covered_both_ways(readings_of(a.conversion, &used_a->keys),
+                                           readings_of(b.conversion, &used_b->keys), projected_linear_factor(a)),
+                         own_view(a), own_view(b));
 }
 
 }  // namespace
 
-bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
-  if (!units_agree(projected_linear_factor(a), projected_linear_factor(b))) return false;
-  if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
-  return used_parameters_agree(a, b, tolerance);
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
+  const double unit = projected_linear_factor(a);
+  if (!units_agree(unit, projected_linear_factor(b))) return false;
+  const ValueAgreement all = covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), unit);
+  if (all != ValueAgreement::Different) return agreement_holds(all, own_view(a), own_view(b));
+  return used_parameters_agree(a, b);
 }
 
 namespace {
@@ -359,7 +411,7 @@ bool frames_agree(const Readings& a, const Readings& b) {
       if (reading.number.has_value() && !std::isfinite(*reading.number)) return true;
       if (key != "axis" && !key.starts_with('#')) continue;
       const auto* match = y.find(key);
-      if (match == nullptr || !same_reading(key, reading, match->second, ParameterTolerance::Exact)) return true;
+      if (match == nullptr || same_reading(key, reading, match->second, 1) != ValueAgreement::Same) return true;
     }
     return false;
   };
@@ -370,22 +422,10 @@ Readings readings_of(const MapView& map, const std::vector<std::string>* in_use 
   return readings_of(map.method, map.crs.conversion.parameters, map.proj_params, in_use);
 }
 
-// The conversion the map stands for: the CRS's own where the view is its own, else a copy of it with the
-// view's method and PROJ view, kept in `copy`.
-const Conversion& conversion_of(const MapView& map, std::optional<Conversion>& copy) {
-  const Conversion& own = map.crs.conversion;
-  if (map.method == own.method && &map.proj_params == &own.proj_params) return own;
-  Conversion& made = copy.emplace(own);
-  made.method = std::string(map.method);
-  made.proj_params = map.proj_params;
-  return made;
-}
-
 }  // namespace
 
 bool maps_agree(const ProjectedCrs& a, const ProjectedCrs& b, bool on_one_map_figure) {
-  return maps_agree(MapView{a, a.conversion.method, a.conversion.proj_params},
-                    MapView{b, b.conversion.method, b.conversion.proj_params}, on_one_map_figure);
+  return maps_agree(own_view(a), own_view(b), on_one_map_figure);
 }
 
 bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
@@ -401,14 +441,22 @@ bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure) {
   const Readings& ra = a.readings != nullptr ? a.readings->parameters : made_a.emplace(readings_of(a));
   const Readings& rb = b.readings != nullptr ? b.readings->parameters : made_b.emplace(readings_of(b));
   const bool by_parameters = one_method && on_one_map_figure;
-  if (by_parameters && covered_both_ways(ra, rb, ParameterTolerance::Exact)) return true;
+  if (by_parameters) {
+    const ValueAgreement all = covered_both_ways(ra, rb, unit(a));
+    if (all != ValueAgreement::Different) return agreement_holds(all, a, b);
+  }
   std::optional<Conversion> copy_a, copy_b;
   const auto used_a = read_conversion(conversion_of(a, copy_a), a.crs.base.datum.ellipsoid);
   const auto used_b = read_conversion(conversion_of(b, copy_b), b.crs.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
-  if (by_parameters &&
-      covered_both_ways(readings_of(a, &used_a->keys), readings_of(b, &used_b->keys), ParameterTolerance::Exact)) {
-    return true;
+  if (by_parameters) {
+    const Readings used_ra = readings_of(a, &used_a->keys), used_rb = readings_of(b, &used_b->keys);
+    const ValueAgreement used = covered_both_ways(used_ra, used_rb, unit(a));
+    if (used != ValueAgreement::Different) return agreement_holds(used, a, b);
+    // A parameter the projections read that both state is compared by its digits alone, whatever else one of
+    // them states: the set-up steps' numbers, compared within 1e-11 of their size, took a false northing of
+    // 8000 km a tenth of a millimetre off, or a Krovak's latitude of its centre 0.0001" off, for the same.
+    if (stated_alike_apart(used_ra, *used_a, used_rb, *used_b, unit(a))) return false;
   }
   return frames_agree(ra, rb) && engine::same_computation(used_a->step, used_b->step);
 }
@@ -446,13 +494,6 @@ ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view
 
 namespace {
 
-std::optional<bool> readings_agree(double unit_a, const Readings& a, const ConversionReadings& rb,
-                                   ParameterTolerance tolerance) {
-  if (!units_agree(unit_a, rb.unit)) return false;
-  if (covered_both_ways(a, rb.parameters, tolerance)) return true;
-  return std::nullopt;
-}
-
 // Whether readings_of reads the two lists of EPSG parameters alike: the same names in one order, each
 // value the same number in its unit's base (a NaN is never the same).
 bool same_parameters_read(const std::vector<ConversionParameter>& x, const std::vector<ConversionParameter>& y) {
@@ -470,24 +511,15 @@ bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<Pr
   return same_entries_passing_over(x, y, unit_entry);
 }
 
-std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
-                                   ParameterTolerance tolerance) {
-  return readings_agree(ra.unit, ra.parameters, rb, tolerance);
+std::optional<ValueAgreement> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb) {
+  if (!units_agree(ra.unit, rb.unit)) return ValueAgreement::Different;
+  const ValueAgreement all = covered_both_ways(ra.parameters, rb.parameters, ra.unit);
+  if (all == ValueAgreement::Different) return std::nullopt;
+  return all;
 }
 
-std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vector<ProjParam>& a_params,
-                                           const ProjectedCrs& b, const std::vector<ProjParam>& b_params,
-                                           const ConversionReadings& rb, ParameterTolerance tolerance) {
-  if (!same_but_unit_entries(a_params, b_params) ||
-      !same_parameters_read(a.conversion.parameters, b.conversion.parameters)) {
-    return std::nullopt;
-  }
-  // The readings of `a` are those of `b` but for the unit.
-  return readings_agree(projected_linear_factor(a), rb.parameters, rb, tolerance);
-}
-
-bool readings_agree_with_themselves(const ConversionReadings& r, ParameterTolerance tolerance) {
-  return covered_both_ways(r.parameters, r.parameters, tolerance);
+bool readings_agree_with_themselves(const ConversionReadings& r) {
+  return covered_both_ways(r.parameters, r.parameters, r.unit) == ValueAgreement::Same;
 }
 
 std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs& a, const ProjectedCrs& b,
@@ -499,9 +531,11 @@ std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs&
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
-                                 const ConversionReadings& rb, ParameterTolerance tolerance) {
-  if (const std::optional<bool> agree = readings_agree(ra, rb, tolerance)) return *agree;
-  return used_parameters_agree(a, b, tolerance);
+                                 const ConversionReadings& rb) {
+  if (const std::optional<ValueAgreement> agreement = readings_agree(ra, rb)) {
+    return agreement_holds(*agreement, own_view(a), own_view(b));
+  }
+  return used_parameters_agree(a, b);
 }
 
 ComparedMap compared_map(const ProjectedCrs& crs) {

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "crs/crs.hpp"
+#include "crs/written_digits.hpp"
 #include "engine/core/ellipsoid.hpp"
 
 namespace meridra::crs {
 
 // True when
 // - every PROJ-view parameter (the first entry of a key; "k" standing for "k_0" unless "k_0" is given)
-//   agrees: numbers within 1e-10 relative (at least 1e-10 absolute; angles of the name tables compared in
+//   agrees: numbers by the digits they are written with (value_agreement; angles, by their keys, compared in
 //   radians, so "9d30'" equals "9.5"), other values as text, bare keys as bare keys; a parameter on one
 //   side only agrees when it holds the value its absence means (0 for lat_0, lon_0, x_0, y_0; 1 for k_0);
 //   the two standard parallels of the Lambert conformal, Albers and equidistant conics agree in either
-//   order;
+//   order; where the farthest agree only as a rounding, agreement_holds decides by the points;
 // - every parameter only the EPSG view holds (a name without a PROJ key) agrees in the same way, in SI
 //   units;
 // - the linear units ("units"/"to_meter" or the axes) have sizes within 1e-10 relative.
@@ -32,7 +33,8 @@ namespace meridra::crs {
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 
 // Whether the two compute one map in units of one size. With `on_one_map_figure` (the base datums agree on
-// the figures their maps are computed on) and one PROJ method, conversions_and_units_agree (Exact) says so.
+// the figures their maps are computed on) and one PROJ method, the parameters say so, as
+// conversions_and_units_agree has them (by their written digits, a rounding by the points of the area).
 // Where the parameters are stated otherwise, the projections set up on their datums' own figures compute
 // alike (engine::same_computation): a text that leaves to the projection what another states
 // ("+proj=krovak" takes its central meridian 24 deg 50' east of Greenwich, "+proj=geos" sweeps about y, a
@@ -57,13 +59,13 @@ struct MapView {
 };
 bool maps_agree(const MapView& a, const MapView& b, bool on_one_map_figure);
 
-// How closely numbers have to agree: as above, or also within the rounding of the EPSG dataset's values,
-// with `b` the dataset's CRS. The dataset writes a false easting or northing to the millimetre or the
-// thousandth of a foot (6561666.667 US survey feet, where a text may state the 2000 km it stands for as
-// 6561666.666666666) and a scale factor to nine decimals (0.999941177 for 1 - 1/17000): false origins
-// within half a millimetre (whatever their size, not 1e-10 of it) and scale factors within 5e-10 agree then.
-enum class ParameterTolerance { Exact, DatasetRounding };
-bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance);
+// Whether two maps whose parameters agree as `agreement` says are one map: Same yes, Different no. Values
+// that agree only to the digits the shorter is written with are one where the two maps, each set up on the
+// figure it is computed on, place every point of a grid over the area of use of either within
+// points_within_metres of the agreement (a millimetre for a rounding, half of one for a last digit rounded the
+// other way). Where neither states an area, a rounding is one map and a last digit rounded the other way is
+// not.
+bool agreement_holds(ValueAgreement agreement, const MapView& a, const MapView& b);
 
 // One parameter as the operation reads it: its number, else its text; a bare key has neither.
 struct ParameterReading {
@@ -118,36 +120,29 @@ struct ComparedMap {
 };
 ComparedMap compared_map(const ProjectedCrs& crs);
 
-// The answer of conversions_and_units_agree(a, ra, b, rb, tolerance) where the readings alone give it;
-// none where the two have to be compared again on the parameters their projections read.
-std::optional<bool> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb,
-                                   ParameterTolerance tolerance);
-
-// readings_agree(conversion_readings(a, method, a_params), rb, tolerance) without making the readings of
-// `a`, where they are those of `b`: the one method, the EPSG parameters of `b` by name and value (in their
-// units' base) in its order, and its PROJ view but for the unit entries ("units", "to_meter"), which the
-// readings leave to the unit of `a`. None where they are not, as where the readings do not answer.
-// requires: `rb` is conversion_readings(b, method, b_params).
-std::optional<bool> readings_agree_as_read(const ProjectedCrs& a, const std::vector<ProjParam>& a_params,
-                                           const ProjectedCrs& b, const std::vector<ProjParam>& b_params,
-                                           const ConversionReadings& rb, ParameterTolerance tolerance);
+// How the parameters of two maps agree (the farthest of them) where the readings alone tell: units of other
+// sizes are Different; none where some parameter is Different, and the two have to be compared again on the
+// parameters their projections read.
+std::optional<ValueAgreement> readings_agree(const ConversionReadings& ra, const ConversionReadings& rb);
 
 // Whether the two PROJ views hold the same entries in one order, their unit entries ("units", "to_meter")
 // left out: the views readings_agree_as_read finds alike.
 bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<ProjParam>& y);
-// Whether readings agree with themselves within the tolerance, as readings_agree(r, r, tolerance) has it (a
-// number that is no finite number agrees with nothing): made once for a CRS compared with many.
-bool readings_agree_with_themselves(const ConversionReadings& r, ParameterTolerance tolerance);
-// readings_agree_as_read(a, a_params, b, b_params, rb, tolerance), given whether the two views hold the same
-// entries in one order but for their unit entries (`views_alike`) and readings_agree_with_themselves(rb,
-// tolerance) (`rb_agrees`).
+// Whether readings agree with themselves as Same, as readings_agree(r, r) has it (a number that is no finite
+// number agrees with nothing): made once for a CRS compared with many.
+bool readings_agree_with_themselves(const ConversionReadings& r);
+// Whether readings_agree(conversion_readings(a, method, a_params), rb) is Same, without making the readings
+// of `a`, where they are those of `b`: the two views hold the same entries in one order but for their unit
+// entries (`views_alike`) and the EPSG parameters of `a` are those of `b` by name and value (in their
+// units' base) in its order. `rb_agrees` is readings_agree_with_themselves(rb). None where the readings do
+// not tell so.
 std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs& a, const ProjectedCrs& b,
                                            const ConversionReadings& rb, bool rb_agrees);
 
-// conversions_and_units_agree(a, b, tolerance), from the readings of each made beforehand.
+// conversions_and_units_agree(a, b), from the readings of each made beforehand.
 // requires: `ra` is conversion_readings(a), `rb` conversion_readings(b).
 bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
-                                 const ConversionReadings& rb, ParameterTolerance tolerance);
+                                 const ConversionReadings& rb);
 
 // A UTM zone written out as the Transverse Mercator it stands for (its zone's central meridian, scale
 // 0.9996, false easting 500 km, false northing 10000 km south of the equator), so that it compares with one;

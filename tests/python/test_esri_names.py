@@ -115,9 +115,9 @@ def test_an_esri_prj_is_its_code(tmp_path, text, code, point):
     prj.write_text(text)
     crs = CRS(prj.read_text())
     assert crs.to_epsg() == code
-    # A false origin in exact feet is the code's within the half millimetre of identification, but 0.1 mm
-    # from the dataset's rounding, which == tells apart.
-    assert (crs == CRS(code)) is (FOOT_US not in text)
+    # A false origin in exact feet, 0.1 mm from the thousandth of a foot the dataset rounds it to, is the
+    # code's for == as for to_epsg, where == told them apart.
+    assert crs == CRS(code)
     lon, lat = point
     want = Transformer.from_crs(4326, code, always_xy=True).transform(lon, lat)
     tolerance = 1e-8 if crs.is_geographic else 0.001 / crs.axis_info[0].unit_conversion_factor

@@ -1,7 +1,7 @@
 """A transverse Mercator whose numbers are a hair off a UTM zone's computes with its own numbers, in every
-text form, and is identified as the zone only within the tolerance the README states (the dataset's
-rounding: a false origin within half a millimetre, a scale factor within 5e-10; an angle as exactly as
-any other projection's). The WKT readers took a central meridian within 1e-6 degree of a zone's or a scale
+text form, and is identified as the zone only by the rule the README states: each number rounds to the
+zone's at the digits the dataset writes it with (a false origin to the millimetre, a scale factor to nine
+decimals) and the two place every point of the zone's area within a millimetre. The WKT readers took a central meridian within 1e-6 degree of a zone's or a scale
 within 1e-9 of 0.9996 for the zone itself: a meridian 9e-7 degree off placed points 6.8 cm from the text's
 own projection, a scale 9.9e-10 off 5 mm, and to_epsg gave the zone. The expected shift is computed here by
 the transverse Mercator series, as the difference between the text's numbers and the zone's, which leaves
@@ -69,7 +69,9 @@ NEAR_ZONES = [
     pytest.param(dict(ZONE_31, lon0=3.0000009), ZONE_31, None, id="meridian-9e-7-degree"),
     pytest.param(dict(ZONE_31, lon0=2.9999995), ZONE_31, None, id="meridian-5e-7-degree-west"),
     pytest.param(dict(ZONE_31, k0=0.99960000099), ZONE_31, None, id="scale-9.9e-10"),
-    pytest.param(dict(ZONE_31, k0=0.9995999996), ZONE_31, 32631, id="scale-4e-10-within-rounding"),
+    # Within the rounding of the ninth decimal, but 3.7 mm from the zone at 84 N: the rounding does not hold.
+    pytest.param(dict(ZONE_31, k0=0.9995999996), ZONE_31, None, id="scale-4e-10-3.7-mm-at-84-north"),
+    pytest.param(dict(ZONE_31, k0=0.99960000008), ZONE_31, 32631, id="scale-8e-11-0.75-mm-at-84-north"),
     pytest.param(dict(ZONE_31, lat0=5e-7), ZONE_31, None, id="latitude-of-origin-5e-7-degree"),
     pytest.param(dict(ZONE_31, fe=500000.0004), ZONE_31, 32631, id="false-easting-0.4-mm-within-rounding"),
     pytest.param(dict(ZONE_31, fe=500000.0009), ZONE_31, None, id="false-easting-0.9-mm"),
