@@ -104,11 +104,12 @@ void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool re
 }
 
 // The base's name, axes and identifier, beside the datum read into it.
-void set_base_crs(GeodeticCrs& base, const WktChildren& base_children) {
-  base.name = wkt_name_or(base_children, "unknown");
+engine::OpStatus set_base_crs(GeodeticCrs& base, const WktNode& base_node) {
+  base.name = wkt_name_or(base_node.children, "unknown");
   // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
-  base.coordinate_system = wkt_geographic_axes(base_children, false);
-  base.identifier = wkt_identifier(base_children);
+  MERIDRA_TRY(base.coordinate_system, wkt_geographic_axes(base_node.children, base_node.keyword, false));
+  base.identifier = wkt_identifier(base_node.children);
+  return common::Unit{};
 }
 
 std::string lowered(std::string_view text) { return common::to_lower_utf8(text); }
@@ -443,9 +444,9 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
   if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
-  MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(geogcs->children));
+  MERIDRA_CHECK(set_base_crs(crs.base, *geogcs));
+  const double angular = wkt_angular_unit_factor(geogcs->children);
   MERIDRA_TRY(crs.base.datum, wkt1_datum(geogcs->children, angular));
-  set_base_crs(crs.base, geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
   if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
@@ -546,7 +547,7 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
   if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
   MERIDRA_CHECK(wkt2_read_geodetic_datum(base->children, crs.base.datum));
-  set_base_crs(crs.base, base->children);
+  MERIDRA_CHECK(set_base_crs(crs.base, *base));
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   MERIDRA_CHECK(read_wkt_conversion(conversion->children, crs.base.datum.ellipsoid, crs.conversion));
