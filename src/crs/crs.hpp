@@ -259,6 +259,10 @@ class Crs {
 // the datums' EPSG identifiers where both state one, else by the name in any of its spellings
 // (datum_name_key).
 bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b);
+// The two engineering CRSs' values are of one datum, whatever their axes: the datums' names agree. A site's
+// datum is known by its name alone; two sites' datums, however alike their names, are joined by no
+// operation.
+bool same_engineering_datum(const EngineeringCrs& a, const EngineeringCrs& b);
 
 // A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
 // `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind Other.

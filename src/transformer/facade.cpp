@@ -40,9 +40,11 @@ bool geographic_like(const crs::Crs& crs) {
 }
 
 // Whether a side's values come north value first. Geocentric X, Y, Z keep their order whatever their axes
-// are called, also at the head of a compound CRS.
+// are called, also at the head of a compound CRS, and so do a site grid's values, whose operation takes
+// them in the order its axes are listed.
 bool north_value_first(const crs::Crs& crs) {
-  return !crs.first_axis_is_east() && crs.leading().kind() != crs::CrsKind::Geocentric;
+  const crs::CrsKind lead = crs.leading().kind();
+  return !crs.first_axis_is_east() && lead != crs::CrsKind::Geocentric && lead != crs::CrsKind::Engineering;
 }
 
 double prime_meridian_of(const crs::Crs& crs) {
