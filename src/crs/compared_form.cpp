@@ -19,7 +19,7 @@ ComparedForm::~ComparedForm() { delete datums_.load(std::memory_order_acquire); 
 void DropComparedForm::operator()(const ComparedForm* form) const noexcept { delete form; }
 
 const ComparedForm& Crs::compared_form() const {
-  return compared_.get(
+  return shared_.get().compared.get(
       [this] { return std::unique_ptr<const ComparedForm, DropComparedForm>(new ComparedForm(*this)); });
 }
 
