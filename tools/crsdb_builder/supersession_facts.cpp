@@ -12,7 +12,8 @@ SupersessionFacts supersession_facts(const std::vector<SupersessionEnds>& supers
   for (const SupersessionEnds& s : supersessions) {
     // A successor stated between other CRSs may join other datums: there it is no successor between the
     // record's own datums, and the record stands as a current one.
-    const bool elsewhere = s.datums.has_value() && s.replacement_datums.has_value() && *s.datums != *s.replacement_datums;
+    const bool elsewhere =
+        s.datums.has_value() && s.replacement_datums.has_value() && *s.datums != *s.replacement_datums;
     out.elsewhere.push_back(elsewhere);
     chains.push_back(crs::Supersession{{s.table, common::format_int(s.code)},
                                        {s.replacement_table, common::format_int(s.replacement)}, elsewhere});
