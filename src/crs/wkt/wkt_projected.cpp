@@ -24,6 +24,7 @@
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/per_method.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
 #include "crs/utm_zone.hpp"
@@ -144,23 +145,23 @@ struct FiledParameter {
   std::optional<std::string_view> own;
 };
 
-// The filed parameters of a method of the table, made once for every method; none for another method.
+// The filed parameters of a method of the table, made once for each method when a text of it is first read
+// (the first reading of a process, or the first to_wkt, which reads its text back, filed every method's); none
+// for another method.
 std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
-  const std::span<const EpsgMethod> methods = epsg_methods();
-  static const auto* const by_method = [methods] {
-    auto* made = new std::vector<std::vector<FiledParameter>>(methods.size());
-    for (std::size_t m = 0; m < methods.size(); ++m) {
-      for (std::string_view name : epsg_method_parameters(methods[m].code)) {
-        FiledParameter filed{name, parameter_key(methods[m], name), std::nullopt};
-        if (filed.key.has_value()) filed.own = epsg_parameter_for_key(methods[m], *filed.key);
-        (*made)[m].push_back(filed);
-      }
+  static PerMethod<std::vector<FiledParameter>>& by_method = PerMethod<std::vector<FiledParameter>>::over_methods();
+  const std::optional<std::size_t> index = method_table_index(&method);
+  if (!index.has_value()) return {};
+  return by_method.of(*index, [](std::size_t m) {
+    const EpsgMethod& of = epsg_methods()[m];
+    std::vector<FiledParameter> made;
+    for (std::string_view name : epsg_method_parameters(of.code)) {
+      FiledParameter filed{name, parameter_key(of, name), std::nullopt};
+      if (filed.key.has_value()) filed.own = epsg_parameter_for_key(of, *filed.key);
+      made.push_back(filed);
     }
     return made;
-  }();
-  const std::less<const void*> before;
-  if (before(&method, methods.data()) || !before(&method, methods.data() + methods.size())) return {};
-  return (*by_method)[static_cast<std::size_t>(&method - methods.data())];
+  });
 }
 
 // The filed parameter of the name as written (nullptr: the lookups by any name decide).
