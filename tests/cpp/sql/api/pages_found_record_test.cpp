@@ -61,8 +61,8 @@ TEST(PagesFoundRecord, ACommitReadsNoPageItsTransactionHoldsAlready) {
   };
   const Case cases[] = {
       {"rows appended past the file's end", table_of(0), {}, rows_of(6000), false},
-      {"rows deleted by a connection that reads them from the file", table_of(6000), {}, "DELETE FROM t WHERE k % 2 = 0",
-       true},
+      {"rows deleted by a connection that reads them from the file", table_of(6000), {},
+       "DELETE FROM t WHERE k % 2 = 0", true},
       {"rows deleted by a connection whose cache holds them", table_of(6000), {"SELECT sum(length(v)) FROM t"},
        "DELETE FROM t WHERE k % 2 = 0", false},
   };
