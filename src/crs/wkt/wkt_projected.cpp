@@ -147,7 +147,9 @@ struct FiledParameter {
 
 // The filed parameters of a method of the table, made once for each method when a text of it is first read
 // (the first reading of a process, or the first to_wkt, which reads its text back, filed every method's); none
-// for another method.
+// for another method. The EPSG names are followed by the WKT1 name of each one's key where that is another name
+// (what a WKT1 writer states), filed with what the lookups by any name make of that name in the method: a
+// first reading of a WKT1 text then looks up each of its parameters once, as a WKT2 text's are.
 std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
   static PerMethod<std::vector<FiledParameter>>& by_method = PerMethod<std::vector<FiledParameter>>::over_methods();
   const std::optional<std::size_t> index = method_table_index(&method);
@@ -155,10 +157,20 @@ std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
   return by_method.of(*index, [](std::size_t m) {
     const EpsgMethod& of = epsg_methods()[m];
     std::vector<FiledParameter> made;
-    for (std::string_view name : epsg_method_parameters(of.code)) {
+    const auto file = [&of, &made](std::string_view name) {
       FiledParameter filed{name, parameter_key(of, name), std::nullopt};
       if (filed.key.has_value()) filed.own = epsg_parameter_for_key(of, *filed.key);
       made.push_back(filed);
+      return filed.key;
+    };
+    const std::span<const std::string_view> names = epsg_method_parameters(of.code);
+    for (std::string_view name : names) file(name);
+    // After the EPSG names, which a WKT2 text states.
+    const std::size_t epsg_named = made.size();
+    for (std::size_t i = 0; i < epsg_named; ++i) {
+      const std::optional<std::string_view> key = made[i].key;
+      const std::optional<std::string_view> wkt1 = key.has_value() ? proj_to_wkt1_parameter(*key) : std::nullopt;
+      if (wkt1.has_value() && *wkt1 != made[i].name) file(*wkt1);
     }
     return made;
   });
@@ -244,6 +256,16 @@ std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::str
   if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
   if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
   return std::nullopt;
+}
+
+// The name the conversion keeps for a key of the method: own_parameter_name, from the method's filed
+// parameters where one of them has the key.
+std::optional<std::string> kept_parameter_name(const EpsgMethod& method, std::span<const FiledParameter> filed,
+                                               std::string_view key) {
+  for (const FiledParameter& p : filed) {
+    if (p.key == key) return p.own.has_value() ? std::optional<std::string>(*p.own) : std::nullopt;
+  }
+  return own_parameter_name(method, key);
 }
 
 // A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
@@ -462,11 +484,16 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     named = epsg_method_of(*projection_name);
   }
   if (named != nullptr) {
+    // Room for a parameter a child, and the one a rectified grid angle or an extension may add: a
+    // parameter is large, and each growth of the list moves those read before.
     std::vector<Wkt1Parameter> read;
+    read.reserve(children.size() + 1);
+    const std::span<const FiledParameter> filed = filed_parameters(*named);
     for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
       const std::string name = wkt_name_or(node->children, "");
       if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
-      auto key = parameter_key(*named, name);
+      const FiledParameter* known = filed_parameter(filed, name);
+      auto key = known != nullptr ? known->key : parameter_key(*named, name);
       if (!key.has_value()) {
         if (named->code == kKrovak && is_krovak_orientation_parameter(name)) continue;
         return unknown_parameter(name, *projection_name);
@@ -485,9 +512,12 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     with_rectified_grid_angle(*method, read);
     std::vector<KeyedValue> values;
     std::vector<ConversionParameter> parameters;
+    values.reserve(read.size());
+    parameters.reserve(read.size());
+    const std::span<const FiledParameter> settled = filed_parameters(*method);
     for (Wkt1Parameter& p : read) {
       values.push_back(p.keyed);
-      if (std::optional<std::string> own = own_parameter_name(*method, p.keyed.key)) {
+      if (std::optional<std::string> own = kept_parameter_name(*method, settled, p.keyed.key)) {
         p.parameter.name = std::move(*own);
         parameters.push_back(std::move(p.parameter));
       }
