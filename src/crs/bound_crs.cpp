@@ -13,8 +13,9 @@ std::string quoted_name(const Crs& crs) { return "\"" + crs.name() + "\""; }
 // The datum a shift of the CRS applies to: its own geodetic datum, or that of a compound CRS's leading
 // (horizontal) component.
 GeodeticDatum* shifted_datum(Crs& crs) {
-  if (auto* compound = std::get_if<CompoundCrs>(&crs.payload())) {
-    return compound->components.empty() ? nullptr : own_geodetic_datum(compound->components.front());
+  if (crs.kind() == CrsKind::Compound) {
+    CompoundCrs& compound = std::get<CompoundCrs>(crs.payload());
+    return compound.components.empty() ? nullptr : own_geodetic_datum(compound.components.front());
   }
   return own_geodetic_datum(crs);
 }

@@ -33,7 +33,7 @@ class ComparedForm {
   ~ComparedForm();
 
   // The map of a projected CRS, or of a derived projected CRS's base; null for other kinds.
-  const ComparedMap* map() const noexcept { return map_.has_value() ? &*map_ : nullptr; }
+  const ComparedMap* map() const noexcept { return map_.get(); }
 
   // The datum answers for the contents, made by make() (the codes) where none are kept for them yet.
   // Any thread; make() may run on several at once, one answer is kept.
@@ -61,7 +61,8 @@ class ComparedForm {
     return nullptr;
   }
 
-  std::optional<ComparedMap> map_;
+  // Shared with the forms of CRSs of the same conversion and unit (kept_compared_maps.hpp).
+  std::shared_ptr<const ComparedMap> map_;
   mutable std::atomic<const DatumAnswers*> datums_{nullptr};
 };
 

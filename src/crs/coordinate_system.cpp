@@ -63,15 +63,46 @@ std::optional<AxisDirection> axis_direction_named(std::string_view word) noexcep
   return std::nullopt;
 }
 
+std::optional<AxisDirection> opposite_direction(AxisDirection direction) noexcept {
+  using D = AxisDirection;
+  static constexpr std::pair<D, D> kOpposites[] = {
+      {D::North, D::South},
+      {D::East, D::West},
+      {D::Up, D::Down},
+      {D::Future, D::Past},
+      {D::ColumnPositive, D::ColumnNegative},
+      {D::RowPositive, D::RowNegative},
+      {D::Towards, D::AwayFrom},
+      {D::NorthNorthEast, D::SouthSouthWest},
+      {D::NorthEast, D::SouthWest},
+      {D::EastNorthEast, D::WestSouthWest},
+      {D::EastSouthEast, D::WestNorthWest},
+      {D::SouthEast, D::NorthWest},
+      {D::SouthSouthEast, D::NorthNorthWest},
+      {D::Forward, D::Aft},
+      {D::Port, D::Starboard},
+      {D::Clockwise, D::CounterClockwise},
+      {D::DisplayRight, D::DisplayLeft},
+      {D::DisplayUp, D::DisplayDown},
+  };
+  for (const auto& [a, b] : kOpposites) {
+    if (direction == a) return b;
+    if (direction == b) return a;
+  }
+  return std::nullopt;
+}
+
 Axis Axis::make(std::string name, std::string abbreviation, AxisDirection direction, UnitOfMeasure unit) {
   return Axis{std::move(name), std::move(abbreviation), std::move(unit), direction};
 }
 
-bool axis_agrees(const Axis& a, const Axis& b) noexcept {
+bool unit_sizes_agree(double x, double y) noexcept {
   constexpr double kUnitSize = 1e-10;
-  const double x = a.unit.factor, y = b.unit.factor;
-  return a.direction == b.direction && a.unit.kind == b.unit.kind &&
-         std::fabs(x - y) <= kUnitSize * std::fmax(std::fabs(x), std::fabs(y));
+  return std::fabs(x - y) <= kUnitSize * std::fmax(std::fabs(x), std::fabs(y));
+}
+
+bool axis_agrees(const Axis& a, const Axis& b) noexcept {
+  return a.direction == b.direction && a.unit.kind == b.unit.kind && unit_sizes_agree(a.unit.factor, b.unit.factor);
 }
 
 bool axes_agree(const CoordinateSystem& a, const CoordinateSystem& b) noexcept {

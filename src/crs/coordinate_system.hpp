@@ -28,6 +28,9 @@ enum class AxisDirection {
 std::string_view axis_direction_text(AxisDirection direction) noexcept;
 // The direction whose display text the word is, in any case; none for another word.
 std::optional<AxisDirection> axis_direction_named(std::string_view word) noexcept;
+// The direction that counts the other way along the same line (north and south, forward and aft, clockwise
+// and counter-clockwise); none for the geocentric axes and an unspecified direction, which have none.
+std::optional<AxisDirection> opposite_direction(AxisDirection direction) noexcept;
 
 struct Axis {
   std::string name;
@@ -55,6 +58,8 @@ struct CoordinateSystem {
 bool axes_agree(const CoordinateSystem& a, const CoordinateSystem& b) noexcept;
 // The same for one axis.
 bool axis_agrees(const Axis& a, const Axis& b) noexcept;
+// Whether two units' sizes are one size within that rounding.
+bool unit_sizes_agree(double a, double b) noexcept;
 
 // Latitude, Longitude in degrees (latitude first, as EPSG defines geographic CRSs).
 CoordinateSystem geographic_2d_axes();

@@ -16,46 +16,45 @@ const auto* payload_if(const Crs::Payload& p) noexcept {
 }  // namespace
 
 Crs Crs::geographic(GeodeticCrs payload) {
-  return Crs(Payload(std::in_place_index<index_of(CrsKind::Geographic)>, std::move(payload)));
+  return Crs(std::in_place_index<index_of(CrsKind::Geographic)>, std::move(payload));
 }
 Crs Crs::geocentric(GeodeticCrs payload) {
-  return Crs(Payload(std::in_place_index<index_of(CrsKind::Geocentric)>, std::move(payload)));
+  return Crs(std::in_place_index<index_of(CrsKind::Geocentric)>, std::move(payload));
 }
-Crs::Crs(ProjectedCrs p) : payload_(std::in_place_index<index_of(CrsKind::Projected)>, std::move(p)) {}
-Crs::Crs(std::in_place_type_t<ProjectedCrs>) : payload_(std::in_place_index<index_of(CrsKind::Projected)>) {}
+Crs::Crs(ProjectedCrs p) : Crs(std::in_place_index<index_of(CrsKind::Projected)>, std::move(p)) {}
+Crs::Crs(std::in_place_type_t<ProjectedCrs>) : Crs(std::in_place_index<index_of(CrsKind::Projected)>) {}
 Crs::Crs(DerivedProjectedCrs p)
-    : payload_(std::in_place_index<index_of(CrsKind::DerivedProjected)>, std::move(p)) {}
-Crs::Crs(VerticalCrs p) : payload_(std::in_place_index<index_of(CrsKind::Vertical)>, std::move(p)) {}
-Crs::Crs(CompoundCrs p) : payload_(std::in_place_index<index_of(CrsKind::Compound)>, std::move(p)) {}
-Crs::Crs(BoundCrs p) : payload_(std::in_place_index<index_of(CrsKind::Bound)>, std::move(p)) {}
-Crs::Crs(TemporalCrs p) : payload_(std::in_place_index<index_of(CrsKind::Temporal)>, std::move(p)) {}
-Crs::Crs(EngineeringCrs p) : payload_(std::in_place_index<index_of(CrsKind::Engineering)>, std::move(p)) {}
+    : Crs(std::in_place_index<index_of(CrsKind::DerivedProjected)>, std::move(p)) {}
+Crs::Crs(VerticalCrs p) : Crs(std::in_place_index<index_of(CrsKind::Vertical)>, std::move(p)) {}
+Crs::Crs(CompoundCrs p) : Crs(std::in_place_index<index_of(CrsKind::Compound)>, std::move(p)) {}
+Crs::Crs(BoundCrs p) : Crs(std::in_place_index<index_of(CrsKind::Bound)>, std::move(p)) {}
+Crs::Crs(TemporalCrs p) : Crs(std::in_place_index<index_of(CrsKind::Temporal)>, std::move(p)) {}
+Crs::Crs(EngineeringCrs p) : Crs(std::in_place_index<index_of(CrsKind::Engineering)>, std::move(p)) {}
 
 const GeodeticCrs* Crs::as_geodetic() const noexcept {
-  if (auto* g = payload_if<CrsKind::Geographic>(payload_)) return g;
-  return payload_if<CrsKind::Geocentric>(payload_);
+  if (auto* g = payload_if<CrsKind::Geographic>(payload())) return g;
+  return payload_if<CrsKind::Geocentric>(payload());
 }
-const ProjectedCrs* Crs::as_projected() const noexcept { return payload_if<CrsKind::Projected>(payload_); }
+const ProjectedCrs* Crs::as_projected() const noexcept { return payload_if<CrsKind::Projected>(payload()); }
 const DerivedProjectedCrs* Crs::as_derived_projected() const noexcept {
-  return payload_if<CrsKind::DerivedProjected>(payload_);
+  return payload_if<CrsKind::DerivedProjected>(payload());
 }
-const VerticalCrs* Crs::as_vertical() const noexcept { return payload_if<CrsKind::Vertical>(payload_); }
-const CompoundCrs* Crs::as_compound() const noexcept { return payload_if<CrsKind::Compound>(payload_); }
-const BoundCrs* Crs::as_bound() const noexcept { return payload_if<CrsKind::Bound>(payload_); }
-const TemporalCrs* Crs::as_temporal() const noexcept { return payload_if<CrsKind::Temporal>(payload_); }
-const EngineeringCrs* Crs::as_engineering() const noexcept { return payload_if<CrsKind::Engineering>(payload_); }
+const VerticalCrs* Crs::as_vertical() const noexcept { return payload_if<CrsKind::Vertical>(payload()); }
+const CompoundCrs* Crs::as_compound() const noexcept { return payload_if<CrsKind::Compound>(payload()); }
+const BoundCrs* Crs::as_bound() const noexcept { return payload_if<CrsKind::Bound>(payload()); }
+const TemporalCrs* Crs::as_temporal() const noexcept { return payload_if<CrsKind::Temporal>(payload()); }
+const EngineeringCrs* Crs::as_engineering() const noexcept { return payload_if<CrsKind::Engineering>(payload()); }
 
 const std::string& Crs::name() const {
-  return std::visit([](const auto& p) -> const std::string& { return p.name; }, payload_);
+  return std::visit([](const auto& p) -> const std::string& { return p.name; }, payload());
 }
 
 const std::optional<Identifier>& Crs::identifier() const {
-  return std::visit([](const auto& p) -> const std::optional<Identifier>& { return p.identifier; }, payload_);
+  return std::visit([](const auto& p) -> const std::optional<Identifier>& { return p.identifier; }, payload());
 }
 
 std::optional<Identifier>& Crs::identifier_slot() {
-  compared_.reset();
-  return std::visit([](auto& p) -> std::optional<Identifier>& { return p.identifier; }, payload_);
+  return std::visit([](auto& p) -> std::optional<Identifier>& { return p.identifier; }, payload());
 }
 
 const std::optional<Usage>* Crs::usage() const {
@@ -67,7 +66,7 @@ const std::optional<Usage>* Crs::usage() const {
           return nullptr;
         }
       },
-      payload_);
+      payload());
 }
 
 const Crs& Crs::unbound() const {
@@ -197,7 +196,7 @@ void Crs::set_usage(std::optional<Usage> usage) {
       [&](auto& p) {
         if constexpr (requires { p.usage; }) p.usage = std::move(usage);
       },
-      payload_);
+      payload());
 }
 
 engine::OpResult<Crs> promote_to_3d(const Crs& crs, std::optional<std::string> name) {

@@ -1,7 +1,9 @@
 // Crs: a coordinate reference system as a plain value, one of nine kinds (in this order: Geographic,
 // Geocentric, Projected, DerivedProjected, Vertical, Compound, Bound, Temporal, Engineering). It owns
-// every part, sub-CRSs included, and copies deeply. Concurrent reads are safe; setting the identifier or
-// usage, or changing the payload, needs the caller to keep other threads out.
+// every part, sub-CRSs included. Copies share the parts until one of them is changed (a copy costs a
+// count: an operation search hands its CRSs to every candidate it makes), and what comparisons read of a
+// CRS is kept with the shared parts. Concurrent reads are safe; setting the identifier or usage, or
+// changing the payload, needs the caller to keep other threads out of that copy.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/copy_on_write.hpp"
 #include "common/invariant.hpp"
 #include "common/published_once.hpp"
 #include "crs/conversion.hpp"
@@ -186,12 +189,14 @@ class Crs {
   // large, and each move of it costs).
   explicit Crs(std::in_place_type_t<ProjectedCrs>);
 
-  CrsKind kind() const noexcept { return static_cast<CrsKind>(payload_.index()); }
-  const Payload& payload() const noexcept { return payload_; }
-  // The payload to change: the compared form kept so far is dropped.
-  Payload& payload() noexcept {
-    compared_.reset();
-    return payload_;
+  CrsKind kind() const noexcept { return static_cast<CrsKind>(payload().index()); }
+  const Payload& payload() const noexcept { return shared_.get().payload; }
+  // The payload to change, this copy's own (the copies that shared it keep it as it was): the compared
+  // form kept so far is dropped. References got from the const payload() before are not to be used after.
+  Payload& payload() {
+    Shared& own = shared_.mutate();
+    own.compared.reset();
+    return own.payload;
   }
 
   // The payload of a kind, or nullptr for another kind.
@@ -248,17 +253,32 @@ class Crs {
   void set_usage(std::optional<Usage> usage);
 
  private:
-  explicit Crs(Payload payload) : payload_(std::move(payload)) {}
+  explicit Crs(Payload payload) : shared_(std::in_place, std::move(payload)) {}
+  template <std::size_t Kind, class... Args>
+  explicit Crs(std::in_place_index_t<Kind> kind, Args&&... args)
+      : shared_(std::in_place, kind, std::forward<Args>(args)...) {}
   std::optional<Identifier>& identifier_slot();
-  Payload payload_;
-  // A copy or move starts without it; a change drops it.
-  common::PublishedOnce<ComparedForm, DropComparedForm> compared_;
+
+  // The parts copies share, and what comparisons read of them, made at the first that asks; a change drops it.
+  struct Shared {
+    Shared() = default;
+    template <class... Args>
+    explicit Shared(Args&&... args) : payload(std::forward<Args>(args)...) {}
+    Shared(const Shared& other) : payload(other.payload) {}
+    Payload payload;
+    common::PublishedOnce<ComparedForm, DropComparedForm> compared;
+  };
+  common::CopyOnWrite<Shared> shared_;
 };
 
 // The two vertical CRSs' heights are of one datum (or ensemble), whatever their units and directions: by
 // the datums' EPSG identifiers where both state one, else by the name in any of its spellings
 // (datum_name_key).
 bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b);
+// The two engineering CRSs' values are of one datum, whatever their axes: the datums' names agree. A site's
+// datum is known by its name alone; two sites' datums, however alike their names, are joined by no
+// operation.
+bool same_engineering_datum(const EngineeringCrs& a, const EngineeringCrs& b);
 
 // A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
 // `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind Other.

@@ -172,7 +172,7 @@ bool equivalent(const Crs& a, const Crs& b, Rules rules) {
       // feet, counted west, or of three axes is another.
       const EngineeringCrs& x = *a.as_engineering();
       const EngineeringCrs& y = *b.as_engineering();
-      return x.datum_name == y.datum_name &&
+      return same_engineering_datum(x, y) &&
              (!compared || (common::equals_ignore_ascii_case(x.cs_type, y.cs_type) &&
                             axes_agree(x.coordinate_system, y.coordinate_system)));
     }
@@ -191,6 +191,10 @@ bool same_vertical_datum(const VerticalCrs& a, const VerticalCrs& b) {
   const std::optional<std::string> x = epsg_id(a.datum), y = epsg_id(b.datum);
   if (x.has_value() && y.has_value()) return *x == *y;
   return datum_name_key(vertical_datum_name(a.datum)) == datum_name_key(vertical_datum_name(b.datum));
+}
+
+bool same_engineering_datum(const EngineeringCrs& a, const EngineeringCrs& b) {
+  return a.datum_name == b.datum_name;
 }
 
 bool Crs::is_equivalent(const Crs& a, const Crs& b) { return equivalent(a, b, Rules{}); }

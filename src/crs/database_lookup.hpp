@@ -99,7 +99,8 @@ class DatabaseLookup {
   // other CRSs (a geoid model succeeded by one recorded on another datum).
   virtual std::vector<Supersession> superseded_operations() = 0;
   // The superseded operations with their generations, which the search asks of every record it meets: by
-  // default made from superseded_operations on each call; a database keeps them for its image.
+  // default made from superseded_operations on each call; a database reads them once from its image, whose
+  // builder computed them so.
   virtual std::shared_ptr<const SupersededSet> superseded_set();
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.

@@ -15,6 +15,7 @@
 #include "common/folded_name_index.hpp"
 #include "crs/epsg_method_parameters.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/per_method.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/key_marks.hpp"
 
@@ -321,42 +322,15 @@ bool within(const T* p, const T* first, std::size_t count) {
   return !before(p, first) && before(p, first + count);
 }
 
-// Something filed for each method of the method table, each method's made when first asked for: a process
-// reads the conversions of a few methods, and filing every method's at the first text cost that text a
-// third of a millisecond. Thread-safe; never destroyed (a transformer may be built while the interpreter
-// exits).
-template <class T>
-class PerMethod {
- public:
-  // The entry of methods()[m], made by `make(m)` at the first call for it.
-  template <class Make>
-  const T& of(std::size_t m, Make&& make) {
-    Slot& slot = slots_[m];
-    std::call_once(slot.made, [&] { slot.value = make(m); });
-    return slot.value;
-  }
-  static PerMethod& over(std::span<const EpsgMethod> methods) { return *new PerMethod(methods.size()); }
-
- private:
-  explicit PerMethod(std::size_t size) : slots_(new Slot[size]) {}
-  struct Slot {
-    std::once_flag made;
-    T value;
-  };
-  std::unique_ptr<Slot[]> slots_;
-};
-
 // key_of_row_made, made once for each method of the table and every row: a conversion read asks for the
 // key of each of its parameters, and for each key the parameter it is stated under, row by row.
 std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
   const std::span<const EpsgMethod> methods = epsg_methods();
   constexpr std::size_t kRows = std::size(kParameters);
-  static PerMethod<std::vector<std::string_view>>& keys = PerMethod<std::vector<std::string_view>>::over(methods);
-  const bool in_tables = method != nullptr && within(method, methods.data(), methods.size()) &&
-                         within(&row, kParameters, kRows);
-  if (!in_tables) return key_of_row_made(method, method_name, row);
-  const auto m = static_cast<std::size_t>(method - methods.data());
-  const std::vector<std::string_view>& of_method = keys.of(m, [&](std::size_t i) {
+  static PerMethod<std::vector<std::string_view>>& keys = PerMethod<std::vector<std::string_view>>::over_methods();
+  const std::optional<std::size_t> m = method_table_index(method);
+  if (!m.has_value() || !within(&row, kParameters, kRows)) return key_of_row_made(method, method_name, row);
+  const std::vector<std::string_view>& of_method = keys.of(*m, [&](std::size_t i) {
     std::vector<std::string_view> made(kRows);
     for (std::size_t r = 0; r < kRows; ++r) made[r] = key_of_row_made(&methods[i], methods[i].name, kParameters[r]);
     return made;
@@ -424,9 +398,10 @@ struct OwnKeys {
 // conversion read asks for the name of its key); none for a method that is no row of the table.
 const OwnKeys* own_keys_of(const EpsgMethod* method) {
   const std::span<const EpsgMethod> methods = epsg_methods();
-  static PerMethod<OwnKeys>& by_method = PerMethod<OwnKeys>::over(methods);
-  if (method == nullptr || !within(method, methods.data(), methods.size())) return nullptr;
-  return &by_method.of(static_cast<std::size_t>(method - methods.data()), [&](std::size_t m) {
+  static PerMethod<OwnKeys>& by_method = PerMethod<OwnKeys>::over_methods();
+  const std::optional<std::size_t> index = method_table_index(method);
+  if (!index.has_value()) return nullptr;
+  return &by_method.of(*index, [&](std::size_t m) {
     OwnKeys own;
     own.has_own_parameters = !epsg_method_parameters(methods[m].code).empty();
     for (const ParameterRow* row : own_parameter_rows(methods[m].code)) {

@@ -72,8 +72,14 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // identification index) is kept here without the handle knowing it.
   template <class T>
   std::shared_ptr<T> per_image() const {
-    return std::static_pointer_cast<T>(
-        kept_object(typeid(T), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+    const auto make = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    // The embedded image's objects live as long as the process: each type's is found once, rather than under
+    // the lock of every handle's look-up (every comparison of datums and search asks).
+    if (lists_) {
+      static const std::shared_ptr<T> embedded = std::static_pointer_cast<T>(kept_object(typeid(T), make));
+      return embedded;
+    }
+    return std::static_pointer_cast<T>(kept_object(typeid(T), make));
   }
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this

@@ -195,68 +195,9 @@ engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase
 
 namespace {
 
-// The table that holds the rows of an operation a supersession names by the name of its kind.
-std::optional<std::string_view> operation_table(std::string_view kind) {
-  if (kind == "helmert_transformation") return "helmert_transformation_table";
-  if (kind == "grid_transformation" || kind == "other_transformation" || kind == "concatenated_operation") {
-    return kind;
-  }
-  return std::nullopt;
-}
-
-// The geodetic datums an operation joins, in either order; none where an end is no geodetic CRS (a height).
-using DatumPair = std::pair<std::string, std::string>;
-
-// The datums each of these operations (kind, code) joins, found by a few look-ups of the codes of each
-// kind at once, the end CRSs' datums by one more.
-std::map<crs::SupersededOperation, DatumPair> datums_joined(const CrsDatabase& db,
-                                                            const std::set<crs::SupersededOperation>& operations) {
-  std::map<std::string, std::vector<std::string>> codes_of_kind;
-  for (const auto& [kind, code] : operations) {
-    if (operation_table(kind) && is_name_token(code)) codes_of_kind[kind].push_back(code);
-  }
-  std::map<crs::SupersededOperation, crs::OperationEndpoints> ends;
-  std::set<std::string> crss;
-  for (const auto& [kind, codes] : codes_of_kind) {
-    BoundSql sql;
-    sql << "SELECT code, source_crs_code, target_crs_code FROM " << *operation_table(kind)
-        << " WHERE auth_name='EPSG' AND ";
-    sql.code_in("code", codes);
-    engine::OpResult<SqlRows> rows = db.query(sql);
-    if (!rows.ok()) continue;
-    for (const SqlRow& row : *rows) {
-      std::optional<std::string> code = column_text(row, 0), source = column_text(row, 1),
-                                 target = column_text(row, 2);
-      if (!code || !source || !target) continue;
-      crss.insert(*source);
-      crss.insert(*target);
-      ends[{kind, *code}] = {std::move(*source), std::move(*target)};
-    }
-  }
-  std::map<std::string, std::string> datum_of;
-  std::vector<std::string> crs_codes;
-  for (const std::string& c : crss) {
-    if (is_name_token(c)) crs_codes.push_back(c);
-  }
-  if (!crs_codes.empty()) {
-    BoundSql sql;
-    sql << "SELECT code, datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
-    sql.code_in("code", crs_codes);
-    if (engine::OpResult<SqlRows> rows = db.query(sql); rows.ok()) {
-      for (const SqlRow& row : *rows) {
-        std::optional<std::string> code = column_text(row, 0), datum = column_text(row, 1);
-        if (code && datum) datum_of[*code] = *datum;
-      }
-    }
-  }
-  std::map<crs::SupersededOperation, DatumPair> out;
-  for (const auto& [operation, end] : ends) {
-    const auto source = datum_of.find(end.first), target = datum_of.find(end.second);
-    if (source == datum_of.end() || target == datum_of.end()) continue;
-    out[operation] = std::minmax(source->second, target->second);
-  }
-  return out;
-}
+// The rows of every supersession between two EPSG records, with the columns asked for after the two records.
+constexpr const char* kSupersessionRows =
+    " FROM supersession WHERE superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'";
 
 }  // namespace
 
@@ -265,34 +206,39 @@ engine::OpResult<std::vector<crs::Supersession>> query_superseded_operations(con
   // succeeded by a grid record (CH1903 to WGS 84 (2) by the CHENyx06 grid), or by a record stated between
   // other CRSs of its datums (LUREF to ETRS89 (5) by LUREF to ETRS89-LUX (7)), is superseded all the same.
   // One whose successor joins other geodetic datums (Segara to WGS 84 (4) by ITRF2014 to Segara (1)) is
-  // superseded elsewhere.
+  // superseded elsewhere, as the image states (its builder compares the datums the two records join).
   engine::OpResult<std::shared_ptr<const SqlRows>> rows =
-      db.query_list("SELECT superseded_table_name, superseded_code, replacement_table_name, replacement_code, "
-                    "same_source_target_crs FROM supersession WHERE superseded_auth_name='EPSG' AND "
-                    "replacement_auth_name='EPSG'");
+      db.query_list(std::string("SELECT superseded_table_name, superseded_code, replacement_table_name, "
+                                "replacement_code, replacement_elsewhere") + kSupersessionRows);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<crs::Supersession> out;
-  std::set<crs::SupersededOperation> other_ends;
   for (const SqlRow& row : **rows) {
     std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1),
                                replacement_table = column_text(row, 2), replacement = column_text(row, 3);
     if (!table || !code || !replacement_table || !replacement) continue;
-    crs::Supersession s{{std::move(*table), std::move(*code)},
-                        {std::move(*replacement_table), std::move(*replacement)}};
-    // Only a successor between other CRSs may join other datums.
-    if (column_number(row, 4).value_or(0) == 0) {
-      other_ends.insert(s.superseded);
-      other_ends.insert(s.replacement);
-    }
-    out.push_back(std::move(s));
-  }
-  const std::map<crs::SupersededOperation, DatumPair> datums = datums_joined(db, other_ends);
-  for (crs::Supersession& s : out) {
-    const auto own = datums.find(s.superseded), successor = datums.find(s.replacement);
-    s.elsewhere = own != datums.end() && successor != datums.end() && own->second != successor->second;
+    out.push_back(crs::Supersession{{std::move(*table), std::move(*code)},
+                                    {std::move(*replacement_table), std::move(*replacement)},
+                                    column_number(row, 4).value_or(0) != 0});
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+engine::OpResult<crs::SupersededSet> query_superseded_generations(const CrsDatabase& db) {
+  // A record superseded by several has a row for each, all of one generation: the first is kept.
+  engine::OpResult<SqlRows> rows =
+      db.read_list(std::string("SELECT superseded_table_name, superseded_code, superseded_generation") +
+                   kSupersessionRows);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  crs::SupersededSet out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1);
+    const std::optional<double> generation = column_number(row, 2);
+    if (!table || !code || !generation || !(*generation >= 0 && *generation <= crs::kLastGeneration)) continue;
+    out.emplace(crs::SupersededOperation{std::move(*table), std::move(*code)},
+                static_cast<std::uint8_t>(*generation));
+  }
   return out;
 }
 

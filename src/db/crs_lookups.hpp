@@ -65,5 +65,8 @@ engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase
 // The dataset's supersessions, by a record of any kind between any CRSs, each with the record that succeeds
 // (one for each where several do), once, in table and code order.
 engine::OpResult<std::vector<crs::Supersession>> query_superseded_operations(const CrsDatabase& db);
+// Each superseded record with its generation, as the image's builder computed it of those supersessions
+// (crs::superseded_generations): what every process's first search needs, read rather than worked out.
+engine::OpResult<crs::SupersededSet> query_superseded_generations(const CrsDatabase& db);
 
 }  // namespace meridra::db

@@ -380,7 +380,11 @@ std::vector<crs::Supersession> CrsDatabase::superseded_operations() {
 std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_set() {
   // Made once for the image: every search asks for it.
   const std::shared_ptr<KeptSuperseded> kept = per_image<KeptSuperseded>();
-  std::call_once(kept->made, [&] { kept->set = DatabaseLookup::superseded_set(); });
+  std::call_once(kept->made, [&] {
+    engine::OpResult<crs::SupersededSet> found = query_superseded_generations(*this);
+    kept->set = found.ok() ? std::make_shared<const crs::SupersededSet>(std::move(found).value())
+                           : std::make_shared<const crs::SupersededSet>();
+  });
   return kept->set;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
@@ -40,9 +41,11 @@ bool geographic_like(const crs::Crs& crs) {
 }
 
 // Whether a side's values come north value first. Geocentric X, Y, Z keep their order whatever their axes
-// are called, also at the head of a compound CRS.
+// are called, also at the head of a compound CRS, and so do a site grid's values, whose operation takes
+// them in the order its axes are listed.
 bool north_value_first(const crs::Crs& crs) {
-  return !crs.first_axis_is_east() && crs.leading().kind() != crs::CrsKind::Geocentric;
+  const crs::CrsKind lead = crs.leading().kind();
+  return !crs.first_axis_is_east() && lead != crs::CrsKind::Geocentric && lead != crs::CrsKind::Engineering;
 }
 
 double prime_meridian_of(const crs::Crs& crs) {
@@ -158,15 +161,16 @@ std::shared_ptr<const std::optional<crs::Crs>> coded_form(const crs::Crs& side, 
 }
 
 // A side as the search takes it: its coded form (coded_form), or, where the side keeps no identification of
-// its own and its codes stamp it alone (crs::DatabaseCodesInPlace), the side itself with the codes stamped
-// on it, so that a side read from a text is not copied again; restore() takes them off before the facade
-// keeps the side. What the facade reads of a side meanwhile (its kind, name, axes, figure, projection) the
-// codes leave as they are.
+// its own and its codes stamp it alone (crs::DatabaseCodesInPlace), a copy of the side with the codes stamped
+// on it. The copy shares the side's parts until the first stamp, which copies them once; the side itself is
+// never changed, so that what the search left holding it (a prepared candidate) costs no second copy, as
+// stamping the side and taking the codes off again did.
 class SearchedSide {
  public:
-  SearchedSide(crs::Crs& side, crs::KeptDatabaseCodes* kept, crs::DatabaseLookup* lookup) : side_(side) {
+  SearchedSide(const crs::Crs& side, crs::KeptDatabaseCodes* kept, crs::DatabaseLookup* lookup) : side_(side) {
     if (lookup != nullptr && kept == nullptr && crs::DatabaseCodesInPlace::applies(side)) {
-      in_place_.stamp(side, *lookup);
+      crs::Crs stamped = side;
+      if (crs::DatabaseCodesInPlace().stamp(stamped, *lookup)) stamped_.emplace(std::move(stamped));
     } else {
       coded_ = coded_form(side, kept, lookup);
     }
@@ -174,12 +178,14 @@ class SearchedSide {
   SearchedSide(const SearchedSide&) = delete;
   SearchedSide& operator=(const SearchedSide&) = delete;
 
-  const crs::Crs& crs() const { return coded_ != nullptr && coded_->has_value() ? **coded_ : side_; }
-  void restore() { in_place_.restore(side_); }
+  const crs::Crs& crs() const {
+    if (stamped_.has_value()) return *stamped_;
+    return coded_ != nullptr && coded_->has_value() ? **coded_ : side_;
+  }
 
  private:
-  crs::Crs& side_;
-  crs::DatabaseCodesInPlace in_place_;
+  const crs::Crs& side_;
+  std::optional<crs::Crs> stamped_;
   std::shared_ptr<const std::optional<crs::Crs>> coded_;
 };
 
@@ -318,8 +324,6 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   f.last_operation_->name = first.name;
   f.settings_.per_point = f.candidates_.size() >= 2 || (outside_heights.has_value() && !f.candidates_.empty());
   if (!f.candidates_.empty()) f.outside_heights_ = outside_heights;
-  searched_source_side.restore();
-  searched_target_side.restore();
   f.source_ = std::move(source);
   f.target_ = std::move(target);
   f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};

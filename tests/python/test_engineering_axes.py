@@ -3,9 +3,11 @@ abbreviation, direction and unit, in their order and number. It kept only its na
 grid in feet was == the same grid in metres (and one counted west or south, in the other order, or of three
 axes), axis_info was empty, and to_wkt wrote two axes east and north without a unit whatever was stated."""
 
+import re
+
 import pytest
 
-from meridra import CRS, CRSError
+from meridra import CRS, CRSError, ProjError, Transformer
 
 FOOT = 'LENGTHUNIT["foot",0.3048]'
 METRE = 'LENGTHUNIT["metre",1]'
@@ -120,3 +122,63 @@ def test_wkt1_refuses_what_a_local_cs_cannot_state(name, refusal):
 def test_axes_the_model_cannot_keep_are_refused(text, message):
     with pytest.raises(CRSError, match=message.replace("(", r"\(").replace(")", r"\)")):
         CRS(text)
+
+
+# Between two grids of one site datum a point keeps its place: each value is taken from the axis along the
+# same line, turned round where it counts the other way and in the other's unit. A transformer from a site
+# grid to itself, or to the grid in feet, found no operation at all.
+US_FOOT = 'LENGTHUNIT["US survey foot",0.304800609601219]'
+SHIP = engcrs(("x", "forward", METRE), ("y", "starboard", METRE), ("z", "down", METRE))
+SHIP_TURNED = engcrs(("port", "port", FOOT), ("aft", "aft", METRE), ("up", "up", METRE))
+
+
+@pytest.mark.parametrize("source, target, point, expected", [
+    (BASE, BASE, (10.0, 20.0), (10.0, 20.0)),
+    (BASE, VARIANTS["in feet"], (10.0, 20.0), (10.0 / 0.3048, 20.0 / 0.3048)),
+    (BASE, VARIANTS["feet for the whole system"], (10.0, 20.0), (10.0 / 0.3048, 20.0 / 0.3048)),
+    (BASE, VARIANTS["a local grid of WKT1 in feet"], (10.0, 20.0), (10.0 / 0.3048, 20.0 / 0.3048)),
+    (BASE, engcrs(("easting (X)", "east", US_FOOT), ("northing (Y)", "north", US_FOOT)), (1200.0, 3937.0),
+     (3937.0, 3937.0 * 3937.0 / 1200.0)),
+    (BASE, VARIANTS["one axis in feet"], (10.0, 20.0), (10.0, 20.0 / 0.3048)),
+    (BASE, VARIANTS["counted west"], (10.0, 20.0), (-10.0, 20.0)),
+    (BASE, VARIANTS["counted south"], (10.0, 20.0), (10.0, -20.0)),
+    (BASE, VARIANTS["north first"], (10.0, 20.0), (20.0, 10.0)),
+    (VARIANTS["north first"], VARIANTS["counted west"], (20.0, 10.0), (-10.0, 20.0)),
+    (VARIANTS["a local grid of WKT1 in feet"], VARIANTS["a local grid of WKT1 in feet"], (10.0, 20.0),
+     (10.0, 20.0)),
+    (VARIANTS["three axes"], VARIANTS["three axes"], (1.0, 2.0, 3.0), (1.0, 2.0, 3.0)),
+    (SHIP, SHIP_TURNED, (1.0, 2.0, 3.0), (-2.0 / 0.3048, -1.0, -3.0)),
+], ids=[
+    "itself", "in feet", "feet for the whole system", "a local grid in feet", "in US survey feet", "one axis in feet",
+    "counted west", "counted south", "north first", "north first to counted west", "a local grid to itself",
+    "three axes to itself", "a ship's axes turned round"])
+def test_grids_of_one_site_datum_convert_by_their_axes(source, target, point, expected):
+    for always_xy in (False, True):
+        # A site grid's values come in the order its axes are listed, whatever always_xy says.
+        forward = Transformer.from_crs(CRS(source), CRS(target), always_xy=always_xy)
+        assert forward.transform(*point) == pytest.approx(expected, rel=1e-15, abs=1e-12)
+        assert forward.transform(*expected, direction="INVERSE") == pytest.approx(point, rel=1e-15, abs=1e-12)
+        back = Transformer.from_crs(CRS(target), CRS(source), always_xy=always_xy)
+        assert back.transform(*expected) == pytest.approx(point, rel=1e-15, abs=1e-12)
+
+
+ANOTHER_SITE = BASE.replace('EDATUM["Site datum"]', 'EDATUM["Another site datum"]')
+
+
+@pytest.mark.parametrize("source, target, why", [
+    (BASE, ANOTHER_SITE, 'the engineering CRSs are on two datums ("Site datum" and "Another site datum"), and no '
+                         'operation joins one engineering datum to another'),
+    (BASE, 4326, 'the engineering CRS "Site grid" is joined to no CRS of another kind'),
+    (32632, VARIANTS["in feet"], 'the engineering CRS "Site grid" is joined to no CRS of another kind'),
+    (BASE, VARIANTS["three axes"], "the axes of the engineering CRSs do not correspond: the source has 2 axes, "
+                                   "the target 3"),
+    (BASE, VARIANTS["an affine system"], 'the axes of the engineering CRSs do not correspond: the source has a '
+                                         'coordinate system of the kind "Cartesian", the target one of the kind '
+                                         '"affine"'),
+    (VARIANTS["three axes"], SHIP, 'the axes of the engineering CRSs do not correspond: no axis of the source '
+                                   'lies along the target\'s axis "x" (forward)'),
+], ids=["two datums", "to a geographic CRS", "from a projected CRS", "two and three axes", "an affine system",
+        "no axis along another"])
+def test_grids_no_operation_joins_are_refused_saying_why(source, target, why):
+    with pytest.raises(ProjError, match="^no coordinate operation from .+ to .+: " + re.escape(why) + "$"):
+        Transformer.from_crs(CRS(source), CRS(target))

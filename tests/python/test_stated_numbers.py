@@ -203,6 +203,63 @@ def test_a_wkt1_geogcs_in_an_angle_unit_reads(name, size, lon):
     assert got[0] == pytest.approx(lon, abs=1e-9)
 
 
+# Every keyword that holds a latitude and a longitude refuses a length for them, stated for the whole CRS or
+# for one of the two axes, as the GEOGCS does: a GEOGCRS with UNIT["metre",1] read it as an angle unit of size
+# 1, and (0.1, 0.8) to EPSG:4326 gave (5.73, 45.84).
+GRS80_DATUM = 'DATUM["D",ELLIPSOID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0]'
+AXES = 'CS[ellipsoidal,2],AXIS["latitude",north{axis}],AXIS["longitude",east{axis}]'
+BASE_OF = ('PROJCRS["P",{base},CONVERSION["C",METHOD["Transverse Mercator"],PARAMETER["Longitude of natural '
+           'origin",9,' + DEGREE + ']],CS[Cartesian,2],AXIS["easting",east,' + METRE + '],AXIS["northing",north,' +
+           METRE + ']]')
+# keyword: the text of a CRS named "A" whose latitude and longitude have the unit {unit} (at the CRS's level)
+# or {axis} (of each axis), and whether its axes can state one.
+GEOGRAPHIC_KEYWORDS = {
+    "GEOGCRS": ('GEOGCRS["A",' + GRS80_DATUM + ',' + AXES + '{unit}]', True),
+    "GEOGRAPHICCRS": ('GEOGRAPHICCRS["A",' + GRS80_DATUM + ',' + AXES + '{unit}]', True),
+    "GEODCRS": ('GEODCRS["A",' + GRS80_DATUM + ',' + AXES + '{unit}]', True),
+    "GEODETICCRS": ('GEODETICCRS["A",' + GRS80_DATUM + ',' + AXES + '{unit}]', True),
+    "GEOGCRS of three axes": ('GEOGCRS["A",' + GRS80_DATUM + ',CS[ellipsoidal,3],AXIS["latitude",north{axis}],'
+                              'AXIS["longitude",east{axis}],AXIS["height",up,' + METRE + ']{unit}]', True),
+    "BASEGEOGCRS": (BASE_OF.format(base='BASEGEOGCRS["A",' + GRS80_DATUM + '{unit}]'), False),
+    "BASEGEODCRS": (BASE_OF.format(base='BASEGEODCRS["A",' + GRS80_DATUM + '{unit}]'), False),
+    "GEOGCS": ('GEOGCS["A",DATUM["D",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0]{unit}]',
+               False),
+}
+LENGTHS = ['UNIT["metre",1]', 'UNIT["US survey foot",0.304800609601219]', 'LENGTHUNIT["metre",1]',
+           'LENGTHUNIT["kilometre",1000]']
+
+
+@pytest.mark.parametrize("keyword, unit", [
+    (keyword, where + unit) for keyword, (_, axes_state_units) in sorted(GEOGRAPHIC_KEYWORDS.items())
+    for where in ("", "axis ")[:2 if axes_state_units else 1] for unit in LENGTHS])
+def test_a_length_for_latitude_and_longitude_is_refused_in_every_geographic_keyword(keyword, unit):
+    template, _ = GEOGRAPHIC_KEYWORDS[keyword]
+    on_axis = unit.startswith("axis ")
+    stated = unit.removeprefix("axis ")
+    text = template.format(unit="" if on_axis else "," + stated, axis="," + stated if on_axis else "")
+    name = stated.split('"')[1]
+    written = "UNIT" if keyword == "GEOGCS" else "ANGLEUNIT"
+    expected = (f'WKT: the {keyword.split()[0]} "A" has the unit "{name}", a length'
+                + (', for its axis "latitude"' if on_axis else "")
+                + f': its latitude and longitude take an angle unit ({written}["degree",...])')
+    for read in (CRS, lambda t: Transformer.from_crs(t, 4326)):
+        with pytest.raises(CRSError) as exc:
+            read(text)
+        assert str(exc.value) == "Invalid CRS definition: " + expected
+
+
+def test_the_height_axis_unit_is_not_the_angles_unit():
+    # The latitude and longitude state no unit of their own and the CRS an angle unit; the height its metre,
+    # which was taken for the angles' unit: a size of 1, radians.
+    text = ('GEOGCRS["A",' + GRS80_DATUM + ',CS[ellipsoidal,3],AXIS["latitude",north],AXIS["longitude",east],'
+            'AXIS["height",up,UNIT["metre",1]],' + DEGREE + ']')
+    crs = CRS(text)
+    assert [(a.unit_name, a.unit_conversion_factor) for a in crs.axis_info][:2] == [
+        ("degree", pytest.approx(math.pi / 180, rel=1e-15))] * 2
+    got = Transformer.from_crs(crs, 4979).transform(50.0, 10.0, 100.0)
+    assert got == pytest.approx((50.0, 10.0, 100.0), abs=1e-9)
+
+
 def test_an_unknown_datum_stands_only_beside_a_named_figure():
     # Beside "+R=7" it wrote "+datum=nosuch +a=7 +b=7", which the reader refuses: refused as the others are.
     for text in ("+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7", "+proj=longlat +datum=nosuch +R=7",

@@ -7,6 +7,7 @@
 #include "common/numbers.hpp"
 #include "dataset_facts.hpp"
 #include "offset_texts.hpp"
+#include "supersession_facts.hpp"
 
 namespace meridra::crsdb_builder {
 namespace {
@@ -483,15 +484,29 @@ class Builder {
     }
   }
 
+  // The geodetic datum of a CRS of the image's geodetic_crs table, as its datum_code column gives it.
+  std::optional<Code> geodetic_datum(std::optional<Code> crs) const {
+    if (!crs) return std::nullopt;
+    const auto table = crs_tables_.find(*crs);
+    if (table == crs_tables_.end() || table->second != "geodetic_crs") return std::nullopt;
+    return datum_of(d_, *crs);
+  }
+
+  // The geodetic datums an operation joins, in either order; none where an end is no geodetic CRS.
+  std::optional<std::pair<Code, Code>> datums_joined(const OperationRow& op) const {
+    const std::optional<Code> source = geodetic_datum(op.source), target = geodetic_datum(op.target);
+    if (!source || !target) return std::nullopt;
+    return std::minmax(*source, *target);
+  }
+
   // Every supersession between two operations of the image, whatever their kinds and CRSs, with the code
   // of the record that succeeds (one row for each, where several do). Those of operations the image does
-  // not hold (conversions, point motion operations) are left out.
+  // not hold (conversions, point motion operations) are left out. Each row also says what the dataset alone
+  // decides of it (supersession_facts): whether the successor joins other datums, and the superseded
+  // record's generation.
   void supersessions() {
     struct Entry {
-      std::string table;
-      Code code;
-      std::string replacement_table;
-      Code replacement;
+      SupersessionEnds ends;
       bool same_ends;
     };
     std::vector<Entry> entries;
@@ -501,16 +516,23 @@ class Builder {
       if (superseded == operation_tables_.end() || replacement == operation_tables_.end()) continue;
       const OperationRow& a = d_.operations.at(s.object);
       const OperationRow& b = d_.operations.at(*s.replacement);
-      entries.push_back({table_name(superseded->second), s.object, table_name(replacement->second), *s.replacement,
+      entries.push_back({{table_name(superseded->second), s.object, table_name(replacement->second),
+                          *s.replacement, datums_joined(a), datums_joined(b)},
                          a.source == b.source && a.target == b.target});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return a.table != b.table ? a.table < b.table : a.code < b.code;
+      return a.ends.table != b.ends.table ? a.ends.table < b.ends.table : a.ends.code < b.ends.code;
     });
-    for (const Entry& e : entries) {
+    std::vector<SupersessionEnds> ends;
+    for (const Entry& e : entries) ends.push_back(e.ends);
+    const SupersessionFacts facts = supersession_facts(ends);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const SupersessionEnds& e = entries[i].ends;
       rows("supersession").push_back({text_value(e.table), text_value(kEpsg), Value::integer(e.code),
                                       text_value(e.replacement_table), text_value(kEpsg),
-                                      Value::integer(e.replacement), flag_value(e.same_ends)});
+                                      Value::integer(e.replacement), flag_value(entries[i].same_ends),
+                                      flag_value(facts.elsewhere[i]),
+                                      Value::integer(facts.generation.at({e.table, e.code}))});
     }
   }
 

@@ -148,10 +148,13 @@ constexpr Column kConcatenatedStep[] = {{"operation_auth_name", "TEXT"},
                                         {"step_number", "INTEGER"},
                                         {"step_code", "INTEGER"},
                                         {"step_direction", "TEXT"}};
+// Beside the rows of the dataset, what it alone decides of them (supersession_facts.hpp): whether the
+// successor joins other geodetic datums, and the superseded record's generation.
 constexpr Column kSupersession[] = {{"superseded_table_name", "TEXT"},  {"superseded_auth_name", "TEXT"},
                                     {"superseded_code", "INTEGER"},     {"replacement_table_name", "TEXT"},
                                     {"replacement_auth_name", "TEXT"},  {"replacement_code", "INTEGER"},
-                                    {"same_source_target_crs", "INTEGER"}};
+                                    {"same_source_target_crs", "INTEGER"}, {"replacement_elsewhere", "INTEGER"},
+                                    {"superseded_generation", "INTEGER"}};
 constexpr Column kGridAlternatives[] = {{"original_grid_name", "TEXT"},
                                         {"proj_grid_name", "TEXT"},
                                         {"old_proj_grid_name", "TEXT"},

@@ -11,6 +11,7 @@
 #include "crs/factory/compound_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_search.hpp"
+#include "crs/factory/engineering_candidates.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/search_frames.hpp"
@@ -213,6 +214,11 @@ std::optional<GeocentricMeeting> geocentric_meeting(const Crs& source, const Crs
 List operations(const Crs& source, const Crs& target, const OperationOptions& options, crs::DatabaseLookup* lookup,
                 std::vector<std::string>* missing_grids, std::vector<std::string>* refusals, const Frames& outer,
                 Compiled& compiled) {
+  // A site's grid is joined to the grids of its own datum alone, by their axes.
+  if (std::optional<List> site = engineering_candidates(source, target, refusals)) {
+    compile_kept(*site, outer, refusals);
+    return std::move(*site);
+  }
   // A bound CRS is transformed as its source with the shift to WGS 84 on its datum; one whose shift cannot
   // be put there has no candidate, rather than one that leaves the shift out.
   if (holds_bound_crs(source) || holds_bound_crs(target)) {

@@ -171,11 +171,12 @@ bool stamp(Crs& crs, DatabaseLookup& lookup) {
       changed = true;
     }
   }
-  if (CompoundCrs* compound = std::get_if<CompoundCrs>(&crs.payload())) {
-    return stamp_components(*compound, recorded.get(), lookup) || changed;
+  // The kind asked of the CRS as it stands: the payload to change is the CRS's own, copied where shared.
+  if (crs.kind() == CrsKind::Compound) {
+    return stamp_components(std::get<CompoundCrs>(crs.payload()), recorded.get(), lookup) || changed;
   }
-  if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
-    return stamp_base(*projected, recorded.get(), crs, lookup) || changed;
+  if (crs.kind() == CrsKind::Projected) {
+    return stamp_base(std::get<ProjectedCrs>(crs.payload()), recorded.get(), crs, lookup) || changed;
   }
   return changed;
 }
@@ -293,7 +294,7 @@ void DatabaseCodesInPlace::restore(Crs& crs) {
   if (area_taken_) crs.set_usage(std::nullopt);
   if (stamped_) {
     crs.clear_identifier();
-    if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) projected->base.identifier.reset();
+    if (crs.kind() == CrsKind::Projected) std::get<ProjectedCrs>(crs.payload()).base.identifier.reset();
   }
   stamped_ = area_taken_ = false;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/ascii_case.hpp"
+#include "common/quoted.hpp"
+#include "crs/wkt/wkt_elements.hpp"
 #include "crs/units.hpp"
 
 namespace meridra::crs {
@@ -83,9 +85,49 @@ const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<
   return axes_unit(children, AxisNodes(children), keywords);
 }
 
-CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
+namespace {
+
+// The latitude and longitude are angles: a length stated for them, by an axis of the two or for the whole
+// CRS, is refused, naming it (the GEOGCS's "metre" read as an angle unit of size 1 took every value for
+// radians). Otherwise the unit node they are stated in, or none.
+engine::OpResult<const WktNode*> latitude_longitude_unit(const WktChildren& children, const AxisNodes& axes,
+                                                         std::string_view keyword) {
+  const auto length = [](const WktNode& unit) {
+    return wkt_keyword_eq(unit.keyword, "LENGTHUNIT") ||
+           (wkt_keyword_eq(unit.keyword, "UNIT") && wkt_unit_names_a_length(wkt_name_or(unit.children, "")));
+  };
+  const auto refused = [&](const WktNode& unit, const WktNode* axis) {
+    const bool wkt1 = wkt_keyword_eq(keyword, "GEOGCS");
+    return common::Err{engine::OpError::invalid_crs(
+        "WKT: the " + common::to_ascii_upper(keyword) + " " + common::quoted(wkt_name_or(children, "unknown")) +
+        " has the unit " + common::quoted(wkt_name_or(unit.children, "unknown")) + ", a length" +
+        (axis == nullptr ? "" : ", for its axis " + common::quoted(wkt_name_or(axis->children, "unknown"))) +
+        ": its latitude and longitude take an angle unit (" + (wkt1 ? "UNIT" : "ANGLEUNIT") + "[\"degree\",...])")};
+  };
+  const WktNode* stated = nullptr;
+  for (std::size_t i = 0; i < axes.size() && i < 2; ++i) {
+    const WktNode* own = wkt_find_child(axes[i]->children, {"ANGLEUNIT", "LENGTHUNIT", "UNIT"});
+    if (own == nullptr) continue;
+    if (length(*own)) return refused(*own, axes[i]);
+    if (stated == nullptr) stated = own;
+  }
+  if (stated != nullptr) return stated;
+  // The CRS's unit, an angle unit first: a three-dimensional CRS may state its height's beside it.
+  for (std::string_view k : {"ANGLEUNIT", "UNIT", "LENGTHUNIT"}) {
+    if (const WktNode* unit = wkt_find_child(children, {k})) {
+      if (length(*unit)) return refused(*unit, nullptr);
+      return unit;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+engine::OpResult<CoordinateSystem> wkt_geographic_axes(const WktChildren& children, std::string_view keyword,
+                                                       bool three_d) {
   const AxisNodes axes(children);
-  const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"});
+  MERIDRA_TRY(const WktNode* const unit, latitude_longitude_unit(children, axes, keyword));
   const std::optional<double> factor = unit != nullptr ? wkt_first_number(unit->children) : std::nullopt;
   // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
   const bool own_unit = factor.has_value() && *factor > 0 && std::fabs(*factor / kDegToRad - 1) > 1e-12;
@@ -93,7 +135,7 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
   // longitude in degrees, made once.
   if (!three_d && !own_unit && axes.empty()) {
     static const CoordinateSystem* const kLatitudeLongitude = new CoordinateSystem(geographic_2d_axes());
-    return *kLatitudeLongitude;
+    return CoordinateSystem(*kLatitudeLongitude);
   }
   CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
   if (own_unit) {

@@ -11,13 +11,18 @@
 
 #include "crs/coordinate_system.hpp"
 #include "crs/wkt/wkt_tree.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 
 // Geographic axes (2-D or 3-D) as the CRS node's AXIS children order them and point them (a latitude
-// counted south, a longitude counted west, a height counted down), in the angular unit of the first axis
-// (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children).
-CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d);
+// counted south, a longitude counted west, a height counted down), in the angular unit of the latitude or
+// longitude axis (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children);
+// a height axis's unit is its own. `keyword` is the CRS node's (GEOGCRS, BASEGEOGCRS, GEOGCS ...). Kind
+// InvalidCrs, naming the unit, where the latitude and longitude are stated in a length (LENGTHUNIT, or a
+// UNIT named as one: "metre"), which read as an angle unit would take the values for radians.
+engine::OpResult<CoordinateSystem> wkt_geographic_axes(const WktChildren& children, std::string_view keyword,
+                                                       bool three_d);
 // Geocentric X, Y, Z in the length unit of the first axis (WKT2 LENGTHUNIT inside AXIS) or of the CRS (WKT1
 // UNIT, WKT2 LENGTHUNIT among its children): a GEOCCS in kilometres states every value in kilometres.
 CoordinateSystem wkt_geocentric_axes(const WktChildren& children);

@@ -256,11 +256,7 @@ double wkt_angular_unit_factor(const WktChildren& children) {
   return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegToRad));
 }
 
-namespace {
-
-// Whether a unit's name is that of a length: the metre and its multiples, the feet, yards, chains, links,
-// miles, fathoms and inches of the unit tables, under their names or keywords.
-bool names_a_length(std::string_view name) {
+bool wkt_unit_names_a_length(std::string_view name) {
   const std::string lowered = common::to_ascii_lower(common::trim_unicode_whitespace(name));
   for (std::string_view word : {"metre", "meter", "foot", "feet", "yard", "chain", "link", "mile", "fathom", "inch"}) {
     if (lowered.find(word) != std::string::npos) return true;
@@ -269,20 +265,6 @@ bool names_a_length(std::string_view name) {
     if (lowered == unit.name) return true;
   }
   return false;
-}
-
-}  // namespace
-
-OpResult<double> wkt1_geogcs_angular_unit_factor(const WktChildren& children) {
-  if (const WktNode* unit = wkt_find_child(children, {"UNIT"})) {
-    const std::string name = wkt_name_or(unit->children, "");
-    if (names_a_length(name)) {
-      return common::Err{OpError::invalid_crs(
-          "WKT: the GEOGCS " + common::quoted(wkt_name_or(children, "unknown")) + " has the unit " +
-          common::quoted(name) + ", a length: its latitude and longitude take an angle unit (UNIT[\"degree\",...])")};
-    }
-  }
-  return wkt_angular_unit_factor(children);
 }
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {

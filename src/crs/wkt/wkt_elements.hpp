@@ -44,10 +44,9 @@ double wkt_angle_factor(double factor);
 double wkt_angle_in_degrees(double value, double factor);
 // Radians per unit of the first UNIT or ANGLEUNIT child; one degree without one.
 double wkt_angular_unit_factor(const WktChildren& children);
-// As wkt_angular_unit_factor for the children of a WKT1 GEOGCS, whose UNIT is its latitude's and
-// longitude's: kind InvalidCrs naming the unit when it is a length ("metre"), which read as an angle would
-// take the values for radians.
-engine::OpResult<double> wkt1_geogcs_angular_unit_factor(const WktChildren& children);
+// Whether a UNIT's name is that of a length: the metre and its multiples, the feet, yards, chains, links,
+// miles, fathoms and inches of the unit tables, under their names or keywords.
+bool wkt_unit_names_a_length(std::string_view name);
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children);
 engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
 // Children of GEOGCS or GEOCCS (DATUM, its SPHEROID and TOWGS84, and the CRS's PRIMEM), with the angular

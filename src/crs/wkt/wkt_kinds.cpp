@@ -43,11 +43,11 @@ AxisDirection temporal_direction(const WktChildren& children) {
 
 // A third axis, the ellipsoidal height, makes the CRS three-dimensional.
 OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
-  MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(children));
-  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, angular));
   const bool three_d = wkt_axis_directions(children).size() == 3;
-  return Crs::geographic(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"),
-                                     wkt_geographic_axes(children, three_d), wkt_identifier(children), std::nullopt});
+  MERIDRA_TRY(CoordinateSystem axes, wkt_geographic_axes(children, "GEOGCS", three_d));
+  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, wkt_angular_unit_factor(children)));
+  return Crs::geographic(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"), std::move(axes),
+                                     wkt_identifier(children), std::nullopt});
 }
 
 OpResult<Crs> wkt_geoccs_to_crs(const WktChildren& children) {

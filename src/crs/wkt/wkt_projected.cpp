@@ -24,6 +24,7 @@
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/per_method.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
 #include "crs/utm_zone.hpp"
@@ -104,11 +105,12 @@ void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool re
 }
 
 // The base's name, axes and identifier, beside the datum read into it.
-void set_base_crs(GeodeticCrs& base, const WktChildren& base_children) {
-  base.name = wkt_name_or(base_children, "unknown");
+engine::OpStatus set_base_crs(GeodeticCrs& base, const WktNode& base_node) {
+  base.name = wkt_name_or(base_node.children, "unknown");
   // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
-  base.coordinate_system = wkt_geographic_axes(base_children, false);
-  base.identifier = wkt_identifier(base_children);
+  MERIDRA_TRY(base.coordinate_system, wkt_geographic_axes(base_node.children, base_node.keyword, false));
+  base.identifier = wkt_identifier(base_node.children);
+  return common::Unit{};
 }
 
 std::string lowered(std::string_view text) { return common::to_lower_utf8(text); }
@@ -143,23 +145,35 @@ struct FiledParameter {
   std::optional<std::string_view> own;
 };
 
-// The filed parameters of a method of the table, made once for every method; none for another method.
+// The filed parameters of a method of the table, made once for each method when a text of it is first read
+// (the first reading of a process, or the first to_wkt, which reads its text back, filed every method's); none
+// for another method. The EPSG names are followed by the WKT1 name of each one's key where that is another name
+// (what a WKT1 writer states), filed with what the lookups by any name make of that name in the method: a
+// first reading of a WKT1 text then looks up each of its parameters once, as a WKT2 text's are.
 std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
-  const std::span<const EpsgMethod> methods = epsg_methods();
-  static const auto* const by_method = [methods] {
-    auto* made = new std::vector<std::vector<FiledParameter>>(methods.size());
-    for (std::size_t m = 0; m < methods.size(); ++m) {
-      for (std::string_view name : epsg_method_parameters(methods[m].code)) {
-        FiledParameter filed{name, parameter_key(methods[m], name), std::nullopt};
-        if (filed.key.has_value()) filed.own = epsg_parameter_for_key(methods[m], *filed.key);
-        (*made)[m].push_back(filed);
-      }
+  static PerMethod<std::vector<FiledParameter>>& by_method = PerMethod<std::vector<FiledParameter>>::over_methods();
+  const std::optional<std::size_t> index = method_table_index(&method);
+  if (!index.has_value()) return {};
+  return by_method.of(*index, [](std::size_t m) {
+    const EpsgMethod& of = epsg_methods()[m];
+    std::vector<FiledParameter> made;
+    const auto file = [&of, &made](std::string_view name) {
+      FiledParameter filed{name, parameter_key(of, name), std::nullopt};
+      if (filed.key.has_value()) filed.own = epsg_parameter_for_key(of, *filed.key);
+      made.push_back(filed);
+      return filed.key;
+    };
+    const std::span<const std::string_view> names = epsg_method_parameters(of.code);
+    for (std::string_view name : names) file(name);
+    // After the EPSG names, which a WKT2 text states.
+    const std::size_t epsg_named = made.size();
+    for (std::size_t i = 0; i < epsg_named; ++i) {
+      const std::optional<std::string_view> key = made[i].key;
+      const std::optional<std::string_view> wkt1 = key.has_value() ? proj_to_wkt1_parameter(*key) : std::nullopt;
+      if (wkt1.has_value() && *wkt1 != made[i].name) file(*wkt1);
     }
     return made;
-  }();
-  const std::less<const void*> before;
-  if (before(&method, methods.data()) || !before(&method, methods.data() + methods.size())) return {};
-  return (*by_method)[static_cast<std::size_t>(&method - methods.data())];
+  });
 }
 
 // The filed parameter of the name as written (nullptr: the lookups by any name decide).
@@ -242,6 +256,16 @@ std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::str
   if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
   if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
   return std::nullopt;
+}
+
+// The name the conversion keeps for a key of the method: own_parameter_name, from the method's filed
+// parameters where one of them has the key.
+std::optional<std::string> kept_parameter_name(const EpsgMethod& method, std::span<const FiledParameter> filed,
+                                               std::string_view key) {
+  for (const FiledParameter& p : filed) {
+    if (p.key == key) return p.own.has_value() ? std::optional<std::string>(*p.own) : std::nullopt;
+  }
+  return own_parameter_name(method, key);
 }
 
 // A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
@@ -443,9 +467,9 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
   if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
-  MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(geogcs->children));
+  MERIDRA_CHECK(set_base_crs(crs.base, *geogcs));
+  const double angular = wkt_angular_unit_factor(geogcs->children);
   MERIDRA_TRY(crs.base.datum, wkt1_datum(geogcs->children, angular));
-  set_base_crs(crs.base, geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
   if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
@@ -460,11 +484,16 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     named = epsg_method_of(*projection_name);
   }
   if (named != nullptr) {
+    // Room for a parameter a child, and the one a rectified grid angle or an extension may add: a
+    // parameter is large, and each growth of the list moves those read before.
     std::vector<Wkt1Parameter> read;
+    read.reserve(children.size() + 1);
+    const std::span<const FiledParameter> filed = filed_parameters(*named);
     for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
       const std::string name = wkt_name_or(node->children, "");
       if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
-      auto key = parameter_key(*named, name);
+      const FiledParameter* known = filed_parameter(filed, name);
+      auto key = known != nullptr ? known->key : parameter_key(*named, name);
       if (!key.has_value()) {
         if (named->code == kKrovak && is_krovak_orientation_parameter(name)) continue;
         return unknown_parameter(name, *projection_name);
@@ -483,9 +512,12 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     with_rectified_grid_angle(*method, read);
     std::vector<KeyedValue> values;
     std::vector<ConversionParameter> parameters;
+    values.reserve(read.size());
+    parameters.reserve(read.size());
+    const std::span<const FiledParameter> settled = filed_parameters(*method);
     for (Wkt1Parameter& p : read) {
       values.push_back(p.keyed);
-      if (std::optional<std::string> own = own_parameter_name(*method, p.keyed.key)) {
+      if (std::optional<std::string> own = kept_parameter_name(*method, settled, p.keyed.key)) {
         p.parameter.name = std::move(*own);
         parameters.push_back(std::move(p.parameter));
       }
@@ -546,7 +578,7 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
   if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
   MERIDRA_CHECK(wkt2_read_geodetic_datum(base->children, crs.base.datum));
-  set_base_crs(crs.base, base->children);
+  MERIDRA_CHECK(set_base_crs(crs.base, *base));
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   MERIDRA_CHECK(read_wkt_conversion(conversion->children, crs.base.datum.ellipsoid, crs.conversion));

@@ -52,7 +52,7 @@ bool names_a_crs(std::string_view upper) {
   return upper.ends_with("CRS") || upper.ends_with("CS");
 }
 
-OpResult<Crs> geodetic_crs(const WktChildren& children) {
+OpResult<Crs> geodetic_crs(std::string_view keyword, const WktChildren& children) {
   GeodeticCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   MERIDRA_CHECK(wkt2_read_geodetic_datum(children, crs.datum));
@@ -72,7 +72,7 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
     crs.coordinate_system = wkt_geocentric_axes(children);
     return Crs::geocentric(std::move(crs));
   }
-  crs.coordinate_system = wkt_geographic_axes(children, type == "ellipsoidal" && dimension == 3);
+  MERIDRA_TRY(crs.coordinate_system, wkt_geographic_axes(children, keyword, type == "ellipsoidal" && dimension == 3));
   return Crs::geographic(std::move(crs));
 }
 
@@ -302,7 +302,7 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   const WktChildren& c = node.children;
   if (k == "PROJCRS") return projected_crs(c);
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
-    return geodetic_crs(c);
+    return geodetic_crs(node.keyword, c);
   }
   if (k == "GEOGCS") return wkt_geogcs_to_crs(c);
   if (k == "GEOCCS") return wkt_geoccs_to_crs(c);

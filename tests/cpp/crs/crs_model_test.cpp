@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crs/crs.hpp"
@@ -149,11 +150,46 @@ TEST(CrsValue, CopiesOfBoundCrsesAreDeep) {
   assigned = copy;
   EXPECT_EQ(assigned.as_bound()->source->name(), "inner");
 
-  // A moved-from bound CRS is a broken invariant when used again: a catchable error, never a crash.
+  // A moved-from CRS used again reads as a CRS of default parts, never freed memory.
   Crs moved_to = std::move(copy);
-  EXPECT_THROW({ Crs again = copy; }, common::InvariantError);  // NOLINT(bugprone-use-after-move)
-  EXPECT_THROW(copy.datum_name(), common::InvariantError);       // NOLINT(bugprone-use-after-move)
+  const Crs again = copy;  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(again.kind(), CrsKind::Geographic);
+  EXPECT_EQ(copy.name(), "");  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(moved_to.datum_name(), std::optional<std::string>("WGS84"));
+  copy = moved_to;
+  EXPECT_EQ(copy.as_bound()->source->identifier()->code, "9");
+}
+
+// A copy shares the parts, and what comparisons read of them, until one of the two is changed: a search
+// hands its CRSs to every candidate it makes, and copying each deeply faulted in fresh pages at every build.
+// A change, by any door, is the changed copy's alone.
+TEST(CrsValue, CopiesShareUntilOneIsChanged) {
+  const Crs original = projected("utm").with_identifier({"EPSG", "32632"});
+  const auto changes = std::vector<void (*)(Crs&)>{
+      [](Crs& c) { c.set_identifier({"EPSG", "1"}); },
+      [](Crs& c) { c.clear_identifier(); },
+      [](Crs& c) { c.set_usage(Usage{"World", "mapping", -180, -90, 180, 90}); },
+      [](Crs& c) { std::get<ProjectedCrs>(c.payload()).name = "changed"; },
+      [](Crs& c) { own_geodetic_datum(c)->name = "changed"; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    Crs copy = original;
+    EXPECT_EQ(&std::as_const(copy).payload(), &original.payload());
+    EXPECT_EQ(&copy.compared_form(), &original.compared_form());
+    changes[i](copy);
+    EXPECT_NE(&std::as_const(copy).payload(), &original.payload());
+    EXPECT_NE(&copy.compared_form(), &original.compared_form());
+    EXPECT_EQ(original.identifier()->code, "32632");
+    EXPECT_EQ(original.name(), projected("utm").name());
+    EXPECT_EQ(original.datum_name(), projected("utm").datum_name());
+    EXPECT_FALSE(original.usage()->has_value());
+  }
+  // A CRS of its own is changed where it stands.
+  Crs own = projected("utm");
+  const Crs::Payload* before = &std::as_const(own).payload();
+  own.set_identifier({"EPSG", "1"});
+  EXPECT_EQ(&std::as_const(own).payload(), before);
 }
 
 TEST(PromoteTo3d, AddsEllipsoidalHeight) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -85,6 +86,58 @@ TEST(KeptComparedForm, ACompoundsComponentChangedThroughItIsComparedAsItIsNow) {
   ASSERT_TRUE(Crs::is_equivalent(compound, expected));
   set_zone(std::get<CompoundCrs>(compound.payload()).components[0], "34");
   EXPECT_FALSE(Crs::is_equivalent(compound, expected));
+}
+
+// What the maps read of a CRS, field by field.
+void expect_same_map(const ComparedMap& a, const ComparedMap& b) {
+  EXPECT_EQ(a.method, b.method);
+  EXPECT_EQ(a.zone, b.zone);
+  EXPECT_EQ(a.readings.unit, b.readings.unit);
+  ASSERT_EQ(std::distance(a.readings.parameters.begin(), a.readings.parameters.end()),
+            std::distance(b.readings.parameters.begin(), b.readings.parameters.end()));
+  auto x = a.readings.parameters.begin();
+  for (auto y = b.readings.parameters.begin(); y != b.readings.parameters.end(); ++x, ++y) {
+    EXPECT_EQ(x->first, y->first);
+    EXPECT_EQ(x->second.number, y->second.number) << x->first;
+    EXPECT_EQ(x->second.text, y->second.text) << x->first;
+  }
+}
+
+// CRS objects made apart of one conversion in one unit share one map: the fresh objects of one text or code
+// read it from their parameter texts once in the process, where each object read it again. A CRS that
+// differs in anything the map reads (the unit, a parameter, a name) has its own, the one compared_map makes of
+// it, and `==` tells the two apart.
+TEST(KeptComparedForm, CrssOfOneConversionAndUnitShareTheirMap) {
+  const auto with = [](auto change) {
+    Crs crs = zone_33_as_tmerc();
+    change(std::get<ProjectedCrs>(crs.payload()));
+    return crs;
+  };
+  const Crs first = zone_33_as_tmerc();
+  const Crs again = zone_33_as_tmerc();
+  ASSERT_NE(first.compared_form().map(), nullptr);
+  EXPECT_EQ(first.compared_form().map(), again.compared_form().map());
+  const Crs others[] = {
+      with([](ProjectedCrs& p) { p.coordinate_system = easting_northing_axes("US survey foot", 1200.0 / 3937); }),
+      with([](ProjectedCrs& p) { p.conversion.proj_params[2].value = "0.99960001"; }),
+      with([](ProjectedCrs& p) { p.conversion.proj_params.push_back({"units", "us-ft"}); }),
+      with([](ProjectedCrs& p) { p.conversion.name = "another name"; }),
+      with([](ProjectedCrs& p) {
+        p.conversion.parameters.push_back(ConversionParameter::make("Unknown parameter", 1, unit_metre()));
+      }),
+      utm("33"),
+  };
+  for (const Crs& other : others) {
+    SCOPED_TRACE(std::get<ProjectedCrs>(other.payload()).conversion.name);
+    ASSERT_NE(other.compared_form().map(), nullptr);
+    EXPECT_NE(other.compared_form().map(), first.compared_form().map());
+    expect_same_map(*other.compared_form().map(), compared_map(*other.as_projected()));
+  }
+  expect_same_map(*first.compared_form().map(), compared_map(*first.as_projected()));
+  EXPECT_FALSE(Crs::is_equivalent(first, others[0]));
+  EXPECT_FALSE(Crs::is_equivalent(others[0], first));
+  EXPECT_FALSE(Crs::is_equivalent(first, others[1]));
+  EXPECT_TRUE(Crs::is_equivalent(first, others[5]));
 }
 
 }  // namespace

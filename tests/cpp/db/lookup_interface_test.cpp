@@ -3,6 +3,7 @@
 // orders, and the area of use by code. Every failure reads as an empty answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -89,6 +90,52 @@ TEST(LookupInterface, DatumsExtentsAndSupersessions) {
   }
   EXPECT_EQ(superseded->count({"helmert_transformation", "7788"}), 0u);
   EXPECT_EQ(superseded->count({"grid_transformation", "7788"}), 0u);
+}
+
+// What the image carries beside each supersession, computed when it was built, is what the search's rule
+// gives of the image's own rows: a successor joins other datums where the geodetic datums its end CRSs are on
+// (in either order) are not those of the record it succeeds, both read here by joining the image's tables;
+// each superseded record's generation is superseded_generations of those supersessions. Every process's
+// first search read the operations and CRSs of the supersessions and worked this out.
+TEST(LookupInterface, TheImagesSupersessionFactsAreTheRulesOfItsRows) {
+  const std::string ends =
+      "WITH ops(kind, code, s, t) AS ("
+      "SELECT 'helmert_transformation', code, source_crs_code, target_crs_code FROM helmert_transformation_table "
+      "UNION ALL SELECT 'grid_transformation', code, source_crs_code, target_crs_code FROM grid_transformation "
+      "UNION ALL SELECT 'other_transformation', code, source_crs_code, target_crs_code FROM other_transformation "
+      "UNION ALL SELECT 'concatenated_operation', code, source_crs_code, target_crs_code FROM "
+      "concatenated_operation), "
+      "joined(kind, code, low, high) AS (SELECT o.kind, o.code, MIN(a.datum_code, b.datum_code), "
+      "MAX(a.datum_code, b.datum_code) FROM ops o JOIN geodetic_crs a ON a.code = o.s JOIN geodetic_crs b ON "
+      "b.code = o.t) "
+      "SELECT s.superseded_table_name, s.superseded_code, s.replacement_table_name, s.replacement_code, "
+      "x.low IS NOT NULL AND y.low IS NOT NULL AND (x.low <> y.low OR x.high <> y.high) FROM supersession s "
+      "LEFT JOIN joined x ON x.kind = s.superseded_table_name AND x.code = s.superseded_code "
+      "LEFT JOIN joined y ON y.kind = s.replacement_table_name AND y.code = s.replacement_code";
+  std::vector<crs::Supersession> joined;
+  for (const SqlRow& r : testing::embedded_rows(ends)) {
+    joined.push_back({{testing::row_text(r, 0), testing::row_text(r, 1)},
+                      {testing::row_text(r, 2), testing::row_text(r, 3)},
+                      column_number(r, 4).value_or(0) != 0});
+  }
+  std::sort(joined.begin(), joined.end());
+  joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+  ASSERT_EQ(joined.size(), 357u);
+  EXPECT_EQ(std::count_if(joined.begin(), joined.end(), [](const crs::Supersession& s) { return s.elsewhere; }),
+            28);
+  const crs::SupersededSet generations = crs::superseded_generations(joined);
+  // The image's own columns, and the lookup's answers read from them.
+  for (const SqlRow& r : testing::embedded_rows(
+           "SELECT superseded_table_name, superseded_code, replacement_table_name, replacement_code, "
+           "replacement_elsewhere, superseded_generation FROM supersession")) {
+    const crs::Supersession s{{testing::row_text(r, 0), testing::row_text(r, 1)},
+                              {testing::row_text(r, 2), testing::row_text(r, 3)},
+                              column_number(r, 4).value_or(-1) != 0};
+    EXPECT_TRUE(std::binary_search(joined.begin(), joined.end(), s)) << s.superseded.second;
+    EXPECT_EQ(column_number(r, 5), generations.at(s.superseded)) << s.superseded.second;
+  }
+  EXPECT_EQ(embedded().superseded_operations(), joined);
+  EXPECT_EQ(*embedded().superseded_set(), generations);
 }
 
 // The image carries every supersession of the dataset between two of its transformations or concatenated

@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char* kListed[] = {
     "SELECT superseded_table_name, superseded_code, replacement_table_name, replacement_code, "
-    "same_source_target_crs FROM supersession WHERE superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'",
+    "replacement_elsewhere FROM supersession WHERE superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'",
+    "SELECT superseded_table_name, superseded_code, superseded_generation FROM supersession WHERE "
+    "superseded_auth_name='EPSG' AND replacement_auth_name='EPSG'",
     "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian",
     "SELECT source_auth_name, target_auth_name, allowed_authorities FROM authority_to_authority_preference",
     "SELECT auth_name, code, name, kind FROM unsupported_crs",
