@@ -89,6 +89,27 @@ EngineResult<TimeSpan> parse_offset_count(std::string_view text, std::int64_t un
   return negative ? negated(span) : span;
 }
 
+// A count of months or years ('3', '-1.5', '.25'): its whole part moves the calendar that many months or
+// years; a fraction of one moves on by that fraction of 30 or 365 days, with the count's sign, as the
+// dialect reckons them ('+1.5 months' is a month and 15 days).
+EngineResult<Modifier> calendar_count(Modifier::Kind kind, std::string_view text) {
+  const std::string_view t = meridra::common::trim_unicode_whitespace(text);
+  const std::size_t dot = t.find('.');
+  const std::string_view whole = t.substr(0, dot);
+  Modifier m{kind};
+  if (dot == std::string_view::npos || (whole != "" && whole != "+" && whole != "-")) {
+    MERIDRA_TRY(m.amount, parse_offset_number(whole));
+  }
+  if (dot == std::string_view::npos) return m;
+  if (m.amount == 0 && t.substr(dot + 1).empty()) return fail("Invalid number: " + std::string(text));
+  const std::string fraction = (t.starts_with('-') ? "-0" : "0") + std::string(t.substr(dot));
+  const std::int64_t unit_seconds = (kind == Modifier::Months ? 30 : 365) * std::int64_t{86400};
+  EngineResult<TimeSpan> shift = parse_offset_count(fraction, unit_seconds);
+  if (!shift.ok()) return fail("Invalid number: " + std::string(text));
+  m.shift = *shift;
+  return m;
+}
+
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -176,11 +197,7 @@ EngineResult<Modifier> parse_modifier(std::string_view text) {
   for (const Unit& u : kUnits) {
     if (ends_with(tv, u.suffix)) {
       const std::string_view count = tv.substr(0, tv.size() - u.suffix.size());
-      // A month or a year has no one length a fraction of it could take: their counts are whole.
-      if (u.seconds == 0) {
-        MERIDRA_TRY(std::int64_t n, parse_offset_number(count));
-        return Modifier{u.kind, n};
-      }
+      if (u.seconds == 0) return calendar_count(u.kind, count);
       Modifier m{u.kind};
       MERIDRA_TRY(m.shift, parse_offset_count(count, u.seconds));
       return m;
@@ -239,12 +256,11 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
         MERIDRA_TRY(d, shifted(d.add(mod.shift)));
         break;
       }
-      case Modifier::Months: {
-        MERIDRA_TRY(d, add_years_months(d, 0, mod.amount, floor));
-        break;
-      }
+      case Modifier::Months:
       case Modifier::Years: {
-        MERIDRA_TRY(d, add_years_months(d, mod.amount, 0, floor));
+        const bool years = mod.kind == Modifier::Years;
+        MERIDRA_TRY(d, add_years_months(d, years ? mod.amount : 0, years ? 0 : mod.amount, floor));
+        MERIDRA_TRY(d, shifted(d.add(mod.shift)));
         break;
       }
       case Modifier::DateOffset:

@@ -25,7 +25,8 @@ struct Modifier {
   // DateOffset and DateTimeOffset: the signed calendar parts.
   std::int32_t years = 0, months = 0, days = 0;
   // Days, Hours, Minutes, Seconds, TimeOffset and DateTimeOffset: the signed time shift, a whole number
-  // of milliseconds (a count of days may have a fraction: '+1.5 days' is 36 hours).
+  // of milliseconds (a count of days may have a fraction: '+1.5 days' is 36 hours). Months and Years: the
+  // fraction of their count as that fraction of 30 or 365 days, applied after the whole count.
   TimeSpan shift;
 };
 

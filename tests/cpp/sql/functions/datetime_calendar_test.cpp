@@ -310,10 +310,10 @@ TEST(DatetimeCalendar, OffsetsKeepTheFractionOfASecond) {
   EXPECT_GT(checked, 5000);
 }
 
-// The forms the sweep above does not write: the shapes of a count (no sign, no whole digits, a
+// The forms the sweep above does not write: the shapes a count may take (no sign, no whole digits, a
 // fraction of more than three digits, which rounds to the nearest millisecond with halves away from zero),
-// julianday and time of a fractional shift, and the counts that stay refused (a fraction of a month or a
-// year, an exponent).
+// julianday and time of a fractional shift, fractions of months and years, and the counts that stay
+// refused (an exponent, two points, a point alone).
 TEST(DatetimeCalendar, FractionalCountsRoundToTheMillisecond) {
   auto c = testing::memory_connection();
   const std::string x = "'2024-03-01 00:00:00'";
@@ -334,9 +334,14 @@ TEST(DatetimeCalendar, FractionalCountsRoundToTheMillisecond) {
        "2460370.75|2460370.25|11:30:00"},
       {"datetime('1970-01-01 00:00:00.250', '-0.5 seconds', 'subsec'), strftime('%f', '00:00:01', '-0.001 seconds')",
        "1969-12-31 23:59:59.750|00.999"},
-      {"date(" + x + ", '+1.5 months'), date(" + x + ", '+0.5 years'), date(" + x + ", '+1e1 seconds'), date(" + x +
-           ", '+1.5.0 days'), date(" + x + ", '+. days')",
-       "||||"},
+      {"date(" + x + ", '+1e1 seconds'), date(" + x + ", '+1.5.0 days'), date(" + x + ", '+. days'), date(" + x +
+           ", '+. months'), date(" + x + ", '1.5.0 years'), date(" + x + ", '1e1 months')",
+       "|||||"},
+      // A fraction of a month or a year is that fraction of 30 or 365 days, after the whole count, with
+      // the count's sign: 182.5 days for half a year.
+      {"date(" + x + ", '+1.5 months'), datetime(" + x + ", '+0.5 years'), datetime(" + x + ", '-.5 years'), "
+           "datetime('2024-03-31', '-1.5 months'), datetime(" + x + ", '+0.0000001 months', 'subsec')",
+       "2024-04-16|2024-08-30 12:00:00|2023-08-31 12:00:00|2024-02-16 00:00:00|2024-03-01 00:00:00.259"},
       // The calendar's ends hold for fractional shifts as for whole ones.
       {"datetime('9999-12-31 23:59:59', '+0.999 seconds', 'subsec'), datetime('9999-12-31 23:59:59', '+1 second'), "
        "datetime('9999-12-31 23:59:59', '+1.001 seconds')",
@@ -410,8 +415,11 @@ TEST(DatetimeCalendar, MonthShiftsFromTheMonthsEnd) {
       {"date('2024-01-31', '+0001-01-01'), date('2024-01-31', '+13 months', '+1 day'), "
        "date('2025-03-31', '-0001-01-01'), date('2024-02-29', '-0004-00-01')",
        "2025-03-04|2025-03-04|2024-03-01|"},
-      {"date('2024-01-31', '+1.5 months'), date('2024-01-31', '+0.5 years'), date('2024-01-31', '1e1 months')",
-       "||"},
+      // The whole months spill a day the target month lacks, or stop at its end under floor, before the
+      // fraction moves on.
+      {"date('2024-01-31', '+1.5 months'), date('2024-01-31', '+1.5 months', 'floor'), "
+       "date('2024-01-31', '+0.5 years'), date('2024-02-29', '+1.25 years', 'floor')",
+       "2024-03-17|2024-03-15|2024-07-31|2025-05-30"},
   });
 }
 

@@ -189,7 +189,7 @@ TEST(DateTimeModifiers, OffsetsAndShifts) {
       {K::DateTime, {T("2024-01-31 10:00:00"), T("+0000-01-01 02:00")}, "T:2024-03-03 12:00:00"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("+0000-01-01  02:00")}, "T:"},
       {K::DateTime, {T("2024-03-01"), T("+1.5 days")}, "T:2024-03-02 12:00:00"},
-      {K::Date, {T("2024-03-01"), T("+1.5 months")}, "T:"},
+      {K::Date, {T("2024-03-01"), T("+1.5 months")}, "T:2024-04-16"},
       {K::Date, {T("2024-03-01"), T("1 fortnight")}, "T:"},
       {K::Date, {T("2024-03-01"), T("")}, "T:"},
       {K::Date, {T("2024-03-01"), T(" +1 DAYS ")}, "T:2024-03-02"},
@@ -320,7 +320,7 @@ TEST(DateTimeModifiers, ParseErrors) {
   struct P { const char* text; const char* want; };
   const P cases[] = {
       {"+1e1 days", "Modifier parsing error: Invalid number: +1e1"},
-      {"+1.5 years", "Modifier parsing error: Invalid number: +1.5"},
+      {"+1.x years", "Modifier parsing error: Invalid number: +1.x"},
       {"weekday 9", "Modifier parsing error: Weekday must be between 0 and 6"},
       {"1 fortnight", "Modifier parsing error: Invalid date/time offset format"},
       {"+2024-13-01", "Modifier parsing error: Invalid date format"},

@@ -109,7 +109,21 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING nosuch"), "Parse error: no such module: nosuch");
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING function_kind"),
             "Parse error: module function_kind is not a virtual table");
-  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING store(a, b)"), "");
+  // The module keeps its tables for main alone: a TEMP or attached one is refused, not stored in main,
+  // and a TEMP table of the name is another table.
+  EXPECT_EQ(run(c, "ATTACH ':memory:' AS aux"), "");
+  EXPECT_EQ(run(c, "CREATE TEMP TABLE kv(t)"), "");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE temp.kv2 USING store"),
+            "Parse error: cannot make virtual table temp.kv2: a virtual table is made in the main database alone");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE aux.kv2 USING store"),
+            "Parse error: cannot make virtual table aux.kv2: a virtual table is made in the main database alone");
+  EXPECT_EQ(run(c, "SELECT count(*) FROM sqlite_schema"), "0");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE IF NOT EXISTS kv USING store(a, b)"), "");
+  EXPECT_EQ(run(c, "SELECT sql FROM main.sqlite_schema"), "CREATE VIRTUAL TABLE IF NOT EXISTS kv USING store(a, b)");
+  EXPECT_EQ(run(c, "DROP TABLE main.kv"), "");
+  EXPECT_EQ(run(c, "DROP TABLE temp.kv"), "");
+  EXPECT_EQ(run(c, "DETACH aux"), "");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE main.kv USING store(a, b)"), "");
   EXPECT_EQ(run(c, "SELECT sql FROM sqlite_schema"), "CREATE VIRTUAL TABLE kv USING store(a, b)");
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING store"), "Parse error: Table kv already exists");
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE IF NOT EXISTS kv USING store"), "");

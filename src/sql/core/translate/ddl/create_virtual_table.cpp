@@ -17,8 +17,18 @@ EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(
   if (*kind == VirtualTable::Kind::TableValuedFunction) {
     return Err{EngineError::parse("module " + module + " is not a virtual table")};
   }
+  // A virtual table's module keeps it for the connection's main database alone: one written for TEMP or
+  // an attached file is refused, not stored in main under another name than the one written.
+  std::optional<std::string_view> db_name;
+  if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
+  MERIDRA_TRY(std::size_t db, b.resolve_ddl_database_id(db_name, false));
+  if (db != 0) {
+    return Err{EngineError::parse("cannot make virtual table " + object_name_text(stmt.tbl_name) +
+                                  ": a virtual table is made in the main database alone")};
+  }
   const std::string& written = stmt.tbl_name.name.text;
-  if (schema.get_table(written)) {
+  // The name is looked for in main alone: a TEMP or attached table of that name is another table.
+  if (schema.get_table_in_database("main", written)) {
     if (stmt.if_not_exists) {
       b.epilogue(vdbe::TransactionMode::Write);
       return b;

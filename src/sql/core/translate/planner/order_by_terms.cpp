@@ -103,10 +103,12 @@ void resolve_result_column_alias(Expr& term, const std::vector<ResultSetColumn>&
 }
 
 EngineStatus resolve_result_column_ordinal(Expr& e, const std::vector<ResultSetColumn>& result_columns) {
-  auto* text = numeric_literal_text(e);
+  // `2 COLLATE nocase` and `(2)` name the second column as `2` does; the COLLATE around it stays.
+  Expr& operand = collate_operand(e);
+  auto* text = numeric_literal_text(operand);
   if (!text) return meridra::common::Unit{};
   MERIDRA_TRY(std::size_t ordinal, checked_ordinal(*text, result_columns.size()));
-  e = parser::copy_expr(result_columns[ordinal - 1].expr);
+  operand = parser::copy_expr(result_columns[ordinal - 1].expr);
   return meridra::common::Unit{};
 }
 

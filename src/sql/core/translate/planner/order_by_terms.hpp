@@ -13,7 +13,8 @@ namespace quorl::core {
 EngineResult<std::vector<OrderByItem>> resolve_order_by_terms(std::vector<parser::SortedColumn> terms,
                                                               const SelectPlan& first_arm);
 
-// A numeric literal naming a result position is replaced by a copy of that result column's expression.
+// A numeric literal naming a result position, bare or wrapped in COLLATE clauses or parentheses, is
+// replaced by a copy of that result column's expression (a COLLATE around it stays).
 EngineStatus resolve_result_column_ordinal(Expr& e, const std::vector<ResultSetColumn>& result_columns);
 
 // The bare name a sort term is written as (`k`, `k COLLATE nocase`, `(k)`), null for any other term. In
