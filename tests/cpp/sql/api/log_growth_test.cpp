@@ -5,8 +5,6 @@
 // automatic checkpoint's 1000 frames and one transaction's; and every acknowledged commit is in the file.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -35,17 +33,12 @@ constexpr std::uint64_t kMostFramesOfATransaction = 64;
 constexpr int kWriters = 24;
 constexpr int kTransactions = 96;
 
-bool stop_asked(const Pipe& stop) {
-  struct pollfd ready {stop.fds[0], POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 1;
-}
-
 // Read transactions of a few milliseconds each, back to back, until `stop`; sends how many there were.
 int back_to_back_reader(const std::string& path, const Pipe& ready, const Pipe& stop, const Pipe& count) {
   auto c = open_connection(path);
   ready.send();
   std::int64_t reads = 0;
-  while (!stop_asked(stop)) {
+  while (!stop.sent()) {
     if (const std::string r = query_text(*c, "BEGIN DEFERRED"); !r.empty()) return failed(2, "BEGIN: " + r);
     const std::string n = query_text(*c, "SELECT n FROM c");
     if (n.rfind("error: ", 0) == 0 && n != "error: Database is busy") return failed(3, "SELECT: " + n);

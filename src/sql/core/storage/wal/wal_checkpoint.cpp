@@ -86,10 +86,10 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
   bool took_writer = false;
   if (s.index && !holds_writer_lock_) {
     if (!s.writer_lock.write_lock()) return Unit{};
-    if (s.index->lock_writer() != WalIndex::Claim::Ok) {
-      s.index->unlock_writer();
+    auto locked = lock_index_writer();
+    if (!locked.ok() || *locked == LockOutcome::Busy) {
       s.writer_lock.unlock();
-      return Unit{};
+      return locked.ok() ? EngineStatus{Unit{}} : Err{std::move(locked).error()};
     }
     took_writer = true;
   }
@@ -153,6 +153,11 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   const bool restarting = mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate;
   if (owed && !restarting) mode = CheckpointMode::Restart;
   MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
+  // The restart that took the write lock may have found a commit past the published one (its writer ended
+  // before it published it) and published it in its place: copied too, it lets the log start again.
+  if ((owed || restarting) && !result.restart && commits_unread()) {
+    MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
+  }
   if (owed && !result.restart) MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
   return result;
 }

@@ -207,15 +207,8 @@ EngineStatus WalFile::recover_commit() {
     WalShared& s;
     ~Release() { s.writer_lock.unlock(); }
   } release{s};
-  const WalIndex::Claim claim = s.index->lock_writer();
-  if (claim == WalIndex::Claim::Busy) return Unit{};  // a live writer is publishing
-  struct Unlock {
-    WalIndex& index;
-    ~Unlock() { index.unlock_writer(); }
-  } unlock{*s.index};
-  if (s.index->read_commit()) return Unit{};
-  MERIDRA_TRY(WalIndex::Commit commit, last_commit_in_log(*io_, s, page_size_));
-  s.index->publish_commit(commit);
+  MERIDRA_TRY(LockOutcome locked, lock_index_writer());
+  if (locked == LockOutcome::Ok) s.index->unlock_writer();
   return Unit{};
 }
 
@@ -242,16 +235,20 @@ EngineResult<LockOutcome> WalFile::lock_index_writer() {
   WalShared& s = *shared_;
   const WalIndex::Claim claim = s.index->lock_writer();
   if (claim == WalIndex::Claim::Busy) return LockOutcome::Busy;
-  // A writer that ended left its frames past the last commit, which the next commit writes over; when it
-  // ended while publishing, the last commit is the one its log holds.
-  if (claim == WalIndex::Claim::TookOver && !s.index->read_commit()) {
-    auto commit = last_commit_in_log(*io_, s, page_size_);
-    if (!commit.ok()) {
-      s.index->unlock_writer();
-      return Err{std::move(commit).error()};
-    }
-    s.index->publish_commit(*commit);
+  // No live writer is behind the frames past the published commit now. Frames that end a commit of their
+  // own (its writer ended once they were whole, before or while it published it) make that commit the
+  // log's: a process that opened first would read it, and may have read it already. It is published before
+  // anything writes over it; any other frames there the next commit writes over.
+  const std::optional<WalIndex::Commit> published = s.index->read_commit();
+  // With no publication cut short behind it, the one in progress is finished in a moment by the process
+  // doing it: the caller finds no commit and answers busy.
+  if (!published && claim == WalIndex::Claim::Ok) return LockOutcome::Ok;
+  auto end = log_end(*io_, s, published, page_size_);
+  if (!end.ok()) {
+    s.index->unlock_writer();
+    return Err{std::move(end).error()};
   }
+  if (!published || !(*end == *published)) s.index->publish_commit(*end);
   return LockOutcome::Ok;
 }
 

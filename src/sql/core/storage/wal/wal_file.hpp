@@ -138,10 +138,14 @@ EngineStatus start_log_again(IoBackend& io, WalShared& s, std::uint32_t page_siz
 // not hold that commit. Then takes the committed header from the log or the database file. requires: the
 // mutex held, no uncommitted frames, and a snapshot that keeps the log from restarting meanwhile.
 EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit);
-// The last commit that the log file holds, read from its first byte (after a writer ended in the middle of
-// publishing its commit); a log without a valid header starts again (a new header of `page_size`) and
-// holds none. requires: the write lock.
-EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size);
+// Where the log ends: its last commit whose frames are whole and chain on from its header, as the first
+// process to open reads the log (open_wal_file) and as any reader of the file format would. Read on from
+// `from`, a commit the log holds (the one published), or from the first byte when none is known (a writer
+// ended in the middle of publishing); a log without a valid header then starts again (a new header of
+// `page_size`) and holds none. A commit past `from` is one whose writer ended before it published it: it
+// may have been read already by an opener, and is the log's as much as any other. requires: the write lock.
+EngineResult<WalIndex::Commit> log_end(IoBackend& io, const WalShared& s, const std::optional<WalIndex::Commit>& from,
+                                       std::uint32_t page_size);
 // Whether the log in `file` holds a commit (a valid header, and a commit frame whose checksums chain from
 // it). Nothing is written.
 EngineResult<bool> log_holds_commit(std::shared_ptr<IoFile> file);
@@ -259,7 +263,10 @@ class WalFile final : public Wal {
   // Takes over the write lock of a writer whose process ended while it published a commit, and publishes
   // the last commit its log holds. requires: mutex held, no writer in this process.
   EngineStatus recover_commit();
-  // Takes the write lock of the index for this process. requires: mutex and the writer lock held.
+  // Takes the write lock of the index for this process, and with it where the log ends (log_end): a
+  // commit that a writer which ended left whole past the published one is published first, so that what
+  // an opener may have read as committed no writer writes over. Every route that takes the index's write
+  // lock comes here. requires: mutex and the writer lock held.
   EngineResult<LockOutcome> lock_index_writer();
 
   std::shared_ptr<IoBackend> io_;
