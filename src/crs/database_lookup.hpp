@@ -36,9 +36,6 @@ class DatabaseLookup {
                                                                            const std::string& target_code) = 0;
   // A non-deprecated other transformation with an EPSG source CRS.
   virtual std::optional<DbOtherTransformation> other_transformation_by_code(const std::string& code) = 0;
-  // One pair per combination of the best Helmert to EPSG 4326 from each geodetic CRS on either datum.
-  virtual std::vector<DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
-                                                   const std::string& target_datum_code) = 0;
   // The operations from any CRS of `sources` to any of `targets`: the four lists above in one answer. By
   // default asked pair by pair; a database asks each list once.
   virtual DbOperationsBetween operations_between(const std::vector<std::string>& sources,
@@ -86,8 +83,18 @@ class DatabaseLookup {
   virtual std::vector<DbHelmertStep> helmert_to_wgs84(const std::string& crs_code) = 0;
   // Whether helmert_to_wgs84 would find anything, without reading the records.
   virtual bool has_helmert_to_wgs84(const std::string& crs_code) { return !helmert_to_wgs84(crs_code).empty(); }
-  // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
+  // The routes to EPSG 4326 of concatenated operations through Helmert transformations alone, or through one
+  // and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
+  // Whether helmert_routes_to_wgs84 may find a concatenated operation: false only where there is none,
+  // told without reading the records where the database can.
+  virtual bool has_concatenated_to_wgs84(const std::string& crs_code) {
+    const std::vector<DbHelmertRoute> routes = helmert_routes_to_wgs84(crs_code);
+    for (const DbHelmertRoute& r : routes) {
+      if (r.table == "concatenated_operation") return true;
+    }
+    return false;
+  }
   // The dataset's supersessions, whatever succeeds an operation: a record of another kind, or one between
   // other CRSs (a geoid model succeeded by one recorded on another datum).
   virtual std::vector<Supersession> superseded_operations() = 0;
@@ -188,7 +195,6 @@ class EmptyDatabaseLookup : public DatabaseLookup {
     return {};
   }
   std::optional<DbOtherTransformation> other_transformation_by_code(const std::string&) override { return {}; }
-  std::vector<DbHubPair> helmert_via_wgs84(const std::string&, const std::string&) override { return {}; }
   std::optional<std::string> datum_code(const std::string&) override { return {}; }
   std::optional<DbBbox> extent_bbox(const std::string&) override { return {}; }
   std::optional<DbHelmert> helmert_by_code(const std::string&) override { return {}; }

@@ -175,11 +175,11 @@ std::optional<std::string> own_code_kin(const GeodeticPart& part, const std::str
 
 // The dataset datum a part computes on (computed_datum): as stated_datum_code finds it with the part's
 // counted identifier, else, for a datum that states no shift and names none of the dataset by what it
-// states (no name: a PROJ string's, the British National Grid's "+proj=tmerc ... +ellps=airy"; a name no
-// datum of its figure has, or several have alike), that of the database CRS identification finds the CRS
-// to be on the one datum that fits it, whose records the operation search then takes.
-std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup,
-                                         const DefinitionMatch* searched_already = nullptr) {
+// states (no name: a PROJ string's; a name no datum of its figure has), the one datum of its figure and
+// prime meridian (figure_datum). What else the CRS states (a height axis, a map, the kind) says nothing of
+// the datum: the one CRS of the dataset that a projected CRS's map fits took its datum, where a geographic
+// text on the same datum was on none (a UTM zone 31 on an International 1924 datum renamed was ED50's).
+std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup) {
   const std::optional<Identifier>& id = counted_id(part, lookup);
   // A deprecated CRS of the dataset takes no records of its datum's current CRSs (EPSG:66266405, "Piton des
   // Neiges (deg)", gets the ballpark where EPSG:4626 on its datum gets its datum shift): it is a datum of its
@@ -192,18 +192,8 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
     return code;
   }
   const GeodeticDatum& d = part.geodetic->datum;
-  if (part.searched == nullptr || d.towgs84.has_value() || d.nadgrids.has_value()) return std::nullopt;
-  // A name of a datum of the dataset on the figure that no current geographic 2D CRS is on (IGD05/12's "Israeli
-  // Geodetic Datum 2005(2012)") still names that datum, and no other that a definition fits.
-  const std::string key = datum_name_key(d.name);
-  if (!key.empty() && key != "unknown" && datums_named_on_figure(d, lookup).empty() &&
-      lookup.names_datum_on_figure(key, figure_key(d))) {
-    return std::nullopt;
-  }
-  if (searched_already != nullptr) return lookup.datum_code(searched_already->candidate.code);
-  const std::optional<DefinitionMatch> found = geodetic_crs_by_definition(*part.searched, lookup, kOneDatum);
-  if (!found.has_value()) return std::nullopt;
-  return lookup.datum_code(found->candidate.code);
+  if (d.towgs84.has_value() || d.nadgrids.has_value()) return std::nullopt;
+  return figure_datum(d, lookup);
 }
 
 // Whether a part without a code of its own, on a datum `stated` of which `other` is ensemble kin, is by its
@@ -248,13 +238,6 @@ std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup
   geodetic_parts(crs, parts);
   if (parts.size() != 1) return std::nullopt;
   return datum_of_part(parts[0], lookup);
-}
-
-std::optional<std::string> computed_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
-  GeodeticParts parts;
-  geodetic_parts(crs, parts);
-  if (parts.size() != 1) return std::nullopt;
-  return datum_of_part(parts[0], lookup, &found);
 }
 
 bool same_definitions(const Crs& a, const Crs& b) { return Crs::is_equivalent(a, b, Crs::KeywordNullShifts::Aside); }

@@ -31,30 +31,26 @@ namespace meridra::crs {
 // the one a built-in datum keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a
 // name of it (ESRI's among them, crs/esri_geographic_names.hpp) has the key of the datum's name
 // (datum_name_key) on the datum's figure; else, for a datum that states no shift and none of these (no name:
-// a PROJ string's; a name no datum of that figure has, or several have alike), that of the database CRS
-// identification finds the CRS to be on the one datum that fits it (confidence 80, as to_epsg finds it). A
-// stamped code the dataset holds as deprecated is a datum of its own ("CRS " and the code), which a text
-// takes only by naming that code. None otherwise, and for CRSs of other kinds or of several geodetic parts.
-// This is the one decision of the datum a text computes on: `==`, to_epsg's stamp, repr, the area of use and
-// the operation search (database_code_of and the codes with_database_codes gives, crs/factory/database_code.hpp)
-// follow it.
+// a PROJ string's; a name no datum of that figure has), the one datum of the dataset on its figure and prime
+// meridian (figure_datum, crs/named_datums.hpp). Only the datum's own statement counts (its identifier,
+// keyword, name, figure, meridian and shift): a geodetic part computes on one datum whatever kind of CRS
+// holds it (2D, 3D, geocentric, a projected CRS's base, a compound CRS's part, a bound CRS's source), and
+// whatever map it carries. A stamped code the dataset holds as deprecated is a datum of its own ("CRS " and
+// the code), which a text takes only by naming that code. None otherwise, and for CRSs of other kinds or of
+// several geodetic parts. This is the one decision of the datum a text computes on: `==`, to_epsg's stamp,
+// repr, the area of use and the operation search (database_code_of and the codes with_database_codes gives,
+// crs/factory/database_code.hpp) follow it.
 std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup);
-// The same for a CRS that identification has found to be `found` already (geodetic_crs_by_definition at
-// confidence 80): it is not searched again.
-std::optional<std::string> computed_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup);
-
 // Crs::is_equivalent, and each geodetic datum of one (a projected CRS's base, a compound CRS's horizontal
 // part, a bound CRS's source and target) is the same datum as its counterpart in the other: the same
 // dataset datum (computed_datum's), or, where neither is a datum of the dataset, the same name
 // (datum_name_key). A datum with no shift that names none of the dataset (a PROJ string's, without a name; a
-// name no datum of its figure has) is the datum of the database CRS that identification finds its CRS to be
-// on the one datum that fits (confidence 80: the British National Grid's PROJ string is EPSG:27700), whose
-// records it takes. A CRS on a dataset datum is never equal to one on a datum the dataset does not
-// know. Two datums that each state a
-// shift to WGS 84 that moves coordinates (a towgs84, grid files) are transformed by it whatever they are
-// called, and are the same where their shifts are. A datum keyword's own null shift that moves nothing
-// ("+datum=NAD83", which a database CRS built from its PROJ text carries too) is the keyword's word, which
-// WKT has no place for, and is not compared.
+// name no datum of its figure has) is the one datum of its figure and meridian, where there is one, whose
+// records it takes. A CRS on a dataset datum is never equal to one on a datum the dataset does not know.
+// Two datums that each state a shift to WGS 84 that moves coordinates (a towgs84, grid files) are
+// transformed by it whatever they are called, and are the same where their shifts are. A datum keyword's own
+// null shift that moves nothing ("+datum=NAD83", which a database CRS built from its PROJ text carries too)
+// is the keyword's word, which WKT has no place for, and is not compared.
 bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
 
 // The two halves of equal_on_same_datums, for a caller that asks the database only where it has to: the

@@ -15,6 +15,7 @@
 #include "crs/esri_geographic_names.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/named_datums.hpp"
+#include "crs/stated_shift.hpp"
 
 namespace meridra::crs {
 
@@ -165,13 +166,26 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   // first and the last.
   std::optional<std::vector<std::string>> by_keyword;
   std::optional<std::vector<std::string>> named_on_figure;
+  std::optional<std::string> on_figure;
   if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
     named_on_figure.emplace(1, std::move(*identified));
   } else {
     by_keyword = keyword_datums(crs);
     if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+    // A datum that names none of the dataset's is on the one datum of its figure and prime meridian, where
+    // there is one (figure_datum), as it computes on: whatever the CRSs of the key are on, a text a map or a
+    // height axis fits to one of them is no more on that CRS's datum than its geographic CRS is. A datum that
+    // states its own shift is transformed by it, whatever code it is found to be: the key's datums tell.
+    // It ranks first, as a datum named does, but a CRS of the key on another datum is still a guess.
+    if (named_on_figure.has_value() && named_on_figure->empty() && !states_shift_to_wgs84(datum_of(crs))) {
+      on_figure = figure_datum(datum_of(crs), lookup);
+    }
   }
   const std::vector<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
+  bool key_on_one_datum = states_shift_to_wgs84(datum_of(crs));
+  for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
+    key_on_one_datum = found[i].datum_code == found[0].datum_code;
+  }
   // The members of an ensemble named (crs/ensemble_kin.hpp): a CRS on a national realization of the ETRS89
   // the text names is the text's where no CRS on ETRS89 itself is.
   KinOfNamed kin(named, lookup);
@@ -185,13 +199,10 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                                                                    : std::span<Rank>(local_ranks.data(), found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    const unsigned flags = (same_name(c) ? 0u : kOtherName) | datum_place(named, c.datum_code) |
+    const unsigned place = on_figure == c.datum_code ? 0u : datum_place(named, c.datum_code);
+    const unsigned flags = (same_name(c) ? 0u : kOtherName) | place |
                            (c.deprecated ? kDeprecated : 0u) | (c.first_axis != axis ? kOtherAxis : 0u);
     ranks[i] = Rank{flags, -c.area, c.code.size(), c.code, i};
-  }
-  bool key_on_one_datum = true;
-  for (std::size_t i = 1; i < found.size() && key_on_one_datum; ++i) {
-    key_on_one_datum = found[i].datum_code == found[0].datum_code;
   }
   // Whether a current CRS of the key on another datum of the kin than the candidate's is the same CRS too: a
   // CRS on the kin of an ensemble named is on the datum named only where no other realization fits, else
@@ -231,7 +242,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // same name ranks first, then a named datum), so one below `at_least` ends them: whichever is the same
     // CRS scores too little. Those on its kin come after them.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum;
+    const bool named_datum = (named.size() == 1 && (rank.flags & kOtherDatum) == 0) || key_on_one_datum ||
+                             (on_figure.has_value() && *on_figure == c.datum_code);
     // A deprecated CRS stands for no datum a definition could name ("Unknown datum based upon the Struve 1860
     // ellipsoid", EPSG:4028): it is a guess unless the text gives its name. Current CRSs rank before it.
     const bool guess = (rank.flags & kDeprecated) != 0;
@@ -245,7 +257,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     }
     const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
-    // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
+    // The text named the datum ("+datum=WGS84", a WKT datum's name), or its figure is one datum's.
     const bool several_kin = on_kin && !key_on_one_datum && other_kin_fits(c);
     const bool one_datum =
         (named_datum && !several_kin) || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);

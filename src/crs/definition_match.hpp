@@ -2,8 +2,10 @@
 // identification gives it: matched against the database's CRSs of its kind under its key, one that is the
 // same CRS (same figure and prime meridian; for a geographic CRS the same axes and units, for a projected
 // CRS the same method, parameters, map axes and unit) scores 90 when its name is the CRS's too, 80 when the
-// text named its datum or all such CRSs share one datum, and 60 when several datums fit and the one chosen
-// is the most widely used: below the 70 that to_epsg asks for by default, since the text cannot say which.
+// text named its datum or, naming none of the dataset's, is on the one datum of its figure and prime
+// meridian (figure_datum, crs/named_datums.hpp: the datum it computes on, whatever its kind or map), and 60
+// when several datums fit and the one chosen is the most widely used: below the 70 that to_epsg asks for by
+// default, since the text cannot say which.
 // Where the text names a datum the database knows on its figure (by a name, an alias, ESRI's name or a
 // built-in keyword), only a CRS on that datum is the text's, whatever its own name says. Reads the CRS and
 // the lookup only.

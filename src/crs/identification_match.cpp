@@ -160,11 +160,32 @@ std::optional<ProjectedKey> key_of_compared(const FigureKey& figure, const std::
   return key;
 }
 
+// Whether the two readings hold the same keys, in any order.
+bool same_keys(const ParameterReadings& x, const ParameterReadings& y) {
+  std::size_t count = 0;
+  for (const auto& entry : x) {
+    if (y.find(entry.first) == nullptr) return false;
+    ++count;
+  }
+  return count == static_cast<std::size_t>(std::distance(y.begin(), y.end()));
+}
+
+// Whether two compared forms of one method, figure and axes whose parameters do not agree as the dataset
+// rounds them are still one map: where their parameters are stated otherwise (other keys), and `==` finds
+// the projections set up on the one figure computing alike (maps_agree). ESRI's WGS_1984_World_Mercator
+// states a true scale at the equator ("+lat_ts=0") where EPSG:3395 states a scale of 1 there: `==` said
+// 3395 and to_epsg none. Parameters stated alike that differ are another map, as the readings said.
+bool same_map_stated_otherwise(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
+                               const ConversionReadings& rb) {
+  return !same_keys(ra.parameters, rb.parameters) && maps_agree(a, b, true);
+}
+
 bool same_compared_projected(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
                              const ConversionReadings& rb) {
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) &&
-         conversions_and_units_agree(a, ra, b, rb, ParameterTolerance::DatasetRounding);
+         (conversions_and_units_agree(a, ra, b, rb, ParameterTolerance::DatasetRounding) ||
+          same_map_stated_otherwise(a, ra, b, rb));
 }
 
 std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
@@ -233,17 +254,12 @@ IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&cr
   }
 }
 
-bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
-  if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
-    return same_for_identification(known.crs(), candidate.crs());
-  }
-  ProjectedIdentificationForm& a = *known.projected_;
-  const ProjectedIdentificationForm& b = *candidate.projected_;
-  if (a.method != b.method ||
-      !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
-      !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
-    return false;
-  }
+namespace {
+
+// Whether the parameters of the two maps agree as the dataset rounds them (conversions_and_units_agree with
+// DatasetRounding), read from the forms' readings where they tell.
+// requires: the two forms' methods, figures and axes agree.
+bool same_parameters(ProjectedIdentificationForm& a, const ProjectedIdentificationForm& b) {
   std::optional<ConversionReadings> b_readings;
   const ConversionReadings& rb = b.readings.has_value()
                                      ? *b.readings
@@ -269,6 +285,31 @@ bool same_for_identification(IdentificationForm& known, const IdentificationForm
   std::optional<ProjectedCrs> b_made;
   const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
   return conversions_and_units_agree(*a.compared, *a.readings, bc, rb, ParameterTolerance::DatasetRounding);
+}
+
+}  // namespace
+
+bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
+  if (!known.projected_.has_value() || !candidate.projected_.has_value()) {
+    return same_for_identification(known.crs(), candidate.crs());
+  }
+  ProjectedIdentificationForm& a = *known.projected_;
+  const ProjectedIdentificationForm& b = *candidate.projected_;
+  if (a.method != b.method ||
+      !same_figure(a.figure_a, a.figure_es, a.crs->base.datum, b.figure_a, b.figure_es, b.crs->base.datum) ||
+      !same_axes(a.crs->coordinate_system, b.crs->coordinate_system)) {
+    return false;
+  }
+  if (same_parameters(a, b)) return true;
+  if (!a.readings.has_value()) a.readings = conversion_readings(*a.crs, a.method, written_view(a));
+  std::optional<ConversionReadings> b_readings;
+  const ConversionReadings& rb = b.readings.has_value()
+                                     ? *b.readings
+                                     : b_readings.emplace(conversion_readings(*b.crs, b.method, *b.proj_params));
+  if (a.compared == nullptr) a.compared = &a.made.emplace(compared_form(*a.crs));
+  std::optional<ProjectedCrs> b_made;
+  const ProjectedCrs& bc = b.compared != nullptr ? *b.compared : b_made.emplace(compared_form(*b.crs));
+  return same_map_stated_otherwise(*a.compared, *a.readings, bc, rb);
 }
 
 bool same_for_identification(const Crs& known, const Crs& candidate) {

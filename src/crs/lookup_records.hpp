@@ -81,14 +81,6 @@ struct DbOtherTransformation {
 // An extent's bounding box, degrees as the extent table stores them.
 using DbBbox = GeoBox;
 
-// Two Helmert transformations to the WGS 84 hub, one from each side.
-struct DbHubPair {
-  std::string hub_crs_code;  // always "4326"
-  std::string source_helmert_code;
-  std::string target_helmert_code;
-  bool operator==(const DbHubPair&) const = default;
-};
-
 struct DbHelmertStep {
   DbHelmert helmert;
   bool reversed = false;  // the route runs the transformation from its target CRS to its source CRS
@@ -104,7 +96,7 @@ struct DbHelmertRoute {
   std::string code;
   std::string name;
   std::vector<std::pair<std::string, std::string>> steps;  // (table, code), every step in order
-  std::vector<DbHelmertStep> helmert_steps;                // exactly one
+  std::vector<DbHelmertStep> helmert_steps;                // in turn; one where the route rotates
   std::optional<std::string> extent_code;
   double longitude_rotation = 0;  // degrees, summed over the rotation steps with their directions
   bool operator==(const DbHelmertRoute&) const = default;

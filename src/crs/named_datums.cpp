@@ -43,6 +43,37 @@ std::vector<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLooku
   return datums_named_on_figure(datum, lookup);
 }
 
+namespace {
+
+// Adds to `datums` the datum of each current CRS of the list; false as soon as they are two.
+bool one_datum_of(const std::vector<CrsCandidate>& crss, std::optional<std::string>& datum) {
+  for (const CrsCandidate& c : crss) {
+    if (c.deprecated || c.datum_code.empty()) continue;
+    if (!datum.has_value()) {
+      datum = c.datum_code;
+    } else if (*datum != c.datum_code) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> figure_datum(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  if (identified_datum_code(datum, lookup).has_value() || datum.datum_keyword.has_value()) return std::nullopt;
+  const FigureKey figure = figure_key(datum);
+  // A name of the dataset's on this figure names its datum (or several, or one no current CRS is on): the
+  // figure does not then stand for another.
+  const std::string key = datum_name_key(datum.name);
+  if (!key.empty() && key != "unknown" && lookup.names_datum_on_figure(key, figure)) return std::nullopt;
+  std::optional<std::string> found;
+  // The geographic 2D CRSs stand for their datums: EPSG records a datum's shifts between them, and the
+  // dataset's 3D and geocentric CRSs on a figure are on datums of its 2D CRSs.
+  if (!one_datum_of(lookup.geographic_crs_like(figure, false), found)) return std::nullopt;
+  return found;
+}
+
 bool stamped_datum_agrees(const GeodeticDatum& datum, const std::optional<std::string>& code_datum,
                           DatabaseLookup& lookup) {
   if (!code_datum.has_value()) return true;

@@ -28,6 +28,18 @@ std::optional<std::string> identified_datum_code(const GeodeticDatum& datum, Dat
 // its figure (datums_named_on_figure). None where the text says nothing the dataset knows.
 std::vector<std::string> datums_stated(const GeodeticDatum& datum, DatabaseLookup& lookup);
 
+// The dataset datum a datum computes on by its figure and prime meridian alone, where it states nothing
+// else the dataset knows (no identifier or keyword of a dataset datum, and a name that names none of them
+// on its figure, or no name): the one datum that the current geographic 2D CRSs of the dataset on that
+// figure and meridian are on. None where they are on several (Airy 1830:
+// OSGB36, OSNI 1952, OSGB 1970 (SN), OS (SN) 1980), or where none is (Struve 1860 on Greenwich, which only
+// the deprecated "Unknown datum based upon the Struve 1860 ellipsoid" is on: such a CRS stands for no
+// datum, and counts for none). The one answer for every kind of CRS that holds the datum, whatever else
+// the CRS states (a height axis, a map), and for identification's confidence: a text on Hough 1960's
+// figure is on Marshall Islands 1960 as a geographic 2D, 3D or geocentric CRS, under a PROJ string's
+// "+vunits" and under a projection of its own alike.
+std::optional<std::string> figure_datum(const GeodeticDatum& datum, DatabaseLookup& lookup);
+
 // Whether a CRS stamped with the EPSG code `code` (its datum `code_datum`, as the dataset has it) may be that
 // code's CRS by its datum: the datum it states is the code's, or the ensemble of which the code's datum is a
 // member, or a member of the code's ensemble, on its figure (ensemble_kin: ETRS89 stamped with ETRS89 /

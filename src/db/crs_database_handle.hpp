@@ -97,8 +97,6 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<std::string> vertical_twins(const std::string& crs_code) override;
   std::vector<std::string> vertical_crss_on_datum(const std::string& datum_code, const std::string& name) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
-  std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
-                                                const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;
   std::optional<crs::DbBbox> extent_bbox(const std::string& extent_code) override;
   std::optional<std::string> extent_name(const std::string& extent_code) override;
@@ -111,6 +109,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbHelmertStep> helmert_to_wgs84(const std::string& crs_code) override;
   bool has_helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
+  bool has_concatenated_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::Supersession> superseded_operations() override;
   std::shared_ptr<const crs::SupersededSet> superseded_set() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;

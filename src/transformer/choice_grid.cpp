@@ -82,16 +82,29 @@ ChoiceGrid ChoiceGrid::build(const std::vector<ChoiceFacts>& facts) {
   ChoiceGrid g;
   if (facts.empty() || facts.size() > kMostCandidates) return g;
   std::vector<double> lons, lats;
-  for (const ChoiceFacts& f : facts) {
-    if (!f.extent.has_value()) continue;
+  // An infinite bound leaves the points beyond the last cut without a value to stand for them.
+  const auto cut_at = [&](const ChoiceFacts& f) {
+    if (!f.extent.has_value()) return true;
     for (const double v : {f.extent->west, f.extent->east, f.extent->south, f.extent->north}) {
-      // An infinite bound leaves the points beyond the last cut without a value to stand for them.
-      if (std::isinf(v)) return g;
+      if (std::isinf(v)) return false;
     }
     add_cut(lons, f.extent->west);
     add_cut(lons, f.extent->east);
     add_cut(lats, f.extent->south);
     add_cut(lats, f.extent->north);
+    return true;
+  };
+  std::vector<const RouteLegs*> routes;
+  for (const ChoiceFacts& f : facts) {
+    if (!cut_at(f)) return g;
+    // A route through WGS 84 runs where its records are its sides' choices: their areas cut as well.
+    if (f.legs == nullptr || std::find(routes.begin(), routes.end(), f.legs.get()) != routes.end()) continue;
+    routes.push_back(f.legs.get());
+    for (const std::vector<ChoiceFacts>* side : {&f.legs->source, &f.legs->target}) {
+      for (const ChoiceFacts& leg : *side) {
+        if (!cut_at(leg)) return g;
+      }
+    }
   }
   g.lons_ = Cuts(std::move(lons));
   g.lats_ = Cuts(std::move(lats));

@@ -1,9 +1,10 @@
 // ChoiceGrid: the per-point choice among a facade's candidates, made once per cell. The bounds of the
-// candidates' extents cut the plane into cells inside which every extent either holds every point or
-// none; the first choice (no candidate excluded) depends only on which extents hold the point, so it is
-// the same all over a cell and is worked out at build for one point of each. A point then costs two
-// binary searches instead of a test of every extent. Points on a bound, outside [-180, 180] in longitude
-// or not numbers are left to select_candidate_for_point itself. Immutable once built.
+// candidates' extents (and of the records of their routes through WGS 84) cut the plane into cells inside
+// which every extent either holds every point or none; the first choice (no candidate excluded) depends
+// only on which extents hold the point, so it is the same all over a cell and is worked out at build for
+// one point of each. A point then costs two binary searches instead of a test of every extent. Points on a
+// bound, outside [-180, 180] in longitude or not numbers are left to select_candidate_for_point itself.
+// Immutable once built.
 #pragma once
 
 #include <cstddef>

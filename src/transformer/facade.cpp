@@ -285,11 +285,12 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
     if (geographic_like(source) || source_projection || geographic_like(target) || target_projection ||
         height_pair) {
       const std::optional<std::size_t> chosen = select_by_area(list, searched_source, searched_target, lookup);
+      RouteLegsMade legs;
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, the first one's too,
         // which then stands as the facade's own operation.
         if (chosen.has_value() && *chosen == i) default_candidate = candidates.size();
-        candidates.push_back(make_candidate(std::move(list[i]), lookup));
+        candidates.push_back(make_candidate(std::move(list[i]), lookup, &legs));
       }
     }
   }

@@ -5,32 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string_view>
+#include <type_traits>
+#include <variant>
 
-#include "common/ascii_case.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/lookup_records.hpp"
 
 namespace meridra::transformer {
 namespace {
-
-// Operations whose published extent understates where they are the right choice: a smaller extent
-// does not displace them.
-constexpr std::string_view kPreferredNames[] = {
-    "NAD83 to NAD83(HARN) (47)", "NAD83 to NAD83(HARN) (48)", "NAD83 to NAD83(HARN) (49)",
-    "NAD83 to NAD83(HARN) (50)", "GDA94 to WGS 84 (1)",       "GDA2020 to WGS 84 (2)",
-};
-
-bool is_offshore(const std::string& name) {
-  return common::contains_ignore_ascii_case(name, "- offshore");
-}
-
-bool is_preferred(const std::string& name) {
-  for (std::string_view p : kPreferredNames) {
-    if (name.find(p) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // The longitude brought into [-180, 180]; fmod keeps the sign of its first argument.
 double alternative_longitude(double lon) noexcept {
@@ -73,26 +55,77 @@ engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateO
 
 namespace {
 
-FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::CandidateOperation& candidate,
-                               crs::DatabaseLookup* lookup) {
-  std::optional<crs::GeoBox> box = crs::candidate_box(candidate, lookup);
-  FacadeCandidate out{std::move(compiled), box, candidate.accuracy, candidate.name};
-  if (box.has_value()) {
-    out.area_key = crs::box_area(*box);
+// What the choice reads of a candidate, or of a record a route through WGS 84 joins (the same fields).
+template <class Ranked>
+ChoiceFacts facts_of(const Ranked& ranked, crs::DatabaseLookup* lookup) {
+  ChoiceFacts out;
+  out.extent = crs::candidate_box(ranked, lookup);
+  out.accuracy = ranked.accuracy;
+  if (out.extent.has_value()) {
+    out.area_key = crs::box_area(*out.extent);
     out.no_extent = false;
   } else {
     out.area_key = std::numeric_limits<double>::max();
     out.no_extent = true;
   }
-  out.offshore = is_offshore(candidate.name);
-  out.preferred = is_preferred(candidate.name);
-  out.fallback = candidate.fallback;
-  out.ballpark = candidate.ballpark;
-  out.superseded = candidate.superseded;
-  out.superseded_elsewhere = candidate.superseded_elsewhere;
-  out.recorded = candidate.recorded;
-  out.uses_grids = !candidate.grid_names.empty();
+  out.offshore = crs::offshore_name(ranked.name);
+  out.preferred = crs::preferred_name(ranked.name);
+  out.fallback = ranked.fallback;
+  out.ballpark = ranked.ballpark;
+  out.superseded = ranked.superseded;
+  out.superseded_elsewhere = ranked.superseded_elsewhere;
+  out.recorded = ranked.recorded;
   return out;
+}
+
+}  // namespace
+
+ChoiceFacts choice_facts_of(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup,
+                            RouteLegsMade* legs) {
+  ChoiceFacts out = facts_of(candidate, lookup);
+  if (const crs::HubRoute& route = candidate.hub_route; route.legs != nullptr) {
+    RouteLegsMade own;
+    out.legs = (legs != nullptr ? legs : &own)->of(*route.legs, lookup);
+    out.leg_source = route.source;
+    out.leg_target = route.target;
+  }
+  return out;
+}
+
+std::shared_ptr<const RouteLegs> RouteLegsMade::of(const crs::HubLegs& legs, crs::DatabaseLookup* lookup) {
+  for (const auto& [hub, made] : made_) {
+    if (hub == &legs) return made;
+  }
+  auto made = std::make_shared<RouteLegs>();
+  for (const crs::HubLegRecord& r : legs.source) made->source.push_back(facts_of(r, lookup));
+  for (const crs::HubLegRecord& r : legs.target) made->target.push_back(facts_of(r, lookup));
+  made_.emplace_back(&legs, made);
+  return made;
+}
+
+namespace {
+
+FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::CandidateOperation& candidate,
+                               crs::DatabaseLookup* lookup, RouteLegsMade* legs) {
+  ChoiceFacts facts = choice_facts_of(candidate, lookup, legs);
+  return FacadeCandidate{.operation = std::move(compiled),
+                         .extent = std::move(facts.extent),
+                         .accuracy = facts.accuracy,
+                         .name = candidate.name,
+                         .area_key = facts.area_key,
+                         .offshore = facts.offshore,
+                         .no_extent = facts.no_extent,
+                         .preferred = facts.preferred,
+                         .fallback = facts.fallback,
+                         .ballpark = facts.ballpark,
+                         .superseded = facts.superseded,
+                         .superseded_elsewhere = facts.superseded_elsewhere,
+                         .recorded = facts.recorded,
+                         .uses_grids = !candidate.grid_names.empty(),
+                         .lazy = nullptr,
+                         .legs = std::move(facts.legs),
+                         .leg_source = facts.leg_source,
+                         .leg_target = facts.leg_target};
 }
 
 }  // namespace
@@ -100,13 +133,14 @@ FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::Candi
 std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
   auto compiled = compile_candidate(candidate);
   if (!compiled.ok()) return std::nullopt;
-  return candidate_with(std::move(compiled).value(), candidate, lookup);
+  return candidate_with(std::move(compiled).value(), candidate, lookup, nullptr);
 }
 
-FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup) {
+FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup,
+                               RouteLegsMade* legs) {
   crs::CompiledOperation compiled = std::move(candidate.operation);
   const bool prepared = !crs::is_compiled(compiled);
-  FacadeCandidate out = candidate_with(std::move(compiled), candidate, lookup);
+  FacadeCandidate out = candidate_with(std::move(compiled), candidate, lookup, legs);
   if (prepared) out.lazy = std::make_shared<const LazyOperation>(out.operation.text);
   return out;
 }
@@ -168,9 +202,50 @@ class LowestGenerations {
   std::array<std::array<Lowest, kMarks>, 2> all_, recorded_;
 };
 
+template <bool kRoutes = false, class Candidate>
+std::size_t select_in(const std::vector<Candidate>& candidates, double lon, double lat,
+                      const ExclusionSlots& slots) noexcept;
+
+// For the routes through WGS 84 among the candidates: the record each side's ranking takes at the point,
+// worked out once per route (the candidates of a few routes remembered; a list holds one route, or one per
+// datum a longitude rotation reaches).
+class RouteChoices {
+ public:
+  // Whether the candidate is no route's, or joins the two records its sides take at the point (the same
+  // point at every call).
+  template <class Candidate>
+  bool allow(const Candidate& c, double lon, double lat) noexcept {
+    const RouteLegs* legs = c.legs.get();
+    if (legs == nullptr) return true;
+    Chosen chosen{legs, kNone, kNone};
+    std::size_t k = 0;
+    while (k < count_ && known_[k].legs != legs) ++k;
+    if (k < count_) {
+      chosen = known_[k];
+    } else {
+      chosen.source = select_in(legs->source, lon, lat, {});
+      chosen.target = select_in(legs->target, lon, lat, {});
+      if (count_ < kKnown) known_[count_++] = chosen;
+    }
+    return chosen.source == c.leg_source && chosen.target == c.leg_target;
+  }
+
+ private:
+  struct Chosen {
+    const RouteLegs* legs;
+    std::size_t source, target;
+  };
+  static constexpr std::size_t kKnown = 4;
+  std::array<Chosen, kKnown> known_;  // the first count_ set
+  std::size_t count_ = 0;
+};
+
 // Both forms of the choice: over the candidates themselves and over their facts. The index is kept as a
-// plain number (kNone for none): held as an optional it goes through memory on every change.
-template <class Candidate>
+// plain number (kNone for none): held as an optional it goes through memory on every change. `kRoutes`:
+// the candidates of routes through WGS 84 are asked whether their records are their sides' choices (a
+// route that does not join them runs no point); the choice starts without asking, and starts again asking
+// at the first route's candidate that holds the point, so that a list without one pays nothing for them.
+template <bool kRoutes, class Candidate>
 std::size_t select_in(const std::vector<Candidate>& candidates, double lon, double lat,
                       const ExclusionSlots& slots) noexcept {
   const double alt = alternative_longitude(lon);
@@ -180,11 +255,19 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
   std::uint64_t holding = 0;
   bool superseded = false;
   LowestGenerations lowest;
+  std::conditional_t<kRoutes, RouteChoices, std::monostate> routes;
   const auto may_run = [&](std::size_t i) noexcept {
-    return !excluded(i, slots) & contains(candidates[i], lon, lat, alt);
+    const bool held = !excluded(i, slots) & contains(candidates[i], lon, lat, alt);
+    if constexpr (kRoutes) {
+      if (candidates[i].legs != nullptr) return held && routes.allow(candidates[i], lon, lat);
+    }
+    return held;
   };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const bool runs = may_run(i);
+    if constexpr (!kRoutes) {
+      if (runs && candidates[i].legs != nullptr) return select_in<true>(candidates, lon, lat, slots);
+    }
     if (i < kKept) holding |= static_cast<std::uint64_t>(runs) << i;
     if (!runs) continue;
     lowest.add(candidates[i]);
@@ -236,9 +319,9 @@ std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& can
   std::vector<ChoiceFacts> out;
   out.reserve(candidates.size());
   for (const FacadeCandidate& c : candidates) {
-    out.push_back(
-        ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback, c.ballpark,
-                    c.superseded, c.superseded_elsewhere, c.recorded});
+    out.push_back(ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback,
+                              c.ballpark, c.superseded, c.superseded_elsewhere, c.recorded, c.legs, c.leg_source,
+                              c.leg_target});
   }
   return out;
 }

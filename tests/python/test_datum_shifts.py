@@ -243,14 +243,22 @@ def test_esri_prj_transforms_through_its_datums_helmert(code, datum, spheroid, e
     assert got == pytest.approx(Transformer.from_crs(4326, code, always_xy=True).transform(*point), abs=1e-6)
 
 
-def test_crs_identified_whole_as_one_database_crs():
-    # A PROJ text names no datum; the British National Grid's definition is that of EPSG:27700 alone, so it
-    # takes OSGB36's transformation (1314, as above).
+def test_a_map_does_not_name_the_datum_a_proj_text_omits():
+    # A PROJ text names no datum, and the Airy ellipsoid is the figure of four (OSGB36, OSNI 1952, OSGB 1970
+    # (SN), OS (SN) 1980): that the British National Grid's map is EPSG:27700's alone does not put its
+    # latitude on OSGB36, as it does not put "+proj=longlat +ellps=airy" there. It took OSGB36's
+    # transformation while its geographic text took none; now both take the ballpark, and the grid is a guess.
     bng = CRS("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +units=m")
     code, datum, spheroid, ellipsoid, tm, t, r, ds, point = PRJ_CASES[0]
+    want = tm_forward(point[1], point[0], ellipsoid, *tm)
+    assert Transformer.from_crs(4326, bng, always_xy=True).transform(*point) == pytest.approx(want, abs=0.001)
+    assert bng != CRS(27700) and bng.to_epsg() is None and bng.to_epsg(60) == 27700
+    # Named, the datum is OSGB36's, with its transformation (1314, as above).
+    named = CRS(bng.to_wkt().replace('DATUM["Unknown"', 'DATUM["OSGB36"'))
     on_datum = geodetic(bursa_wolf_reverse(geocentric(*point, WGS84), t, r, ds), ellipsoid)
     want = tm_forward(on_datum[1], on_datum[0], ellipsoid, *tm)
-    assert Transformer.from_crs(4326, bng, always_xy=True).transform(*point) == pytest.approx(want, abs=0.001)
+    assert Transformer.from_crs(4326, named, always_xy=True).transform(*point) == pytest.approx(want, abs=0.001)
+    assert named == CRS(27700) and named.to_epsg() == 27700
     # The 3-degree Gauss-Kruger zone 3 on the Bessel ellipsoid is a grid of several datums (DHDN, RD/83,
     # PD/83): the ballpark keeps the latitude and longitude and only projects them.
     gk3 = CRS("+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m")

@@ -32,7 +32,8 @@ def texts():
     out = [(code, without_identifiers(CRS.from_epsg(code).to_wkt()))
            for code in (3067, 25832, 2154, 32633, 2056, 31467, 27700, 4258, 4978)]
     out += [(32632, "+proj=utm +zone=32 +datum=WGS84"), (27700, ESRI_BNG),
-            (23031, "+proj=utm +zone=31 +ellps=intl +units=m")]
+            (3168, "+proj=omerc +no_uoff +lat_0=4 +lonc=102.25 +alpha=323.0257905 +gamma=323.1301023611111 "
+                   "+k=0.99984 +x_0=804670.24 +y_0=0 +units=m +ellps=evrst69")]
     return out
 
 

@@ -122,6 +122,7 @@ CandidateOperation compound_ballpark_record(const CandidateOperation& horizontal
   c.superseded_elsewhere = horizontal.superseded_elsewhere;
   c.recorded = horizontal.recorded;
   c.compiled_when_chosen = horizontal.compiled_when_chosen;
+  c.hub_route = horizontal.hub_route;
   return c;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ struct OperationOptions {
   // way there at that height (height_kept_steps). Between CRSs without heights alone each way runs the
   // shift at the height at hand, as the guidance has it for two-dimensional CRSs.
   bool exact_way_back = false;
+};
+
+// The records of the two sides of routes through WGS 84 (hub_legs.hpp).
+struct HubLegs;
+
+// Which record of each side a candidate through WGS 84 joins: indices into its legs' lists.
+struct HubRoute {
+  std::shared_ptr<const HubLegs> legs;  // none for a candidate of another kind
+  std::uint16_t source = 0, target = 0;
 };
 
 struct CandidateOperation {
@@ -71,6 +81,10 @@ struct CandidateOperation {
   // aside around a shift that moves heights), the record's own direction is the one that runs as written,
   // as it does between CRSs without heights.
   std::optional<bool> against_record;
+  // A route joined through WGS 84 of a record on each side: a point it holds takes it only where each of
+  // the two is the record its side's datum takes to WGS 84 alone there. Kept by the candidates made of it
+  // (the route's frames, its heights beside it).
+  HubRoute hub_route;
 };
 
 // What candidate names add to the names of the records they are made of: a candidate of several records

@@ -214,6 +214,7 @@ CandidateOperation uncompiled_copy(const CandidateOperation& c) {
   out.superseded_elsewhere = c.superseded_elsewhere;
   out.recorded = c.recorded;
   out.compiled_when_chosen = c.compiled_when_chosen;
+  out.hub_route = c.hub_route;
   return out;
 }
 

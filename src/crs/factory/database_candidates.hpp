@@ -12,6 +12,7 @@
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
+#include "crs/factory/step_text.hpp"
 
 namespace meridra::crs {
 
@@ -28,23 +29,31 @@ bool keeps_height_2d(const Crs& source, const Crs& target);
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
                                                     const crs::DbHelmert& record, bool inverse,
                                                     bool exact_way_back = false);
-std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const crs::DbHubPair& pair, crs::DatabaseLookup& lookup);
-// Through WGS 84: the first record from the source's datum to it, the second from it to the target's datum,
-// each backwards where it is marked `reversed` (stated from WGS 84, as DatabaseLookup::helmert_to_wgs84
-// marks them); the area is where both hold.
-std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const crs::DbHelmertStep& first,
-                                                         const crs::DbHelmertStep& second,
-                                                         std::optional<crs::Usage> area);
-// The pairs of a record between the source's datum and WGS 84 and one between the target's datum and WGS 84
-// (either way), every pair whose two areas meet, in order of summed accuracy, each marked with the later
-// generation of its records; a pair that no point would take is left out (one that a no less accurate pair
-// of its generation covers wholly, or one that a pair nearer to current covers wholly; of two alike on one
-// area, the one the candidates' order puts after the other: crs::named_before).
+// A Helmert record, or a concatenated operation of Helmert records, between a datum and WGS 84 as a route
+// through WGS 84 joins it: its steps in turn from the datum toward WGS 84, each marked where it runs against
+// its record (stated from WGS 84).
+struct HubLeg {
+  HelmertChain steps;
+  std::string name;
+  std::optional<double> accuracy;
+  std::optional<std::string> extent_code;
+};
+// Through WGS 84: the first leg from the source's datum to it, the second from it to the target's datum
+// (its steps run backwards, in reverse order); the area is where both hold.
+std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target, const HubLeg& first,
+                                                         const HubLeg& second, std::optional<crs::Usage> area);
+// The routes through WGS 84: a candidate of each record between the source's datum and WGS 84 and each
+// between the target's datum and WGS 84 (Helmert records either way, and concatenated operations of
+// Helmert records to WGS 84: crs::DatabaseLookup::helmert_routes_to_wgs84) whose areas meet, in order of
+// summed accuracy, marked with the later generation of its two records and with its route's legs
+// (crs::HubRoute): each side's records ranked as that datum's own search to WGS 84 ranks them (`options` as
+// there), so that a point takes the candidate of the two records each datum takes to WGS 84 alone there. A
+// record that its side's ranking never takes (another of its side holds its whole area and always comes
+// first) makes no candidate.
 std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
                                                         const std::string& source_code,
-                                                        const std::string& target_code, crs::DatabaseLookup& lookup,
+                                                        const std::string& target_code,
+                                                        const OperationOptions& options, crs::DatabaseLookup& lookup,
                                                         const SupersededSet& superseded);
 
 struct ResolvedConcatenation {

@@ -325,7 +325,8 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
   CodeSet used_codes;  // the Helmert and concatenated operations offered here, which the hub routes skip
   if (s.has_value() && t.has_value()) append_recorded(source, target, *s, *t, across_datums, search, used_codes, keep);
   if (across_datums) {
-    for (CandidateOperation& c : helmert_pair_candidates(source, target, *s, *t, lookup, search.superseded())) {
+    for (CandidateOperation& c : helmert_pair_candidates(source, target, *s, *t, search.options, lookup,
+                                                               search.superseded())) {
       keep(std::move(c));
     }
   }

@@ -50,8 +50,10 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const bool keep = keeps_height_2d(source, target);
   const std::string hub_step = helmert_step_text(hub, source_coded);
 
-  // A superseded record makes a candidate marked with its generation, which gives way where one nearer to
-  // current holds the point. A record stated from WGS 84 runs backwards to it.
+  // Each record and route ranks as the coded CRS's own search to WGS 84 ranks it (the ranking of its
+  // records to WGS 84 that every route through WGS 84 keeps): a record, or a concatenated operation, between
+  // the datum and WGS 84, marked by its own supersession; a route this search joins of a longitude rotation
+  // and a record, by both of theirs. A record stated from WGS 84 runs backwards to it.
   for (const crs::DbHelmertStep& step : lookup.helmert_to_wgs84(code)) {
     const crs::DbHelmert& record = step.helmert;
     if (used_codes.count(record.code)) continue;
@@ -74,6 +76,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.extent_code = record.extent_code;
     c.against_record = against;
     add_marks(c, marks_in(superseded, {"helmert_transformation", record.code}));
+    c.recorded = true;
     c.compiled_when_chosen = true;
     out.push_back(std::move(c));
   }
@@ -116,8 +119,12 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
     c.against_record = !source_coded;
-    add_marks(c, marks_in(superseded, {record.table, record.code}));
-    for (const auto& step : record.steps) add_marks(c, marks_in(superseded, step));
+    if (record.table == "concatenated_operation") {
+      c.recorded = true;
+      add_marks(c, marks_in(superseded, {record.table, record.code}));
+    } else {
+      for (const auto& step : record.steps) add_marks(c, marks_in(superseded, step));
+    }
     c.compiled_when_chosen = true;
     out.push_back(std::move(c));
   }

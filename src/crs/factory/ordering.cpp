@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.hpp"
+
 namespace meridra::crs {
 namespace {
 
@@ -60,7 +62,11 @@ Pieces pieces_of(const GeoBox& b) noexcept {
 
 }  // namespace
 
-std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
+namespace {
+
+// The ranking reads the same fields of a candidate and of a record a route through WGS 84 joins.
+template <class Ranked>
+std::optional<GeoBox> box_of_ranked(const Ranked& candidate, crs::DatabaseLookup* lookup) {
   if (candidate.area_of_use.has_value()) return usage_box(candidate.area_of_use);
   if (lookup != nullptr && candidate.extent_code.has_value()) {
     return lookup->extent_bbox(*candidate.extent_code);
@@ -68,20 +74,17 @@ std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::Da
   return std::nullopt;
 }
 
-bool holds_no_point(const CandidateOperation& candidate) {
-  return candidate.area_of_use.has_value() && candidate.area_of_use->south > candidate.area_of_use->north;
-}
-
-bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
-                       crs::DatabaseLookup* lookup) {
+template <class Ranked>
+bool holds_area_of_interest(const Ranked& candidate, const OperationOptions& options, crs::DatabaseLookup* lookup) {
   if (!options.area_of_interest.has_value()) return false;
-  auto box = candidate_box(candidate, lookup);
+  auto box = box_of_ranked(candidate, lookup);
   if (!box.has_value()) return false;
   return box_contains(*box, *options.area_of_interest);
 }
 
-Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
-                            const OperationOptions& options, crs::DatabaseLookup* lookup) {
+template <class Ranked>
+Ordering compare_ranked(const Ranked& a, const Ranked& b, const OperationOptions& options,
+                        crs::DatabaseLookup* lookup) {
   if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
   if (a.fallback != b.fallback) return a.fallback > b.fallback ? Ordering::Greater : Ordering::Less;
   if (a.accuracy.has_value() != b.accuracy.has_value())
@@ -95,10 +98,34 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
   if (a.superseded_elsewhere != b.superseded_elsewhere) {
     return a.superseded_elsewhere ? Ordering::Greater : Ordering::Less;
   }
-  const bool sa = area_of_use_score(a, options, lookup);
-  const bool sb = area_of_use_score(b, options, lookup);
+  const bool sa = holds_area_of_interest(a, options, lookup);
+  const bool sb = holds_area_of_interest(b, options, lookup);
   if (sa != sb) return sa ? Ordering::Less : Ordering::Greater;
   return Ordering::Equal;
+}
+
+}  // namespace
+
+std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
+  return box_of_ranked(candidate, lookup);
+}
+
+std::optional<GeoBox> candidate_box(const HubLegRecord& record, crs::DatabaseLookup* lookup) {
+  return box_of_ranked(record, lookup);
+}
+
+bool holds_no_point(const CandidateOperation& candidate) {
+  return candidate.area_of_use.has_value() && candidate.area_of_use->south > candidate.area_of_use->north;
+}
+
+bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup) {
+  return holds_area_of_interest(candidate, options, lookup);
+}
+
+Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
+                            const OperationOptions& options, crs::DatabaseLookup* lookup) {
+  return compare_ranked(a, b, options, lookup);
 }
 
 namespace {
@@ -126,19 +153,35 @@ std::vector<std::string_view> record_names(const std::string& name) {
   return out;
 }
 
-template <class Compare>
-void insertion_sort(std::vector<CandidateOperation>& list, Compare less) {
+template <class T, class Compare>
+void insertion_sort(std::vector<T>& list, Compare less) {
   for (std::size_t i = 1; i < list.size(); ++i) {
     std::size_t j = i;
     while (j > 0 && less(list[i], list[j - 1])) --j;
     if (j == i) continue;
-    CandidateOperation moving = std::move(list[i]);
+    T moving = std::move(list[i]);
     for (std::size_t k = i; k > j; --k) list[k] = std::move(list[k - 1]);
     list[j] = std::move(moving);
   }
 }
 
+// Operations whose published extent understates where they are the right choice: a smaller extent
+// does not displace them.
+constexpr std::string_view kPreferredNames[] = {
+    "NAD83 to NAD83(HARN) (47)", "NAD83 to NAD83(HARN) (48)", "NAD83 to NAD83(HARN) (49)",
+    "NAD83 to NAD83(HARN) (50)", "GDA94 to WGS 84 (1)",       "GDA2020 to WGS 84 (2)",
+};
+
 }  // namespace
+
+bool offshore_name(const std::string& name) { return common::contains_ignore_ascii_case(name, "- offshore"); }
+
+bool preferred_name(const std::string& name) {
+  for (std::string_view p : kPreferredNames) {
+    if (name.find(p) != std::string::npos) return true;
+  }
+  return false;
+}
 
 void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
                      crs::DatabaseLookup* lookup) {
@@ -153,13 +196,32 @@ void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptio
 
 bool named_before(const std::string& a, const std::string& b) { return record_names(a) < record_names(b); }
 
+namespace {
+
+template <class Ranked>
+bool before_either_way(const Ranked& a, const Ranked& b, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup) {
+  const Ordering order = compare_ranked(a, b, options, lookup);
+  if (order != Ordering::Equal) return order == Ordering::Less;
+  return named_before(a.name, b.name);
+}
+
+}  // namespace
+
 void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
                                 crs::DatabaseLookup* lookup) {
   insertion_sort(list, [&](const CandidateOperation& a, const CandidateOperation& b) {
-    const Ordering order = compare_candidates(a, b, options, lookup);
-    if (order != Ordering::Equal) return order == Ordering::Less;
-    return named_before(a.name, b.name);
+    return before_either_way(a, b, options, lookup);
   });
+}
+
+std::vector<std::size_t> order_either_way(const std::vector<HubLegRecord>& list, const OperationOptions& options,
+                                          crs::DatabaseLookup* lookup) {
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  insertion_sort(order,
+                 [&](std::size_t a, std::size_t b) { return before_either_way(list[a], list[b], options, lookup); });
+  return order;
 }
 
 std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target, crs::DatabaseLookup* lookup) {

@@ -13,6 +13,7 @@
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
+#include "crs/factory/hub_legs.hpp"
 
 namespace meridra::crs {
 
@@ -29,13 +30,25 @@ void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptio
 // transformer and the one the other way choose the same candidate for a point.
 void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
                                 crs::DatabaseLookup* lookup);
+// The order sort_candidates_either_way would put candidates made of these records alone in, as indices into
+// the list: the ranking of a datum's records to WGS 84 that its own search makes, for the sides of the
+// routes through WGS 84.
+std::vector<std::size_t> order_either_way(const std::vector<HubLegRecord>& list, const OperationOptions& options,
+                                          crs::DatabaseLookup* lookup);
 // Whether the candidate named `a` comes before the one named `b` where they rank alike: the names of the
 // records each is made of, whichever way each runs and whatever route joins them, in name order, compared
 // as lists. The one order of tied candidates, which every part of the search that keeps one of two alike
 // follows (a transformer takes the first of those that rank alike for a point).
 bool named_before(const std::string& a, const std::string& b);
 
+// Names the choice per point reads: an operation "- offshore" never displaces another chosen for a point, and
+// the few whose published extent understates where they are the right choice keep their place against a
+// smaller extent.
+bool offshore_name(const std::string& name);
+bool preferred_name(const std::string& name);
+
 std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup);
+std::optional<GeoBox> candidate_box(const HubLegRecord& record, crs::DatabaseLookup* lookup);
 // Whether the candidate's own area is the empty box: the common part of its parts' areas, which do not
 // meet. Such a candidate holds no point, so it is never the one chosen for a point, and it must not be the
 // one run where none is (it led the list of a compound pair by its accuracy, ahead of those that hold

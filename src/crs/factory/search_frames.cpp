@@ -191,8 +191,10 @@ List covering(List path, crs::DatabaseLookup& lookup) {
     const std::optional<GeoBox> box = candidate_box(c, &lookup);
     bool covered = false;
     for (std::size_t k = 0; k < kept.size() && !covered; ++k) {
-      // One that gives way to the later one where that holds the point does not stand for it.
-      covered = (!kept[k].has_value() || (box.has_value() && box_contains(*kept[k], *box))) && !gives_way(out[k], c);
+      // One that gives way to the later one where that holds the point does not stand for it, nor does a
+      // route through WGS 84, which runs only where its two records are those its datums take there.
+      covered = (!kept[k].has_value() || (box.has_value() && box_contains(*kept[k], *box))) &&
+                !gives_way(out[k], c) && out[k].hub_route.legs == nullptr;
     }
     if (covered) continue;
     kept.push_back(box);

@@ -105,7 +105,8 @@ List single(std::optional<CandidateOperation> c);
 
 // The horizontal candidates of a path worth joining with height operations: the best, then each other
 // whose area no better one wholly covers, where a point could take none of those (NAD83(HARN) reaches
-// NAD83(NSRS2007) in Alaska only through WGS 84). One that gives way to a later one does not cover it.
+// NAD83(NSRS2007) in Alaska only through WGS 84). One that gives way to a later one does not cover it, nor
+// does a route through WGS 84 (crs::HubRoute), which runs only where its records are its datums' choices.
 List covering(List path, crs::DatabaseLookup& lookup);
 
 // The first component of a compound CRS; any other CRS stands as its own horizontal part.

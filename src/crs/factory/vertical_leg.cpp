@@ -113,6 +113,7 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
   add_marks(c, marks_of(horizontal));
   add_marks(c, marks_of(vertical));
   c.recorded = horizontal.recorded && vertical.recorded;
+  c.hub_route = horizontal.hub_route;
   return c;
 }
 

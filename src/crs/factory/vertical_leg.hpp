@@ -57,7 +57,8 @@ std::optional<std::string> area_name(const CandidateOperation& c, DatabaseLookup
 // The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
 // accuracies when both are known, the grids of both, the area common to both (either one's alone when the
 // other's is unknown) named by the first of the two that names its area, ballpark when the horizontal one is,
-// superseded as the later generation of the two, recorded between the datums where both are.
+// superseded as the later generation of the two, recorded between the datums where both are, and a route
+// through WGS 84 where the horizontal one is (crs::HubRoute).
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup);
 

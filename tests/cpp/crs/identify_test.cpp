@@ -117,7 +117,8 @@ TEST(IdentifyCrs, GeographicCrsIsMatchedByItsDefinition) {
     lookup.add(grs80, record("4258", "ETRS89", "6258", 100));
     lookup.add(grs80, record("4619", "SWEREF99", "6619", 10));
     EXPECT_EQ(identify_crs(grs80, lookup), (Candidates{{"ETRS89", "4258", "EPSG", 60}}));
-    EXPECT_EQ(lookup.dimensions, std::vector<int>{2});
+    // The 2D CRSs of the figure are asked twice: for the key, and for the one datum of the figure.
+    EXPECT_EQ(lookup.dimensions, (std::vector<int>{2, 2}));
     // Its name settles it.
     Crs named = grs80;
     std::get<0>(named.payload()).name = "SWEREF99";
@@ -129,7 +130,7 @@ TEST(IdentifyCrs, GeographicCrsIsMatchedByItsDefinition) {
     const Crs airy3d = text("+proj=longlat +ellps=airy +vunits=m");
     lookup.add(airy3d, record("4277", "OSGB 1936", "6277"));
     EXPECT_EQ(identify_crs(airy3d, lookup), (Candidates{{"OSGB 1936", "4277", "EPSG", 80}}));
-    EXPECT_EQ(lookup.dimensions, std::vector<int>{3});
+    EXPECT_EQ(lookup.dimensions, (std::vector<int>{3, 2}));
   }
   {
     // The datum a keyword names (NAD83 is EPSG datum 6269) comes first and scores 80, though another datum's

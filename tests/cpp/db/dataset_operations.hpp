@@ -151,6 +151,17 @@ struct DatasetOperations {
     return of(code);
   }
 
+  // The current geographic 2D CRS of lowest code on each datum that has one, by datum.
+  std::map<std::string, std::string> lowest_geographic_2d() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [crs, kind] : kind_of) {
+      if (kind != "geographic 2D") continue;
+      std::string& lowest = out[datum(crs)];
+      if (lowest.empty() || std::stoll(crs) < std::stoll(lowest)) lowest = crs;
+    }
+    return out;
+  }
+
   std::string datum(const std::string& crs) const {
     const auto found = datum_of.find(crs);
     return found == datum_of.end() ? "" : found->second;

@@ -57,9 +57,11 @@ const std::vector<Published>& published() {
       {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
        "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs",
        "27700", 80},
+      // Without a datum, the Bessel ellipsoid is the figure of many datums: the map alone does not make it
+      // Amersfoort, any more than the geographic CRS of that figure is.
       {"+proj=sterea +lat_0=52d09'22.178\"N +lon_0=5d23'15.5\"E +k=0.9999079 +x_0=155000 +y_0=463000 +ellps=bessel "
        "+units=m",
-       "28992", 80},
+       "28992", 60},
       // DHDN zone 3 is defined northing first (31467); its easting-first twin is 5677, which the text is.
       {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 60},
       // The sphere of the Pseudo-Mercator is also that of other datums' CRSs.

@@ -166,16 +166,13 @@ TEST(LookupInterface, ConcatenatedStepsWithDirections) {
   EXPECT_FALSE(rotations.empty());
 }
 
-TEST(LookupInterface, HelmertToWgs84AndHubPairs) {
+TEST(LookupInterface, HelmertToWgs84) {
   EXPECT_TRUE(embedded().helmert_to_wgs84("4326").empty());
   EXPECT_TRUE(embedded().helmert_to_wgs84("32631").empty());
   const auto osgb = embedded().helmert_to_wgs84("27700");
   ASSERT_FALSE(osgb.empty());
   EXPECT_EQ(osgb.front().helmert.code, "1314");
   EXPECT_FALSE(osgb.front().reversed);
-  const auto pairs = embedded().helmert_via_wgs84("6312", "6149");
-  ASSERT_FALSE(pairs.empty());
-  EXPECT_EQ(pairs.front(), (crs::DbHubPair{"4326", "1194", "1753"}));
 }
 
 TEST(LookupInterface, RoutesThroughWgs84) {
@@ -203,6 +200,21 @@ TEST(LookupInterface, RoutesThroughWgs84) {
   EXPECT_EQ(bern[0].table, "");
   EXPECT_EQ(bern[1].code, "1765+1766");
   EXPECT_NEAR(bern[0].longitude_rotation, 7 + 26 / 60.0 + 22.5 / 3600, 1e-12);
+  // Indian 1960 to WGS 84 (1) runs two Helmert records in turn, through WGS 72BE: a route of both, the first
+  // from Indian 1960 and the second on to WGS 84. Of rotations, one Helmert record at most: MGI (Ferro)'s
+  // routes above have one each.
+  const auto indian = embedded().helmert_routes_to_wgs84("4131");
+  ASSERT_EQ(codes(indian), (std::vector<std::string>{"8532"}));
+  ASSERT_EQ(indian[0].helmert_steps.size(), 2u);
+  EXPECT_EQ(indian[0].helmert_steps[0].helmert.code, "1541");
+  EXPECT_EQ(indian[0].helmert_steps[1].helmert.code, "1240");
+  EXPECT_FALSE(indian[0].helmert_steps[0].reversed);
+  EXPECT_FALSE(indian[0].helmert_steps[1].reversed);
+  EXPECT_EQ(indian[0].longitude_rotation, 0.0);
+  EXPECT_EQ(indian[0].accuracy, 26.0);
+  EXPECT_TRUE(embedded().has_concatenated_to_wgs84("4131"));
+  EXPECT_FALSE(embedded().has_concatenated_to_wgs84("4326"));
+  EXPECT_FALSE(embedded().has_concatenated_to_wgs84("4249"));  // Lake: no record at all
 }
 
 TEST(LookupOrder, AccuracyAndRouteOrders) {

@@ -141,8 +141,8 @@ TEST(OneDatumDecision, TheSearchTakesTheDatumATextComputesOn) {
   EXPECT_GT(texts["datum unnamed"], 6000u);
   EXPECT_GT(texts["CRS and datum renamed"], 6000u);
   EXPECT_GT(texts["PROJ"], 6000u);
-  // Renamed, the datum is still the code's where the definition fits one datum alone.
-  EXPECT_GT(on_codes_datum["datum renamed"], 5000u);
+  // Renamed, the datum is still the code's where its figure and prime meridian are those of one datum alone.
+  EXPECT_GT(on_codes_datum["datum renamed"], 300u);
   faults.report();
 }
 

@@ -61,11 +61,9 @@ std::map<std::string, Datum> datums_joined_to_wgs84() {
     if (t == wgs72) out.erase(s);
   }
   // The current geographic 2D CRS of lowest code on each; a datum without one is not swept.
-  for (const auto& [crs, kind] : d.kind_of) {
-    if (kind != "geographic 2D") continue;
-    const auto found = out.find(d.datum(crs));
-    if (found == out.end()) continue;
-    if (found->second.crs.empty() || std::stoll(crs) < std::stoll(found->second.crs)) found->second.crs = crs;
+  const std::map<std::string, std::string> lowest = d.lowest_geographic_2d();
+  for (auto& [datum, entry] : out) {
+    if (const auto found = lowest.find(datum); found != lowest.end()) entry.crs = found->second;
   }
   std::erase_if(out, [](const auto& entry) { return entry.second.crs.empty(); });
   return out;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "../crs/factory/factory_test_support.hpp"
+#include "route_facts.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/giving_way.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -296,6 +297,104 @@ TEST(SelectCandidateForPoint, ExclusionSlotsSkipFailedCandidates) {
   EXPECT_EQ(pick(list, 0, 0, {0, 1}), std::optional<std::size_t>(2));
   std::vector<FacadeCandidate> two = list_of(fc("a", 1.0, std::nullopt), fc("b", 2.0, std::nullopt));
   EXPECT_EQ(pick(two, 0, 0, {1, 0}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace meridra::transformer
+
+namespace meridra::transformer {
+namespace {
+
+using testing::leg_facts;
+using testing::route_candidates;
+
+std::size_t pair_at(const std::vector<ChoiceFacts>& route, std::size_t source, std::size_t target) {
+  for (std::size_t k = 0; k < route.size(); ++k) {
+    if (route[k].leg_source == source && route[k].leg_target == target) return k;
+  }
+  return route.size();
+}
+
+// A route through WGS 84 takes at a point the record each side's datum takes to WGS 84 alone there: the
+// route's own ranking (summed accuracy, then the smaller common part, the later generation of the two) may
+// point elsewhere.
+TEST(SelectCandidateForPoint, ARouteThroughWgs84JoinsEachSidesOwnChoice) {
+  struct Case {
+    const char* what;
+    std::vector<ChoiceFacts> source, target;
+    std::size_t source_choice, target_choice;
+  };
+  const crs::GeoBox square{0, 0, 10, 10}, band{-100, 4, 100, 6}, wide{-20, -20, 20, 20}, west{-20, -20, 3, 20};
+  const std::vector<Case> cases = {
+      // The band is the larger area, so its side takes the square; the band's common part with the other
+      // side's square is the smaller, which the route's own ranking took.
+      {"the smaller own area, not the smaller common part", {leg_facts(square, 1), leg_facts(band, 1)},
+       {leg_facts(square, 1)}, 0, 0},
+      // The other side's current record does not hold the point, so both routes there are of generation 1;
+      // the route's ranking then took the more accurate superseded record of this side, which gives way on
+      // its own side to the current one.
+      {"a superseded record gives way on its own side only",
+       {leg_facts(wide, 5), leg_facts(wide, 1, 1)}, {leg_facts(wide, 1, 1), leg_facts(west, 5)}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto legs = std::make_shared<RouteLegs>(RouteLegs{c.source, c.target});
+    const std::vector<ChoiceFacts> route = route_candidates(legs);
+    EXPECT_EQ(select_candidate_for_point(route, 5, 5, {}), pair_at(route, c.source_choice, c.target_choice))
+        << c.what;
+  }
+}
+
+// Over routes made at random, beside candidates of other kinds: where each side's ranking takes a record,
+// the route's candidates alone give the one of those two, and among the others a route's candidate is
+// taken only as that one; where a side takes none, none of the route's.
+TEST(SelectCandidateForPoint, ARouteRunsOnlyThePairItsSidesTake) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto random_box = [&]() -> std::optional<crs::GeoBox> {
+    if (unit(rng) < 0.05) return std::nullopt;
+    const double west = std::round(unit(rng) * 30 - 20), south = std::round(unit(rng) * 30 - 20);
+    return crs::GeoBox{west, south, west + 1 + std::round(unit(rng) * 15), south + 1 + std::round(unit(rng) * 15)};
+  };
+  const auto random_leg = [&]() {
+    ChoiceFacts f = leg_facts(random_box(), unit(rng) < 0.9 ? std::optional(std::round(unit(rng) * 6) / 2)
+                                                            : std::nullopt,
+                              unit(rng) < 0.3 ? static_cast<std::uint8_t>(1 + unit(rng) * 2) : 0);
+    f.superseded_elsewhere = unit(rng) < 0.15;
+    f.offshore = unit(rng) < 0.1;
+    f.preferred = unit(rng) < 0.1;
+    return f;
+  };
+  std::size_t taken = 0, others = 0;
+  for (int set = 0; set < 300; ++set) {
+    auto legs = std::make_shared<RouteLegs>();
+    for (int i = 0, n = 1 + set % 7; i < n; ++i) legs->source.push_back(random_leg());
+    for (int i = 0, n = 1 + set % 5; i < n; ++i) legs->target.push_back(random_leg());
+    const std::vector<ChoiceFacts> route = route_candidates(legs);
+    std::vector<ChoiceFacts> mixed = route;
+    for (int i = 0; i < set % 4; ++i) {
+      ChoiceFacts other = random_leg();
+      other.recorded = unit(rng) < 0.5;
+      mixed.insert(mixed.begin() + static_cast<std::ptrdiff_t>(unit(rng) * static_cast<double>(mixed.size())), other);
+    }
+    for (int p = 0; p < 60; ++p) {
+      const double lon = unit(rng) * 40 - 25, lat = unit(rng) * 40 - 25;
+      const std::optional<std::size_t> s = select_candidate_for_point(legs->source, lon, lat, {});
+      const std::optional<std::size_t> t = select_candidate_for_point(legs->target, lon, lat, {});
+      const std::optional<std::size_t> want =
+          s.has_value() && t.has_value() ? std::optional(pair_at(route, *s, *t)) : std::nullopt;
+      EXPECT_EQ(select_candidate_for_point(route, lon, lat, {}), want) << "set " << set << " at " << lon << " " << lat;
+      const std::optional<std::size_t> chosen = select_candidate_for_point(mixed, lon, lat, {});
+      if (!chosen.has_value() || mixed[*chosen].legs == nullptr) {
+        ++others;
+        continue;
+      }
+      ++taken;
+      EXPECT_TRUE(s.has_value() && t.has_value() && mixed[*chosen].leg_source == *s && mixed[*chosen].leg_target == *t)
+          << "set " << set << " at " << lon << " " << lat;
+    }
+  }
+  EXPECT_GT(taken, 1000u);
+  EXPECT_GT(others, 1000u);
 }
 
 }  // namespace

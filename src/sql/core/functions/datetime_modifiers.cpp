@@ -1,5 +1,6 @@
 #include "sql/core/functions/datetime_modifiers.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ EngineResult<CivilDate> parse_offset_date(std::string_view text) {
   return *d;
 }
 
-// Whole seconds since midnight; a fraction is read but not used.
-EngineResult<std::int64_t> parse_offset_time(std::string_view text) {
+// The time of day an offset is written as ('01:30', '01:30:00', '01:30:00.250'), as a span from midnight
+// with its milliseconds.
+EngineResult<TimeSpan> parse_offset_time(std::string_view text) {
   std::string_view pattern;
   switch (text.size()) {
     case 5: pattern = "%H:%M"; break;
@@ -43,7 +45,48 @@ EngineResult<std::int64_t> parse_offset_time(std::string_view text) {
   std::optional<TimeOfDay> t = parse_time_of_day(text, pattern);
   // A second 60 is no time of day here either (as a leap second it would count as 59).
   if (!t || t->nanos >= NaiveDateTime::kNanosPerSecond) return fail("Invalid time format: " + std::string(text));
-  return static_cast<std::int64_t>(t->seconds_of_day);
+  return TimeSpan{static_cast<std::int64_t>(t->seconds_of_day), static_cast<std::int32_t>(t->nanos)};
+}
+
+// -span; requires: span.seconds > INT64_MIN
+TimeSpan negated(TimeSpan span) {
+  if (span.nanos == 0) return {-span.seconds, 0};
+  return {-span.seconds - 1, static_cast<std::int32_t>(NaiveDateTime::kNanosPerSecond) - span.nanos};
+}
+
+// A count of a unit `unit_seconds` long ('3', '-1.5', '.25' of ' days') as a span: a plain decimal
+// without exponent, its whole part within 64 bits, times the unit in exact decimal arithmetic, rounded
+// to the nearest millisecond (halves away from zero, so a shift back mirrors the shift forth): the
+// resolution the date and time values are read and shown in. Fraction digits past the eighteenth move
+// the count by less than a nanosecond of any unit and are not read.
+EngineResult<TimeSpan> parse_offset_count(std::string_view text, std::int64_t unit_seconds) {
+  const std::string_view t = meridra::common::trim_unicode_whitespace(text);
+  const std::optional<std::size_t> whole_digits = meridra::common::plain_decimal_whole_digits(t);
+  if (!whole_digits) return fail("Invalid number: " + std::string(text));
+  const bool negative = t[0] == '-';
+  const std::size_t start = t[0] == '-' || t[0] == '+' ? 1 : 0;
+  const std::string_view whole = t.substr(start, *whole_digits);
+  std::string_view fraction = t.substr(start + whole.size());
+  if (!fraction.empty()) fraction.remove_prefix(1);
+  fraction = fraction.substr(0, std::min<std::size_t>(fraction.size(), 18));
+  // The whole part's bound is the one of a count written without a fraction: the 64-bit range.
+  unsigned __int128 count = 0;
+  for (char c : whole) count = std::min<unsigned __int128>(count * 10 + static_cast<unsigned>(c - '0'), 1ULL << 63);
+  if (count > (1ULL << 63) - (negative ? 0 : 1)) return fail("Invalid number: " + std::string(text));
+  std::uint64_t numerator = 0, denominator = 1;
+  for (char c : fraction) {
+    numerator = numerator * 10 + static_cast<std::uint64_t>(c - '0');
+    denominator *= 10;
+  }
+  const unsigned __int128 unit_ms = static_cast<unsigned __int128>(unit_seconds) * 1000;
+  const unsigned __int128 ms =
+      count * unit_ms + (2 * static_cast<unsigned __int128>(numerator) * unit_ms + denominator) / (2 * denominator);
+  // Far beyond the calendar's span; NaiveDateTime::add refuses what is left between.
+  if (ms / 1000 > static_cast<unsigned __int128>(INT64_MAX / 2)) {
+    return fail("Invalid date/time offset: result out of range");
+  }
+  const TimeSpan span{static_cast<std::int64_t>(ms / 1000), static_cast<std::int32_t>(ms % 1000) * 1'000'000};
+  return negative ? negated(span) : span;
 }
 
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -62,17 +105,21 @@ EngineResult<Modifier> parse_signed_offset(std::string_view t) {
   if (parts.size() == 1 && parts[0].size() == 10) {
     MERIDRA_TRY(CivilDate date, parse_offset_date(parts[0]));
     return Modifier{Modifier::DateOffset, 0, sign * date.year(), sign * static_cast<std::int32_t>(date.month()),
-                    sign * static_cast<std::int32_t>(date.day()), 0};
+                    sign * static_cast<std::int32_t>(date.day())};
   }
   if (parts.size() == 1) {
-    MERIDRA_TRY(std::int64_t seconds, parse_offset_time(parts[0]));
-    return Modifier{Modifier::TimeOffset, sign * seconds};
+    MERIDRA_TRY(TimeSpan time, parse_offset_time(parts[0]));
+    Modifier m{Modifier::TimeOffset};
+    m.shift = sign < 0 ? negated(time) : time;
+    return m;
   }
   if (parts.size() == 2) {
     MERIDRA_TRY(CivilDate date, parse_offset_date(parts[0]));
-    MERIDRA_TRY(std::int64_t seconds, parse_offset_time(parts[1]));
-    return Modifier{Modifier::DateTimeOffset, 0, sign * date.year(), sign * static_cast<std::int32_t>(date.month()),
-                    sign * static_cast<std::int32_t>(date.day()), sign * seconds};
+    MERIDRA_TRY(TimeSpan time, parse_offset_time(parts[1]));
+    Modifier m{Modifier::DateTimeOffset, 0, sign * date.year(), sign * static_cast<std::int32_t>(date.month()),
+               sign * static_cast<std::int32_t>(date.day())};
+    m.shift = sign < 0 ? negated(time) : time;
+    return m;
   }
   return fail("Invalid date/time offset format");
 }
@@ -80,13 +127,14 @@ EngineResult<Modifier> parse_signed_offset(std::string_view t) {
 struct Unit {
   std::string_view suffix;
   Modifier::Kind kind;
+  std::int64_t seconds;  // the unit's length; 0 for the calendar units, whose counts are whole
 };
 
 constexpr Unit kUnits[] = {
-    {" day", Modifier::Days},       {" days", Modifier::Days},       {" hour", Modifier::Hours},
-    {" hours", Modifier::Hours},    {" minute", Modifier::Minutes},  {" minutes", Modifier::Minutes},
-    {" second", Modifier::Seconds}, {" seconds", Modifier::Seconds}, {" month", Modifier::Months},
-    {" months", Modifier::Months},  {" year", Modifier::Years},      {" years", Modifier::Years},
+    {" day", Modifier::Days, 86400},   {" days", Modifier::Days, 86400},      {" hour", Modifier::Hours, 3600},
+    {" hours", Modifier::Hours, 3600}, {" minute", Modifier::Minutes, 60},    {" minutes", Modifier::Minutes, 60},
+    {" second", Modifier::Seconds, 1}, {" seconds", Modifier::Seconds, 1},    {" month", Modifier::Months, 0},
+    {" months", Modifier::Months, 0},  {" year", Modifier::Years, 0},         {" years", Modifier::Years, 0},
 };
 
 struct Keyword {
@@ -127,8 +175,15 @@ EngineResult<Modifier> parse_modifier(std::string_view text) {
   }
   for (const Unit& u : kUnits) {
     if (ends_with(tv, u.suffix)) {
-      MERIDRA_TRY(std::int64_t n, parse_offset_number(tv.substr(0, tv.size() - u.suffix.size())));
-      return Modifier{u.kind, n};
+      const std::string_view count = tv.substr(0, tv.size() - u.suffix.size());
+      // A month or a year has no one length a fraction of it could take: their counts are whole.
+      if (u.seconds == 0) {
+        MERIDRA_TRY(std::int64_t n, parse_offset_number(count));
+        return Modifier{u.kind, n};
+      }
+      Modifier m{u.kind};
+      MERIDRA_TRY(m.shift, parse_offset_count(count, u.seconds));
+      return m;
     }
   }
   if (!tv.empty() && (tv[0] == '+' || tv[0] == '-')) return parse_signed_offset(tv);
@@ -176,18 +231,12 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
     }
     MERIDRA_TRY(Modifier mod, parse_modifier(m.text_bytes()));
     switch (mod.kind) {
-      case Modifier::Days: {
-        MERIDRA_TRY(d, shifted(add_days(d, mod.amount)));
-        break;
-      }
+      case Modifier::Days:
       case Modifier::Hours:
       case Modifier::Minutes:
-      case Modifier::Seconds: {
-        const std::int64_t unit = mod.kind == Modifier::Hours ? 3600 : (mod.kind == Modifier::Minutes ? 60 : 1);
-        std::int64_t secs;
-        if (__builtin_mul_overflow(mod.amount, unit, &secs))
-          return fail("Invalid date/time offset: result out of range");
-        MERIDRA_TRY(d, shifted(d.add_seconds(secs)));
+      case Modifier::Seconds:
+      case Modifier::TimeOffset: {
+        MERIDRA_TRY(d, shifted(d.add(mod.shift)));
         break;
       }
       case Modifier::Months: {
@@ -198,15 +247,11 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
         MERIDRA_TRY(d, add_years_months(d, mod.amount, 0, floor));
         break;
       }
-      case Modifier::TimeOffset: {
-        MERIDRA_TRY(d, shifted(d.add_seconds(mod.amount)));
-        break;
-      }
       case Modifier::DateOffset:
       case Modifier::DateTimeOffset: {
         MERIDRA_TRY(d, add_years_months(d, mod.years, mod.months, floor));
         MERIDRA_TRY(d, shifted(add_days(d, mod.days)));
-        MERIDRA_TRY(d, shifted(d.add_seconds(mod.seconds)));
+        MERIDRA_TRY(d, shifted(d.add(mod.shift)));
         break;
       }
       case Modifier::Ceiling: floor = false; break;

@@ -20,16 +20,18 @@ struct Modifier {
     StartOfMonth, StartOfYear, StartOfDay, Weekday, UnixEpoch, JulianDay, Auto, Localtime, Utc, Subsec,
   };
   Kind kind;
-  // Days .. Years: the signed amount; Weekday: 0 (Sunday) to 6; TimeOffset: seconds.
+  // Months and Years: the signed whole count; Weekday: 0 (Sunday) to 6.
   std::int64_t amount = 0;
-  // DateOffset and DateTimeOffset: the signed calendar parts and (DateTimeOffset) the seconds.
+  // DateOffset and DateTimeOffset: the signed calendar parts.
   std::int32_t years = 0, months = 0, days = 0;
-  std::int64_t seconds = 0;
+  // Days, Hours, Minutes, Seconds, TimeOffset and DateTimeOffset: the signed time shift, a whole number
+  // of milliseconds (a count of days may have a fraction: '+1.5 days' is 36 hours).
+  TimeSpan shift;
 };
 
 // One modifier text: white space trimmed, case folded. Fails with "Invalid date/time offset format",
-// "Weekday must be between 0 and 6", "Invalid number: ...", "Invalid date format" or "Invalid time
-// format: ...".
+// "Weekday must be between 0 and 6", "Invalid number: ...", "Invalid date format", "Invalid time
+// format: ..." or "Invalid date/time offset: result out of range".
 EngineResult<Modifier> parse_modifier(std::string_view text);
 
 // Moves d by 12 * years + months calendar months in one move. A day the target month lacks spills into

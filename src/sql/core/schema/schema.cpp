@@ -161,6 +161,17 @@ const Schema::MergedDatabase* Schema::merged_database(std::string_view alias) co
   return nullptr;
 }
 
+std::vector<const Schema::MergedDatabase*> Schema::search_order() const {
+  // The connection merges main first, then the attached databases, each taking only the names still
+  // free, and the temporary database last over them all.
+  std::vector<const MergedDatabase*> order;
+  if (const MergedDatabase* temp = merged_database(std::uint32_t{1})) order.push_back(temp);
+  for (const MergedDatabase& merged : merged_) {
+    if (merged.index != 1) order.push_back(&merged);
+  }
+  return order;
+}
+
 std::shared_ptr<BTreeTable> Schema::get_btree_table(std::string_view name) const {
   auto it = tables_.find(normalize_ident(name));
   return it == tables_.end() ? nullptr : it->second->btree_table();
@@ -321,16 +332,8 @@ std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> Schema::
   }
   const MergedDatabase* only = database ? merged_database(*database) : nullptr;
   if (database && !only) return std::nullopt;
-  // Without a qualifier the databases are searched as plain table names are: temp, then in merge order.
-  std::vector<const MergedDatabase*> order;
-  if (only) {
-    order.push_back(only);
-  } else {
-    if (const MergedDatabase* temp = merged_database(std::uint32_t{1})) order.push_back(temp);
-    for (const MergedDatabase& merged : merged_) {
-      if (merged.index != 1) order.push_back(&merged);
-    }
-  }
+  // Without a qualifier the databases are searched as plain table names are.
+  const std::vector<const MergedDatabase*> order = only ? std::vector<const MergedDatabase*>{only} : search_order();
   for (const MergedDatabase* merged : order) {
     auto it = merged->triggers.find(key);
     if (it != merged->triggers.end()) return std::make_pair(merged->index, it->second);
@@ -347,6 +350,27 @@ std::uint32_t Schema::get_table_database_id(std::optional<std::string_view> data
   const std::string key = database ? database_key(*database) + "." + normalize_ident(name) : normalize_ident(name);
   auto it = table_to_database_.find(key);
   return it == table_to_database_.end() ? 0 : it->second;
+}
+
+std::optional<std::uint32_t> Schema::table_database(std::optional<std::string_view> database,
+                                                    std::string_view name) const {
+  const std::shared_ptr<const Table> found = get_table_in_database(database, name);
+  if (!found) return std::nullopt;
+  if (!combined_) return 0;
+  if (database) {
+    const MergedDatabase* merged = merged_database(*database);
+    return merged ? std::optional<std::uint32_t>(merged->index) : std::nullopt;
+  }
+  if (plain_names_of_) return plain_names_of_;
+  const std::string key = table_key(name);
+  // The temporary database's schema table is merged under its own plain name alone.
+  if (key == "sqlite_temp_schema") return 1;
+  // The plain name holds the entry of the first database of the search order that has one.
+  for (const MergedDatabase* merged : search_order()) {
+    const std::shared_ptr<const Table>* entry = tables_.get(merged->alias + "." + key);
+    if (entry && *entry == found) return merged->index;
+  }
+  return std::nullopt;
 }
 
 bool Schema::is_known_database(std::string_view qualifier) const {
@@ -453,18 +477,7 @@ Schema Schema::with_plain_names_of(std::uint32_t database) const {
     if (auto name = own(key)) out.table_to_database_.set(*name, index);
   }
   out.statistics_ = merged->statistics;
-  return out;
-}
-
-Schema Schema::without_temp_plain_names() const {
-  Schema out = full_schema();
-  out.full_ = nullptr;
-  if (!out.combined_ || !out.merged_database(std::uint32_t{1})) return out;
-  std::vector<std::string> temp_names;
-  for (const auto& [key, database] : out.table_to_database_) {
-    if (database == 1 && key.find('.') == std::string::npos && out.tables_.contains(key)) temp_names.push_back(key);
-  }
-  for (const std::string& name : temp_names) out.assign_plain_name(name, false);
+  out.plain_names_of_ = database;
   return out;
 }
 
@@ -511,19 +524,11 @@ Schema Schema::with_replaced(const SchemaReplacements& replacements) const {
   return out;
 }
 
-void Schema::assign_plain_name(const std::string& name, bool with_temp) {
+void Schema::assign_plain_name(const std::string& name) {
   tables_.erase(name);
   erase_index_list(name);
   skipped_objects_.erase(name);
-  // The connection merges main first, then the attached databases, each taking only the names still
-  // free, and the temporary database last over them all.
-  std::vector<const MergedDatabase*> order;
-  const MergedDatabase* temp = merged_database(std::uint32_t{1});
-  if (temp && with_temp) order.push_back(temp);
-  for (const MergedDatabase& merged : merged_) {
-    if (merged.index != 1) order.push_back(&merged);
-  }
-  for (const MergedDatabase* merged : order) {
+  for (const MergedDatabase* merged : search_order()) {
     const std::string key = merged->alias + "." + name;
     const std::shared_ptr<const Table>* table = tables_.get(key);
     if (!table) continue;

@@ -118,17 +118,12 @@ class Schema {
   // The database (index) whose schema holds this very trigger object; none when no merged database does.
   std::optional<std::uint32_t> trigger_database(const Trigger& trigger) const;
 
-  // The schema a trigger of the database at `database` reads its body with: a copy of this combined
-  // schema whose plain names are that database's objects alone, since an unqualified name in the body of
-  // a trigger stored in a database (not TEMP) means that database's object, never another database's
-  // namesake. The copy refers to the schema it was made from (see full_schema), which must outlive it.
-  // A schema that is not combined holds one database: the copy is that schema as it is.
+  // A copy of this combined schema whose plain names are the objects of the database at `database` alone
+  // (a name it lacks finds nothing), its qualified names as they are: the schema the text of an object
+  // stored there reads (see stored_text_names.hpp). The copy refers to the schema it was made from (see
+  // full_schema), which must outlive it. A schema that is not combined holds one database: the copy is
+  // that schema as it is.
   Schema with_plain_names_of(std::uint32_t database) const;
-  // The schema another connection reads the stored objects of the other databases with: a copy of the full
-  // schema whose plain names skip this connection's temporary database, so that a view of main naming t
-  // reads main's t (or an attachment's) though a TEMP table t hides it here. The temporary database's own
-  // objects stay reachable through their qualifier.
-  Schema without_temp_plain_names() const;
   // The combined schema this one was narrowed from by with_plain_names_of, else this schema itself.
   const Schema& full_schema() const noexcept { return full_ ? *full_ : *this; }
 
@@ -151,8 +146,14 @@ class Schema {
   const std::vector<std::string>& skipped_objects(std::string_view table_name) const;
   const std::vector<std::string>& skipped_objects_of(const BTreeTable& table) const;
 
-  // The database index recorded for "<database>.<name>" (or "<name>"), 0 when absent.
+  // The database index recorded for "<database>.<name>" (or "<name>"), 0 when absent. A plain name is
+  // recorded for whichever object of the name (table, index or trigger) the last merge gave it: the
+  // database of a table found by name is table_database's answer.
   std::uint32_t get_table_database_id(std::optional<std::string_view> database, std::string_view name) const;
+  // The database (index) holding the table, view or virtual table that get_table_in_database(database,
+  // name) finds; none when it finds nothing. An index or trigger of another database that has the name
+  // does not change the answer.
+  std::optional<std::uint32_t> table_database(std::optional<std::string_view> database, std::string_view name) const;
   // "main" (ASCII case ignored), or the qualifier of some "<qualifier>." key of table_to_database.
   bool is_known_database(std::string_view qualifier) const;
 
@@ -188,12 +189,15 @@ class Schema {
   };
   const MergedDatabase* merged_database(std::uint32_t database) const;
   const MergedDatabase* merged_database(std::string_view alias) const;
+  // The merged databases in the order an unqualified name searches them: the temporary database first,
+  // then main and the attached ones in merge order.
+  std::vector<const MergedDatabase*> search_order() const;
   // The database a TEMP trigger is on: its ON clause's qualifier, or the first database holding a table
   // of its table's plain name (temp first).
   std::optional<std::uint32_t> temp_trigger_database(const Trigger& trigger) const;
-  // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it
-  // (the temporary database first, unless `with_temp` is false), or to none.
-  void assign_plain_name(const std::string& name, bool with_temp = true);
+  // Gives the plain name `name` (a key) to the first database of the search order whose objects hold it,
+  // or to none.
+  void assign_plain_name(const std::string& name);
   // Sets (or, given an empty list, erases) the index list of table key `key`, index_names_ following.
   void set_index_list(const std::string& key, std::vector<std::shared_ptr<Index>> list);
   void erase_index_list(const std::string& key) { set_index_list(key, {}); }
@@ -210,6 +214,8 @@ class Schema {
   bool combined_ = false;
   std::vector<MergedDatabase> merged_;  // in merge order
   const Schema* full_ = nullptr;         // set by with_plain_names_of; not owned
+  // The database whose objects alone the plain names find (set by with_plain_names_of).
+  std::optional<std::uint32_t> plain_names_of_;
 };
 
 // The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.

@@ -57,6 +57,9 @@ struct FromClauseSubquery {
   bool kept_rows_refilled = false;
   // The levels of FROM-clause subqueries a read of this one nests, itself included.
   std::size_t nesting = 1;
+  // The levels of views its plan stands in, itself included where it is a view's. The subqueries of its
+  // expressions are planned only when it is emitted, and the views they read nest that much deeper.
+  std::uint32_t view_depth = 0;
 };
 
 }  // namespace quorl::core

@@ -25,6 +25,9 @@ class Page {
 
   std::uint64_t id;
   std::optional<PageContent> contents;
+  // The write transaction of its pager (Pager's count) that has looked at this object: the first look of a
+  // transaction hands the bytes the page held, before any change, to the log (Wal::keep_page_found).
+  std::uint64_t found_in = 0;
 
   bool is_dirty() const { return flags_.load() & kDirty; }
   void set_dirty() { flags_.fetch_or(kDirty); }

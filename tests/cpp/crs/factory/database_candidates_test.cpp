@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crs/factory/ordering.hpp"
 #include "factory_test_support.hpp"
 
 namespace meridra::crs {
@@ -49,15 +50,19 @@ TEST(HelmertCandidate, HeightRuleDirectionAndMethod) {
 
 TEST(HelmertPairCandidate, AccuracyNameAndArea) {
   FakeLookup lookup;
-  lookup.helmert_codes["a"] = helmert_record("a", "A to WGS 84", 1, 2, 3, 1.0);
-  lookup.helmert_codes["a"].extent_code = "ea";
-  lookup.helmert_codes["b"] = helmert_record("b", "B to WGS 84", 4, 5, 6, std::nullopt);
-  lookup.helmert_codes["b"].extent_code = "eb";
-  lookup.helmert_codes["c"] = helmert_record("c", "C to WGS 84", 4, 5, 6, 2.0);
-  lookup.helmert_codes["c"].pivot = crs::HelmertPivot{1, 1, 1};
+  crs::DbHelmert a = helmert_record("a", "A to WGS 84", 1, 2, 3, 1.0);
+  a.extent_code = "ea";
+  crs::DbHelmert b = helmert_record("b", "B to WGS 84", 4, 5, 6, std::nullopt);
+  b.extent_code = "eb";
+  crs::DbHelmert c = helmert_record("c", "C to WGS 84", 4, 5, 6, 2.0);
+  c.pivot = crs::HelmertPivot{1, 1, 1};
   lookup.extents["ea"] = {0, 0, 10, 10};
   lookup.extents["eb"] = {5, 5, 20, 20};
-  auto ab = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "a", "b"}, lookup);
+  const auto leg = [](const crs::DbHelmert& r) { return HubLeg{{{r, false}}, r.name, r.accuracy, r.extent_code}; };
+  const auto area = [&](const crs::DbHelmert& x, const crs::DbHelmert& y) {
+    return crs::extent_intersection(x.extent_code, y.extent_code, lookup);
+  };
+  auto ab = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), leg(a), leg(b), area(a, b));
   ASSERT_TRUE(ab.has_value());
   EXPECT_EQ(ab->name, "A to WGS 84 + B to WGS 84 (via hub 4326)");
   EXPECT_EQ(ab->accuracy, std::optional<double>(1.0));
@@ -68,13 +73,22 @@ TEST(HelmertPairCandidate, AccuracyNameAndArea) {
   ASSERT_TRUE(ab->area_of_use.has_value());
   EXPECT_EQ(ab->area_of_use->west, 5);
   EXPECT_EQ(ab->area_of_use->north, 10);
-  auto ac = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "a", "c"}, lookup);
+  auto ac = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), leg(a), leg(c), area(a, c));
   ASSERT_TRUE(ac.has_value());
   EXPECT_EQ(ac->accuracy, std::optional<double>(3.0));
   EXPECT_EQ(ac->method, "Helmert");
-  auto bb = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "b", "b"}, lookup);
+  auto bb = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), leg(b), leg(b), area(b, b));
   EXPECT_FALSE(bb->accuracy.has_value());
-  EXPECT_FALSE(helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "a", "zz"}, lookup).has_value());
+  // A leg of a concatenated operation runs its records in turn to WGS 84, and back in reverse order from it;
+  // a record stated the other way runs against its statement.
+  const HubLeg chain{{{a, false}, {b, true}}, "A to WGS 84 through B", 4.0, "ea"};
+  auto through = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), chain, chain, area(a, a));
+  ASSERT_TRUE(through.has_value());
+  EXPECT_EQ(through->operation.text,
+            "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=1 +y=2 +z=3 +step +proj=helmert "
+            "+x=4 +y=5 +z=6 +inv +step +proj=helmert +x=4 +y=5 +z=6 +step +proj=helmert +x=1 +y=2 +z=3 +inv "
+            "+step +proj=cart +ellps=WGS84 +inv");
+  EXPECT_EQ(through->accuracy, std::optional<double>(8.0));
 }
 
 // Pairs through WGS 84 take superseded records too, marked with the later generation of the two; a pair that
@@ -92,14 +106,14 @@ TEST(HelmertPairCandidates, SupersededRecordsMakeMarkedPairs) {
   lookup.to_wgs84["S"] = {record("current", 5, "small"), record("old", 1, "big"), record("older", 0.5, "inner")};
   lookup.to_wgs84["T"] = {record("target", 1, "big")};
   const SupersededSet superseded = {{{"helmert_transformation", "old"}, 1}, {{"helmert_transformation", "older"}, 2}};
-  const auto pairs = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", lookup, superseded);
+  const auto pairs = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", {}, lookup, superseded);
   std::vector<std::pair<std::string, int>> got;
   for (const CandidateOperation& c : pairs) got.emplace_back(c.name, c.superseded);
   // "older", more accurate than both, lies within the current pair's area: no point would take it.
   EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"record old + record target (via hub 4326)", 1},
                                                            {"record current + record target (via hub 4326)", 0}}));
   // Unmarked, the most accurate pairs cover the others.
-  const auto plain = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", lookup, {});
+  const auto plain = helmert_pair_candidates(crs_of(kIntl), crs_of(kWgs84), "S", "T", {}, lookup, {});
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(plain[0].name, "record older + record target (via hub 4326)");
   EXPECT_EQ(plain[1].name, "record old + record target (via hub 4326)");
@@ -256,6 +270,7 @@ TEST_F(HubCandidates, CodedSourceOrTarget) {
   EXPECT_EQ(to_wgs[0].operation.text.find("+x=1 +y=2"), std::string::npos);
   EXPECT_TRUE(wgs84_hub_candidates(coded, wgs, lookup, "4230", "4326", {}, {"1133"}).empty());
   EXPECT_EQ(to_wgs[0].superseded, 0);
+  EXPECT_TRUE(to_wgs[0].recorded);  // a record between the datum and WGS 84, as the datum alone marks it
   // A superseded record is kept, marked with its generation: it serves where no candidate of a lower
   // generation holds the point.
   const auto superseded =
@@ -293,16 +308,31 @@ TEST_F(HubCandidates, ConcatenatedRoutesWithLongitudeOffsets) {
   auto no_offset = wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, {}, {});
   ASSERT_EQ(no_offset.size(), 1u);
   EXPECT_EQ(no_offset[0].operation.text.find("geogoffset"), std::string::npos);
-  // A superseded step, or the route itself superseded, marks the route with the latest generation.
   EXPECT_EQ(no_offset[0].superseded, 0);
-  const crs::SupersededSet generations[] = {
-      {{{"other_transformation", "1763"}, 1}},
-      {{{"concatenated_operation", "1612"}, 1}},
-      {{{"concatenated_operation", "1612"}, 1}, {{"other_transformation", "1763"}, 3}}};
-  for (const crs::SupersededSet& s : generations) {
-    const auto marked = wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, s, {});
-    ASSERT_EQ(marked.size(), 1u);
-    EXPECT_EQ(marked[0].superseded, s.size() == 2 ? 3 : 1);
+  // Each route ranks as the coded CRS's own search to WGS 84 ranks it: a concatenated operation by its own
+  // supersession, as a record between the two datums, not its steps'; a route joined here of a rotation
+  // and a record by the latest generation of the two, as a route through the rotation.
+  struct Marked {
+    const char* what;
+    std::string table;
+    crs::SupersededSet superseded;
+    std::uint8_t generation;
+    bool recorded;
+  };
+  const Marked cases[] = {
+      {"a superseded step", "concatenated_operation", {{{"other_transformation", "1763"}, 1}}, 0, true},
+      {"the operation superseded", "concatenated_operation", {{{"concatenated_operation", "1612"}, 1}}, 1, true},
+      {"both", "concatenated_operation",
+       {{{"concatenated_operation", "1612"}, 1}, {{"other_transformation", "1763"}, 3}}, 1, true},
+      {"a joined route's superseded steps", "",
+       {{{"other_transformation", "1763"}, 1}, {{"helmert_transformation", "1134"}, 2}}, 2, false},
+  };
+  for (const Marked& c : cases) {
+    lookup.hub_routes["4230"][0].table = c.table;
+    const auto marked = wgs84_hub_candidates(paris, own, lookup, "4230", std::nullopt, c.superseded, {});
+    ASSERT_EQ(marked.size(), 1u) << c.what;
+    EXPECT_EQ(marked[0].superseded, c.generation) << c.what;
+    EXPECT_EQ(marked[0].recorded, c.recorded) << c.what;
   }
 }
 

@@ -51,7 +51,6 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<Key, std::vector<crs::DbGridTransformation>> grids;
   std::map<Key, std::vector<crs::DbConcatenatedOperation>> concatenated;
   std::map<Key, std::vector<crs::DbOtherTransformation>> others;
-  std::map<Key, std::vector<crs::DbHubPair>> pairs;
   std::map<std::string, std::string> datums;
   std::map<std::string, crs::GeoBox> extents;
   std::map<std::string, crs::DbHelmert> helmert_codes;
@@ -122,9 +121,6 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::vector<crs::DbOtherTransformation> other_transformations_between(const std::string& s,
                                                                            const std::string& t) override {
     return find_list(others, Key{s, t});
-  }
-  std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& s, const std::string& t) override {
-    return find_list(pairs, Key{s, t});
   }
   std::optional<std::string> datum_code(const std::string& c) override { return find_one(datums, c); }
   std::optional<crs::GeoBox> extent_bbox(const std::string& c) override { return find_one(extents, c); }

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -26,6 +28,8 @@
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/wal/wal_format.hpp"
+#include "sql/core/storage/wal/wal_index.hpp"
+#include "watched_io.hpp"
 
 namespace quorl {
 namespace {
@@ -294,27 +298,42 @@ TEST(LogOfItsFile, ALogOfAnEarlierBuildIsNeverAppliedOverNewerPages) {
   }
 }
 
-// A killed writer's log of 20 commits (the first 10 copied into the file) with its index: each damage of
-// the index alone (a bit of each byte of its fields flipped in turn, two fields set to say every frame was
-// copied, random words written over it) leaves a file that opens with all 20 commits, intact: the index is
-// a cache, rebuilt from the log.
-TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
+// A killed writer's log of 20 commits (the first 10 copied into the file), as bytes: the file, the log and
+// the index, to put beside each other again with the index damaged.
+struct KilledWritersLog {
   testing::TempDir dir;
-  const std::string a = dir.file("a.db");
-  testing::create_ledger(a);
-  const Ledger ledger = testing::leave_log(a, false, 10, 20);
-  const auto file = file_bytes(a);
-  const auto log = file_bytes(a + "-wal");
-  const auto index = file_bytes(a + "-wal-index");
-  const std::string want = testing::ledger_text(ledger);
-  int damages = 0;
-  int wrong = 0;
-  auto open_damaged = [&](const std::vector<std::uint8_t>& damaged, const std::string& what) {
-    ++damages;
+  std::string a = dir.file("a.db");
+  Ledger ledger;
+  std::vector<std::uint8_t> file, log, index;
+  KilledWritersLog() {
+    testing::create_ledger(a);
+    ledger = testing::leave_log(a, false, 10, 20);
+    file = file_bytes(a);
+    log = file_bytes(a + "-wal");
+    index = file_bytes(a + "-wal-index");
+  }
+  // The file d.db with the log and the index `damaged` beside it.
+  std::string put(const std::vector<std::uint8_t>& damaged) const {
     const std::string here = dir.file("d.db");
     put_file_bytes(here, file);
     put_file_bytes(here + "-wal", log);
     put_file_bytes(here + "-wal-index", damaged);
+    return here;
+  }
+};
+
+// Each damage of the index alone (a bit of each byte of its fields flipped in turn, two fields set to say
+// every frame was copied, random words written over it) leaves a file that opens with all 20 commits,
+// intact: the index is a cache, rebuilt from the log.
+TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
+  const KilledWritersLog left;
+  const auto& index = left.index;
+  const std::string want = testing::ledger_text(left.ledger);
+  int damages = 0;
+  int wrong = 0;
+  auto open_damaged = [&](const std::vector<std::uint8_t>& damaged, const std::string& what) {
+    ++damages;
+    const std::string here = left.put(damaged);
     auto db = Database::open_file(std::make_shared<core::FileIo>(), here);
     const std::string found = db.ok() ? testing::ledger_state(*testing::connect(db)) : db.error().to_string();
     if (found != want && ++wrong <= 5) ADD_FAILURE() << what << ": " << found << ", want " << want;
@@ -348,6 +367,76 @@ TEST(LogOfItsFile, ADamagedIndexNeverDropsOrRefusesACommit) {
     open_damaged(damaged, "words " + std::to_string(i));
   }
   EXPECT_EQ(wrong, 0) << "of " << damages << " damaged indexes";
+}
+
+// Whether the program runs under the address sanitizer, whose allocator reserves address space of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The same killed writer's log with an index whose record of the pages the generation found is sealed
+// (sound) but names more checksums than the index file holds (2^30, 2^32, 2^40): the record is read as
+// none, taking no more than the file holds (the opener may take 1 GB more than it had), and the file opens
+// with all 20 commits.
+TEST(LogOfItsFile, ARecordOfPagesFoundNamingMoreThanTheIndexHoldsIsNone) {
+  const KilledWritersLog left;
+  const auto& index = left.index;
+  // The fields of the record: its commit (salts, frame, running checksum), its count, its checksum, its seal.
+  constexpr std::size_t kRecord = 17 * 8;
+  constexpr std::size_t kRecordBytes = 6 * 8;
+  auto word = [&](std::size_t field) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, index.data() + kRecord + field * 8, 8);
+    return v;
+  };
+  ASSERT_GT(word(3), 0u);  // the writer's commits found pages
+  for (const std::uint64_t count : {std::uint64_t{1} << 30, std::uint64_t{1} << 32, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(count);
+    // The record sealed as the index seals one: the same commit and checksum, naming `count`.
+    const std::string scratch = left.dir.file("scratch.db");
+    const pid_t sealer = spawn([&] {
+      auto io = std::make_shared<core::FileIo>();
+      bool first = false;
+      auto made = core::WalIndex::open(*io, scratch, std::nullopt, false, first);
+      if (!made.ok() || !first) return 1;
+      const core::WalIndex::Commit commit{word(0), word(1), {static_cast<std::uint32_t>(word(2) >> 32),
+                                                            static_cast<std::uint32_t>(word(2))}};
+      return (*made)->initialise(commit, std::nullopt, core::WalIndex::PagesFound{commit, count, word(4)}).ok() ? 0 : 2;
+    });
+    ASSERT_EQ(exit_status(sealer), 0);
+    const auto sealed = file_bytes(scratch + "-wal-index");
+    fs::remove(scratch + "-wal-index");
+    auto damaged = index;
+    std::memcpy(damaged.data() + kRecord, sealed.data() + kRecord, kRecordBytes);
+    ASSERT_NE(damaged, index);
+
+    const std::string here = left.put(damaged);
+    const pid_t opener = spawn([&] {
+      if (!kAddressSanitizer) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1) return 1;
+        std::fclose(statm);
+        const rlim_t had = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const struct rlimit limit{had + (rlim_t{1} << 30), had + (rlim_t{1} << 30)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+      }
+      auto db = Database::open_file(std::make_shared<core::FileIo>(), here);
+      if (!db.ok()) return failed(3, "open: " + db.error().to_string());
+      const std::string found = testing::ledger_state(*testing::connect(db));
+      return found == testing::ledger_text(left.ledger) ? 0 : failed(4, "the file holds " + found);
+    });
+    EXPECT_EQ(exit_status(opener), 0);
+    for (const char* suffix : {"", "-wal", "-wal-index"}) fs::remove(here + suffix);
+  }
 }
 
 // A process ends with a transaction open after it spilled pages out of its cache (no COMMIT or ROLLBACK,
@@ -521,66 +610,22 @@ TEST(LogOfItsFile, APage1LoggedBeforeTheFirstCommitLeavesTheLogNamingItsFile) {
 // writer commits on in the new generation and is killed. The log names the file state it began on all
 // the same: after a rotation (old.db, and a new file renamed to a.db), the new file is refused, and the
 // log beside old.db gives it every commit.
-class FailingReadsIo final : public core::IoBackend {
- public:
-  // The next read of the first bytes of the file at `path` fails.
-  std::atomic<bool> fail_next{false};
-  std::string path;
-
-  core::WallClock current_time() override { return io_.current_time(); }
-  EngineResult<std::shared_ptr<core::IoFile>> open_file(const std::string& p, int flags, bool direct) override {
-    MERIDRA_TRY(std::shared_ptr<core::IoFile> file, io_.open_file(p, flags, direct));
-    if (p != path) return file;
-    return std::shared_ptr<core::IoFile>(std::make_shared<Failing>(std::move(file), fail_next));
-  }
-  EngineStatus run_once() override { return io_.run_once(); }
-  EngineResult<std::uint64_t> generate_random_number() override { return io_.generate_random_number(); }
-  std::shared_ptr<core::IoBackend> memory_io() override { return io_.memory_io(); }
-  std::optional<core::FileIdentity> file_identity(const std::string& p) override { return io_.file_identity(p); }
-  std::string resolve_path(const std::string& p) override { return io_.resolve_path(p); }
-  EngineResult<std::shared_ptr<core::SharedMemory>> open_shared_memory(const std::string& p,
-                                                                       std::size_t size) override {
-    return io_.open_shared_memory(p, size);
-  }
-  bool shared_memory_locked_elsewhere(const std::string& p, std::size_t size, std::uint32_t count) override {
-    return io_.shared_memory_locked_elsewhere(p, size, count);
-  }
-  void remove_file(const std::string& p) override { io_.remove_file(p); }
-
- private:
-  struct Failing final : core::IoFile {
-    Failing(std::shared_ptr<core::IoFile> inner, std::atomic<bool>& fail) : inner(std::move(inner)), fail(fail) {}
-    std::optional<core::FileIdentity> identity() override { return inner->identity(); }
-    EngineStatus lock_file(bool exclusive) override { return inner->lock_file(exclusive); }
-    EngineStatus unlock_file() override { return inner->unlock_file(); }
-    EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
-      if (offset == 0 && fail.exchange(false)) {
-        return meridra::common::Err{EngineError(EngineError::Kind::IOError, "read: Input/output error")};
-      }
-      return inner->pread(offset, dest);
-    }
-    EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
-      return inner->pwrite(offset, src);
-    }
-    EngineStatus sync() override { return inner->sync(); }
-    EngineResult<std::uint64_t> size() override { return inner->size(); }
-    EngineStatus truncate(std::uint64_t len) override { return inner->truncate(len); }
-    bool mark_open() override { return inner->mark_open(); }
-    void release_open_mark() override { inner->release_open_mark(); }
-    std::shared_ptr<core::IoFile> inner;
-    std::atomic<bool>& fail;
-  };
-  core::FileIo io_;
-};
-
 TEST(LogOfItsFile, AFailedReadAtALogRestartLeavesTheLogNamingItsFile) {
   testing::TempDir dir;
   const std::string a = dir.file("a.db");
   testing::create_ledger(a);
   Pipe acknowledged;
   const pid_t writer = spawn([&] {
-    auto io = std::make_shared<FailingReadsIo>();
-    io->path = io->resolve_path(a);
+    // The next read of the first bytes of the file fails, once `fail_next` is set.
+    std::atomic<bool> fail_next{false};
+    auto io = std::make_shared<testing::WatchedIo>();
+    const std::string watched = io->resolve_path(a);
+    io->watch->read = [&](const std::string& path, std::uint64_t offset, std::size_t) -> EngineStatus {
+      if (path == watched && offset == 0 && fail_next.exchange(false)) {
+        return meridra::common::Err{EngineError(EngineError::Kind::IOError, "read: Input/output error")};
+      }
+      return meridra::common::Unit{};
+    };
     auto c = testing::connect(Database::open_file(io, a));
     std::int64_t commits = 0;
     for (int i = 0; i < 2; ++i) {
@@ -593,10 +638,10 @@ TEST(LogOfItsFile, AFailedReadAtALogRestartLeavesTheLogNamingItsFile) {
     }
     // The read that fails may be the restart's own, or the first commit's of the new generation (which
     // then fails, and is done again).
-    core::arm_fault_point("restart.written", [&] { io->fail_next = true; });
+    core::arm_fault_point("restart.written", [&] { fail_next = true; });
     if (ledger_commit(*c, 1, 1, 1)) ++commits;
     core::disarm_fault_point();
-    io->fail_next = false;
+    fail_next = false;
     for (int i = 0; i < 2; ++i) {
       if (!ledger_commit(*c, 1, 1, 1)) return 4;
       ++commits;

@@ -357,6 +357,20 @@ const StopCase kStopCases[] = {
        EXPECT_EQ(exit_status(first), 0);
        return s;
      }},
+    {"index.joining",
+     [](World& w) {
+       // Held once it found the index set up and held, before it joins: the only other process closes
+       // meanwhile (the last, it empties the log and takes the index apart), and the others open, write and
+       // close in indexes of their own.
+       Pipe opened, go;
+       const pid_t other = w.holder(opened, go);
+       opened.wait();
+       const pid_t s = stopping_opener(w, "index.joining");
+       stopped(s);
+       go.send();
+       EXPECT_EQ(exit_status(other), 0);
+       return s;
+     }},
     {"snapshot.waiting",
      [](World& w) {
        Pipe opened, go;

@@ -241,6 +241,111 @@ TEST(DatetimeCalendar, MonthAndYearShiftsKeepTheFractionOfASecond) {
   EXPECT_GT(round_trips, 1500);
 }
 
+// The time of day `ms` milliseconds after midnight, with its milliseconds: HH:MM:SS.SSS.
+std::string clock_ms(std::int64_t ms) {
+  const std::int64_t s = ms / 1000;
+  return padded(s / 3600, 2) + ":" + padded(s / 60 % 60, 2) + ":" + padded(s % 60, 2) + "." + padded(ms % 1000, 3);
+}
+
+// Offsets with a fraction of a second keep it to the millisecond in every form: '+HH:MM:SS.SSS' and
+// '-HH:MM:SS.SSS', '+YYYY-MM-DD HH:MM:SS.SSS' and its negative, and a count of seconds, minutes, hours or
+// days with a fraction, against the shift worked out here over a sweep of dates (month ends, leap days,
+// years before 1970 and before 0) and times with milliseconds. A count written with three decimals is a
+// whole number of milliseconds of every unit, so the sum here is exact.
+TEST(DatetimeCalendar, OffsetsKeepTheFractionOfASecond) {
+  auto c = testing::memory_connection();
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t times[] = {500, 1, 999, 5'400'999, 86'399'999, 45'296'250};  // below a day
+  struct Unit {
+    const char* name;
+    std::int64_t ms;
+  };
+  const Unit units[] = {{"seconds", 1000}, {"second", 1000},        {"minutes", 60'000},
+                        {"hours", 3'600'000}, {"days", kDayMs},     {"day", kDayMs}};
+  const std::int64_t thousandths[] = {500, 1, 999, 1500, 250, 2718, 36'001, 123'456};
+  struct DateTimeOffset {
+    const char* date;
+    std::int64_t years, months, days;
+  };
+  const DateTimeOffset date_parts[] = {{"0000-01-01", 0, 1, 1}, {"0001-02-03", 1, 2, 3}, {"0000-11-30", 0, 11, 30}};
+  const std::int64_t years[] = {-1, 0, 1969, 1970, 2000, 2023, 2024};
+  int checked = 0;
+  for (std::int64_t y : years) {
+    for (std::int64_t m : {1, 2, 3, 12}) {
+      for (std::int64_t d : {std::int64_t{1}, std::int64_t{28}, month_days(y, m)}) {
+        const std::int64_t start_ms = ((d * 3607 + m * 61) % 86400) * 1000 + floor_mod(y * 7 + m * 13 + d, 1000);
+        const std::string x = "'" + date_text(y, m, d) + " " + clock_ms(start_ms) + "'";
+        // The date-time `offset_ms` after day `jdn` at `ms` into it, as datetime(..., 'subsec') writes it.
+        auto shown_at = [](std::int64_t jdn, std::int64_t ms) {
+          const Civil when = civil_of(jdn + floor_div(ms, kDayMs));
+          return date_text(when.y, when.m, when.d) + " " + clock_ms(floor_mod(ms, kDayMs));
+        };
+        auto check = [&](const std::string& offset, const std::string& want) {
+          const std::string sql = "SELECT datetime(" + x + ", '" + offset + "', 'subsec')";
+          EXPECT_EQ(testing::query_text(*c, sql), want) << sql;
+          ++checked;
+        };
+        const std::int64_t jdn = julian_day_number(y, m, d);
+        for (std::int64_t t : times) {
+          for (std::int64_t sign : {1, -1}) {
+            check((sign > 0 ? "+" : "-") + clock_ms(t), shown_at(jdn, start_ms + sign * t));
+            for (const DateTimeOffset& o : date_parts) {
+              const Civil moved = shifted_months({y, m, d}, sign * o.years, sign * o.months);
+              check((sign > 0 ? "+" : "-") + std::string(o.date) + " " + clock_ms(t),
+                    shown_at(julian_day_number(moved.y, moved.m, moved.d) + sign * o.days, start_ms + sign * t));
+            }
+          }
+        }
+        for (const Unit& u : units) {
+          for (std::int64_t t : thousandths) {
+            for (std::int64_t sign : {1, -1}) {
+              const std::string count = std::to_string(t / 1000) + "." + padded(t % 1000, 3);
+              check((sign > 0 ? "+" : "-") + count + " " + u.name, shown_at(jdn, start_ms + sign * t * u.ms / 1000));
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
+// The forms the sweep above does not write: the shapes of a count (no sign, no whole digits, a
+// fraction of more than three digits, which rounds to the nearest millisecond with halves away from zero),
+// julianday and time of a fractional shift, and the counts that stay refused (a fraction of a month or a
+// year, an exponent).
+TEST(DatetimeCalendar, FractionalCountsRoundToTheMillisecond) {
+  auto c = testing::memory_connection();
+  const std::string x = "'2024-03-01 00:00:00'";
+  expect_selects(*c, {
+      {"datetime(" + x + ", '+00:00:00.500', 'subsec'), datetime(" + x + ", '+0.5 seconds', 'subsec')",
+       "2024-03-01 00:00:00.500|2024-03-01 00:00:00.500"},
+      {"datetime(" + x + ", '1.5 days', 'subsec'), datetime(" + x + ", '.25 hours', 'subsec'), datetime(" + x +
+           ", '+2. minutes', 'subsec')",
+       "2024-03-02 12:00:00.000|2024-03-01 00:15:00.000|2024-03-01 00:02:00.000"},
+      {"datetime(" + x + ", '+0.0005 seconds', 'subsec'), datetime(" + x + ", '-0.0005 seconds', 'subsec'), "
+           "datetime(" + x + ", '+0.00049999 seconds', 'subsec'), datetime(" + x + ", '-0.0004999 seconds', 'subsec')",
+       "2024-03-01 00:00:00.001|2024-02-29 23:59:59.999|2024-03-01 00:00:00.000|2024-03-01 00:00:00.000"},
+      // 1e-8 days is 0.864 ms; 1/3 of a minute is 20 s; the digits past the eighteenth are not read.
+      {"datetime(" + x + ", '+0.00000001 days', 'subsec'), datetime(" + x +
+           ", '+0.333333333333333333333 minutes', 'subsec'), datetime(" + x + ", '-0.0000000115740 days', 'subsec')",
+       "2024-03-01 00:00:00.001|2024-03-01 00:00:20.000|2024-02-29 23:59:59.999"},
+      {"julianday(" + x + ", '+0.25 days'), julianday(" + x + ", '-0.25 days'), time('10:00', '+1.5 hours')",
+       "2460370.75|2460370.25|11:30:00"},
+      {"datetime('1970-01-01 00:00:00.250', '-0.5 seconds', 'subsec'), strftime('%f', '00:00:01', '-0.001 seconds')",
+       "1969-12-31 23:59:59.750|00.999"},
+      {"date(" + x + ", '+1.5 months'), date(" + x + ", '+0.5 years'), date(" + x + ", '+1e1 seconds'), date(" + x +
+           ", '+1.5.0 days'), date(" + x + ", '+. days')",
+       "||||"},
+      // The calendar's ends hold for fractional shifts as for whole ones.
+      {"datetime('9999-12-31 23:59:59', '+0.999 seconds', 'subsec'), datetime('9999-12-31 23:59:59', '+1 second'), "
+       "datetime('9999-12-31 23:59:59', '+1.001 seconds')",
+       "9999-12-31 23:59:59.999|+10000-01-01 00:00:00|"},
+      {"datetime(" + x + ", '+9223372036854775807.5 seconds'), datetime(" + x + ", '+99999999999999999999.5 days')",
+       "|"},
+  });
+}
+
 // Shifts by months and years from the last days of months (and the days before them), in every form that
 // moves a date by months: 'N months', 'N years', '+YYYY-MM-DD' and '+YYYY-MM-DD HH:MM:SS', forward and
 // back, under ceiling (the default) and floor, over leap and common years, against the shift worked out

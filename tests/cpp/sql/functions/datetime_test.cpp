@@ -180,11 +180,16 @@ TEST(DateTimeModifiers, OffsetsAndShifts) {
       {K::Date, {T("2024-03-01"), T("+0000-00-05")}, "T:"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("+01:30")}, "T:2024-03-01 01:30:00"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("+01:30:00.999")}, "T:2024-03-01 01:30:00"},
+      {K::DateTime, {T("2024-03-01 00:00:00"), T("+01:30:00.999"), T("subsec")}, "T:2024-03-01 01:30:00.999"},
+      {K::DateTime, {T("2024-03-01 00:00:00"), T("-01:30:00.250"), T("subsec")}, "T:2024-02-29 22:29:59.750"},
+      {K::DateTime, {T("2024-03-01 00:00:00"), T("+0000-01-01 00:00:00.750"), T("subsec")},
+       "T:2024-04-02 00:00:00.750"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("-00:00:30")}, "T:2024-02-29 23:59:30"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("+25:00")}, "T:"},
       {K::DateTime, {T("2024-01-31 10:00:00"), T("+0000-01-01 02:00")}, "T:2024-03-03 12:00:00"},
       {K::DateTime, {T("2024-03-01 00:00:00"), T("+0000-01-01  02:00")}, "T:"},
-      {K::Date, {T("2024-03-01"), T("+1.5 days")}, "T:"},
+      {K::DateTime, {T("2024-03-01"), T("+1.5 days")}, "T:2024-03-02 12:00:00"},
+      {K::Date, {T("2024-03-01"), T("+1.5 months")}, "T:"},
       {K::Date, {T("2024-03-01"), T("1 fortnight")}, "T:"},
       {K::Date, {T("2024-03-01"), T("")}, "T:"},
       {K::Date, {T("2024-03-01"), T(" +1 DAYS ")}, "T:2024-03-02"},
@@ -314,7 +319,8 @@ TEST(DateTimeFunctions, UnixepochAndTimediff) {
 TEST(DateTimeModifiers, ParseErrors) {
   struct P { const char* text; const char* want; };
   const P cases[] = {
-      {"+1.5 days", "Modifier parsing error: Invalid number: +1.5"},
+      {"+1e1 days", "Modifier parsing error: Invalid number: +1e1"},
+      {"+1.5 years", "Modifier parsing error: Invalid number: +1.5"},
       {"weekday 9", "Modifier parsing error: Weekday must be between 0 and 6"},
       {"1 fortnight", "Modifier parsing error: Invalid date/time offset format"},
       {"+2024-13-01", "Modifier parsing error: Invalid date format"},

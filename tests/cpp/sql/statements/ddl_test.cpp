@@ -229,7 +229,9 @@ TEST(CreateIndex, Refusals) {
     const char* error;
   } cases[] = {
       {"CREATE INDEX i ON t(b)", "Parse error: index with name 'i' already exists."},
-      {"CREATE INDEX IF NOT EXISTS i ON nosuch(b)", "ok"},
+      // The table is found first: IF NOT EXISTS passes over an index of the name in the table's database.
+      {"CREATE INDEX IF NOT EXISTS i ON t(b)", "ok"},
+      {"CREATE INDEX IF NOT EXISTS i ON nosuch(b)", "Parse error: table 'nosuch' does not exist."},
       {"CREATE INDEX j ON nosuch(b)", "Parse error: table 'nosuch' does not exist."},
       {"CREATE INDEX j ON v(b)", "Parse error: table 'v' is not a b-tree table."},
       {"CREATE INDEX j ON t(a + 1)", "Parse error: cannot use expressions in CREATE INDEX"},

@@ -41,7 +41,10 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   // of whatever began no transaction; it fails here instead of answering from a state no commit had.
   if (!wal_->holds_read_tx()) return Err{read_outside_transaction("page " + std::to_string(n))};
   if (auto hit = page_cache_->get({n})) {
-    if ((*hit)->is_loaded() || (*hit)->is_locked()) return std::move(*hit);
+    if ((*hit)->is_loaded() || (*hit)->is_locked()) {
+      if (write_tx_ != 0 && (*hit)->found_in != write_tx_) look_at(**hit, n);
+      return std::move(*hit);
+    }
   }
   // A page number from the file must name a page of the database.
   if (n == 0 || n > header_->database_size) {
@@ -61,12 +64,20 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   if (!frame.ok()) return fail(std::move(frame).error());
   if (*frame) {
     if (auto r = wal_->read_frame(**frame, *page, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
+    page->found_in = write_tx_;
     return page;
   }
   auto buffer = buffer_pool_->get();
   if (auto r = db_file_->read_page(n, buffer->span()); !r.ok()) return fail(std::move(r).error());
   finish_read_btree_page(n, std::move(buffer), *page);
+  if (write_tx_ != 0) look_at(*page, n);
   return page;
+}
+
+void Pager::look_at(Page& page, std::uint64_t n) {
+  page.found_in = write_tx_;
+  if (page.is_dirty() || !page.is_loaded() || !page.contents || page.id != n) return;
+  wal_->keep_page_found(n, page.contents->as_span());
 }
 
 EngineStatus Pager::require_read_tx() const {

@@ -189,6 +189,11 @@ class Pager {
 
  private:
   EngineStatus insert_new_page(const PageRef& page);
+  // The write transaction's first look at the page object `page`, cached under `n`: unless the transaction
+  // has changed it, its bytes are the page as the transaction found it, which the log keeps what it needs
+  // of (Wal::keep_page_found). A page is marked dirty before any change to it, or read (and so looked at)
+  // in the transaction before it is changed: a clean page at its first look is unchanged.
+  void look_at(Page& page, std::uint64_t n);
   // Inserts page `n` into the cache, spilling dirty pages to the log when every slot holds one, and
   // growing the cache past its size when every page left is held elsewhere. The outer error is the
   // log's; the inner status is the cache's answer to anything but a full cache.
@@ -243,6 +248,9 @@ class Pager {
   std::uint64_t spilled_pages_ = 0;
   std::uint64_t header_loads_ = 0;
   std::uint64_t snapshots_begun_ = 0;
+  // The write transactions begun, and the one open now (0: none), which Page::found_in names.
+  std::uint64_t write_txs_ = 0;
+  std::uint64_t write_tx_ = 0;
   // The log's last commit (Wal::last_commit) that the cached pages reflect; none when unknown.
   std::optional<std::pair<std::uint64_t, WalChecksum>> seen_commit_;
 };

@@ -42,7 +42,11 @@ EngineResult<LockOutcome> Pager::begin_read_tx() {
   return LockOutcome::Ok;
 }
 
-EngineResult<LockOutcome> Pager::begin_write_tx() { return wal_->begin_write_tx(); }
+EngineResult<LockOutcome> Pager::begin_write_tx() {
+  MERIDRA_TRY(LockOutcome outcome, wal_->begin_write_tx());
+  if (outcome == LockOutcome::Ok) write_tx_ = ++write_txs_;
+  return outcome;
+}
 
 EngineStatus Pager::append_pages(const std::vector<PageRef>& pages, bool commit) {
   const std::uint32_t db_size = header_->database_size;
@@ -171,6 +175,7 @@ EngineResult<PagerCommitResult> Pager::commit_tx(bool keep_reading) {
   // The write lock goes back even when the checkpoint failed: the commit stands, and a rollback after
   // the reported error must not reach its frames.
   wal_->end_write_tx();
+  write_tx_ = 0;
   fault_point("commit.unlocked");
   return result;
 }
@@ -233,6 +238,7 @@ void Pager::rollback_tx(bool keep_reading) {
   if (writer) copy_header_fields(*header_, *committed_);
   wal_->rollback();
   wal_->end_write_tx();
+  write_tx_ = 0;
   if (writer) fault_point("rollback.unlocked");
   // The log is back at the snapshot the transaction began in, which a reader still needs. Only the
   // cache is gone: it held the rolled-back pages.
@@ -303,7 +309,8 @@ EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {
 }
 
 EngineStatus Pager::checkpoint_shutdown() {
-  if (synchronous_) (void)wal_->sync();
+  // Every commit synced the log already (unless synchronous is OFF, which syncs nothing): the checkpoint
+  // below syncs what it copies into the database file.
   // The log is emptied (which takes the write lock for a moment) only when no other process may be
   // writing: a close must never refuse another process's writer. Otherwise the copy is a passive one.
   if (wal_->other_processes_open() || !wal_checkpoint(CheckpointMode::Truncate).ok()) {

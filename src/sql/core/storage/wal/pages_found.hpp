@@ -16,5 +16,9 @@ namespace quorl::core {
 // The checksum of page `page` holding `bytes` (a whole page): page 1 without its stamp and version-valid-for
 // number, which a checkpoint sets (log_stamp.hpp).
 std::uint32_t page_found_checksum(std::uint64_t page, std::span<const std::uint8_t> bytes);
+// What stands for a page that the generation found past the end of the file, where the file held none of
+// it: the page then still lies past the end, or reads as zeros (a later page was copied in), or holds a
+// frame of the log. (A checksum of bytes that happens to be this value still counts as one.)
+inline constexpr std::uint32_t kNothingFound = 0;
 
 }  // namespace quorl::core

@@ -45,12 +45,15 @@ EngineResult<bool> file_holds_pages_found(const WalShared& s, const WalIndex::Pa
   if (vouched != sums.size()) return true;
   std::vector<std::uint8_t> bytes(page_size, 0);
   std::vector<std::uint8_t> frame(page_size, 0);
+  const std::vector<std::uint8_t> zeros(page_size, 0);
   for (std::size_t i = 0; i < vouched; ++i) {
     const std::uint64_t page = s.generation_pages[i];
     if (copying_to != 0 && first_frame(page) <= copying_to) continue;
     MERIDRA_CHECK(s.database->read_page(page, bytes));
     const std::uint32_t held = page_found_checksum(page, bytes);
     if (held == sums[i]) continue;
+    // Found past the file's end: the file holds nothing there still (read as zeros), or a frame of it.
+    if (sums[i] == kNothingFound && held == page_found_checksum(page, zeros)) continue;
     bool a_frame = false;
     for (std::uint64_t f : s.frame_cache.at(page)) {
       if (f > s.commit_frame) break;

@@ -76,6 +76,14 @@ class Wal {
     (void)from;
     (void)keep_through;
   }
+  // The pager holds page `page` as the write transaction found it, before any change of it (`bytes`, the
+  // whole page): where no frame of the log's generation holds the page, what the database file holds
+  // there. The log keeps from the first of these of each page what its record of the pages the generation
+  // found needs, so that the commit reads none of them from the file again. requires: the write lock.
+  virtual void keep_page_found(std::uint64_t page, std::span<const std::uint8_t> bytes) {
+    (void)page;
+    (void)bytes;
+  }
   // Makes the frames this connection's write transaction appended committed, its last being a commit
   // frame: from now on new snapshots see them, with `header` (when given) as the database header of the
   // commit. Called once the frames are synced, so no snapshot ever sees a commit that may yet be lost.

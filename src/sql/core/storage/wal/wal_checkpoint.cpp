@@ -221,6 +221,7 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> plan;  // (page, frame)
   std::uint64_t safe = 0;
   std::uint64_t salts = 0;
+  bool whole = false;  // the copy reaches the log's last commit
   {
     std::lock_guard guard(s.mutex);
     if (s.index && s.max_frame == s.commit_frame) {
@@ -244,6 +245,7 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
       }
     }
     if (s.index) safe = s.index->claim_backfill(safe);
+    whole = safe == s.commit_frame;
     salts = s.commit_state().salts;
     std::set<std::uint64_t> planned;
     for (std::uint64_t page : s.pages_in_frames) {
@@ -263,7 +265,13 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
   // The file is stamped as being copied up to `safe` before the first page changes, and as holding the log
   // whole to it once every page is in it (synced): a file copied part-way, or with pages torn by a power
   // cut in the middle, never carries the stamp of a whole copy, which the next log generation begins on
-  // (log_stamp.hpp). A file that no other process can reach (in memory) has no log to tell apart.
+  // (log_stamp.hpp). Each stamp and the pages are synced in turn, so that a power cut leaves no state named
+  // as another: the stamp the file had (which other copies of it may carry, and logs begin on) never
+  // stands over copied pages, nor the stamp of a whole copy over missing ones. The last stamp must be on
+  // disk before the log's frames are given up (a restart, or the last close) and a next generation begins
+  // on it, which only a copy of the whole log allows: a copy of part of it leaves its last stamp to the
+  // next copy's first, which comes before any page changes again. A file that no other process can reach
+  // (in memory) has no log to tell apart.
   const bool stamped = s.index != nullptr && !plan.empty();
   auto buffer = pool_->get();
   EngineStatus copied = stamped ? stamp_database(db, copying_stamp(salts, safe), sync_database, page_size_) : Unit{};
@@ -283,7 +291,9 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
   }
   // On disk before the copy counts: the log may start again over the frames once it does.
   if (copied.ok() && sync_database && !plan.empty()) copied = db.sync();
-  if (copied.ok() && stamped) copied = stamp_database(db, copied_stamp(salts, safe), sync_database, page_size_);
+  if (copied.ok() && stamped) {
+    copied = stamp_database(db, copied_stamp(salts, safe), sync_database && whole, page_size_);
+  }
   fault_point("checkpoint.copied");
   std::lock_guard guard(s.mutex);
   if (!copied.ok()) {

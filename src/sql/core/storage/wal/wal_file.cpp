@@ -290,6 +290,7 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
   start_checksum_ = s.last_checksum;
   s.rechecksum_from = 0;
   forget_undo();
+  found_.clear();
   return LockOutcome::Ok;
 }
 
@@ -301,6 +302,7 @@ LockOutcome WalFile::end_write_tx() {
   shared_->writer_lock.unlock();
   holds_writer_lock_ = false;
   forget_undo();
+  found_.clear();
   return LockOutcome::Ok;
 }
 
@@ -502,23 +504,57 @@ std::vector<std::uint64_t> WalFile::pages_first_changed() const {
   return pages;
 }
 
-void WalFile::publish_commit(const DatabaseHeaderFields* header) {
-  // What the generation found of the pages this commit changes first is read before the commit is
-  // published (no checkpoint copies them until then), outside the mutex: only this writer changes them.
-  const std::vector<std::uint64_t> first_changed = pages_first_changed();
-  std::vector<std::uint32_t> found;
-  bool read = true;
-  std::vector<std::uint8_t> bytes(page_size_, 0);
-  for (std::size_t i = 0; i < first_changed.size() && read; ++i) {
-    // A page that cannot be read leaves the record where it was: it vouches for no page of this commit.
-    read = shared_->database->read_page(first_changed[i], bytes).ok();
-    if (read) found.push_back(page_found_checksum(first_changed[i], bytes));
+void WalFile::keep_page_found(std::uint64_t page, std::span<const std::uint8_t> bytes) {
+  if (!holds_writer_lock_ || found_.count(page)) return;
+  {
+    std::lock_guard guard(shared_->mutex);
+    const WalShared& s = *shared_;
+    // A page the log holds (committed in the generation, or written by this transaction) is not the file's
+    // as the pager holds it; nor does a generation's later commit of a page need what the file held.
+    if (!s.index || !s.database || s.in_generation.count(page) || s.frame_cache.count(page)) return;
   }
+  found_.emplace(page, page_found_checksum(page, bytes));
+}
+
+std::optional<std::vector<std::uint32_t>> WalFile::pages_found_of(const std::vector<std::uint64_t>& pages) {
+  std::vector<std::uint32_t> found;
+  found.reserve(pages.size());
+  std::optional<std::uint64_t> file_size;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint64_t page : pages) {
+    if (auto kept = found_.find(page); kept != found_.end()) {
+      found.push_back(kept->second);
+      continue;
+    }
+    // A page the pager did not read in this transaction (kept from an earlier one, taken off the free list
+    // or made new): the file holds what it held as the generation began, or nothing.
+    if (!file_size) {
+      auto size = shared_->database->size();
+      if (!size.ok()) return std::nullopt;
+      file_size = *size;
+    }
+    if ((page - 1) * std::uint64_t{page_size_} >= *file_size) {
+      found.push_back(kNothingFound);
+      continue;
+    }
+    bytes.assign(page_size_, 0);
+    if (!shared_->database->read_page(page, bytes).ok()) return std::nullopt;
+    found.push_back(page_found_checksum(page, bytes));
+  }
+  return found;
+}
+
+void WalFile::publish_commit(const DatabaseHeaderFields* header) {
+  // What the generation found of the pages this commit changes first is taken before the commit is
+  // published (no checkpoint copies them until then), outside the mutex: only this writer changes them.
+  // A page that cannot be read leaves the record where it was: it vouches for no page of this commit.
+  const std::optional<std::vector<std::uint32_t>> found = pages_found_of(pages_first_changed());
+  found_.clear();
   std::lock_guard guard(shared_->mutex);
   WalShared& s = *shared_;
-  if (s.index && holds_writer_lock_ && s.database && read) {
+  if (s.index && holds_writer_lock_ && s.database && found) {
     const WalIndex::Commit after{s.commit_state().salts, s.max_frame, s.last_checksum, 0};
-    (void)s.index->add_pages_found(s.commit_state(), s.generation_pages.size(), after, found);
+    (void)s.index->add_pages_found(s.commit_state(), s.generation_pages.size(), after, *found);
   }
   s.add_to_generation(s.uncommitted_pages, s.max_frame);
   s.uncommitted_pages.clear();

@@ -127,7 +127,8 @@ struct WalShared {
 EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std::string& path,
                                                       std::uint32_t page_size, bool fresh_database);
 // The log at `path` of a database that another process has open: nothing is read until the first
-// snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit.
+// snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit. Never made: a
+// LockingError when it is not there.
 EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path);
 EngineStatus write_wal_header(IoFile& file, const WalHeader& header);
 // Empties the log `s` read at open, whose every frame is in the database file already: truncated, with a
@@ -175,6 +176,7 @@ class WalFile final : public Wal {
   std::size_t undo_mark() const override { return undo_.size(); }
   EngineStatus undo_to(std::size_t mark) override;
   void release_undo(std::size_t from, std::uint64_t keep_through) override;
+  void keep_page_found(std::uint64_t page, std::span<const std::uint8_t> bytes) override;
   void publish_commit(const DatabaseHeaderFields* header) override;
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
   EngineResult<std::optional<std::uint32_t>> first_commit_stamp() override;
@@ -210,6 +212,10 @@ class WalFile final : public Wal {
   // The pages that the frames past commit_frame change first in the generation, where the index keeps a
   // record of what the generation found of them (WalIndex::PagesFound): none elsewhere.
   std::vector<std::uint64_t> pages_first_changed() const;
+  // The checksums of what the generation found of `pages` (pages_first_changed): as the pager handed them
+  // over (keep_page_found), none for a page past the end of the database file, else read from the file.
+  // None when a page cannot be read.
+  std::optional<std::vector<std::uint32_t>> pages_found_of(const std::vector<std::uint64_t>& pages);
   void rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum);
   // Whether another connection holds a snapshot that reads frames of the log. Its frame numbers would
   // name the frames of a restarted log, so the log may start again only when there is none; one that
@@ -283,6 +289,9 @@ class WalFile final : public Wal {
   std::uint64_t start_frame_ = 0;
   WalChecksum start_checksum_{0, 0};
   bool holds_writer_lock_ = false;  // between a successful begin_write_tx and end_write_tx
+  // The checksums of the pages the write transaction found in the database file, as the pager handed them
+  // over (keep_page_found): the first of each page.
+  std::unordered_map<std::uint64_t, std::uint32_t> found_;
   // The bytes (header and page) of frames this write transaction wrote over in place while a savepoint
   // needed them, in the order they were written over; and for each frame, its newest record.
   struct FrameUndo {

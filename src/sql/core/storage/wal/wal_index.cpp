@@ -1,5 +1,6 @@
 #include "sql/core/storage/wal/wal_index.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <span>
@@ -193,7 +194,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       found = at(l.magic).load() != 0;
     } else {
       fault_point("index.checking");
-      if (at(l.magic).load() != kMagic || !memory->locked_elsewhere(slot_byte(0), kSlots)) {
+      if (!set_up_and_held(l, *memory)) {
         // Set up by no process that is still there: a first process that was refused (it changes nothing)
         // or ended, or processes that all ended without closing. Joined, its log would be read with none of
         // the first process's checks; the next try sets it up as the first.
@@ -213,7 +214,19 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
                                    "one once every process has closed that one)")};
       }
       // The last process to close holds the joined byte while it empties the log and takes the index apart.
+      fault_point("index.joining");
       if (!memory->lock(kJoinedByte, false, false)) {
+        memory->unlock(kOpenByte);
+        if (!look_again()) return Err{EngineError::busy()};
+        continue;
+      }
+      // The look above was made before the joined byte kept the last closer out: meanwhile that closer may
+      // have emptied and removed the log and the index, or every process that held the index may have
+      // ended (and the file been put back from a backup). Held, the byte keeps it as it is now: the look
+      // is made again, and a try that finds the index no longer the linked one that a live process set up
+      // starts over (as the first to open, with the first one's checks, where no process is left).
+      if (!memory->still_linked() || !set_up_and_held(l, *memory)) {
+        memory->unlock(kJoinedByte);
         memory->unlock(kOpenByte);
         if (!look_again()) return Err{EngineError::busy()};
         continue;
@@ -236,6 +249,10 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     if (!alone) index->take_over_slot();
     return index;
   }
+}
+
+bool WalIndex::set_up_and_held(Layout& l, SharedMemory& memory) {
+  return at(l.magic).load() == kMagic && memory.locked_elsewhere(slot_byte(0), kSlots);
 }
 
 std::optional<WalIndex::LeftBehind> WalIndex::read_left_behind(Layout& l) {
@@ -339,15 +356,21 @@ bool WalIndex::add_pages_found(const Commit& before, std::uint64_t count_before,
 }
 
 std::optional<std::vector<std::uint32_t>> WalIndex::read_pages_found(const PagesFound& found) const {
-  if (found.count > (std::uint64_t{1} << 32)) return std::nullopt;
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(found.count), 0);
-  if (!sums.empty()) {
-    std::span<std::uint8_t> raw(reinterpret_cast<std::uint8_t*>(sums.data()), sums.size() * 4);
-    auto n = memory_->read_beyond(kPagesFoundOffset, raw);
-    if (!n.ok() || *n != raw.size()) return std::nullopt;
-  }
+  // The count comes from a record that processes left, whatever its state: the checksums are taken a
+  // piece at a time as the file holds them, so that no more is ever taken than lies there, and a record
+  // that names more than that is none.
+  constexpr std::uint64_t kPiece = 16384;
+  std::vector<std::uint32_t> sums;
+  std::vector<std::uint32_t> piece;
   std::uint64_t sum = kNoPagesFound;
-  for (std::uint32_t v : sums) sum = sum_step(sum, v);
+  while (sums.size() < found.count) {
+    piece.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, found.count - sums.size())), 0);
+    std::span<std::uint8_t> raw(reinterpret_cast<std::uint8_t*>(piece.data()), piece.size() * 4);
+    auto n = memory_->read_beyond(kPagesFoundOffset + sums.size() * std::uint64_t{4}, raw);
+    if (!n.ok() || *n != raw.size()) return std::nullopt;
+    for (std::uint32_t v : piece) sum = sum_step(sum, v);
+    sums.insert(sums.end(), piece.begin(), piece.end());
+  }
   if (sum != found.sum) return std::nullopt;
   return sums;
 }

@@ -38,7 +38,9 @@
 // while it looks at the index: exclusive, with the joined byte, by the first to open (it must (re)build
 // the state from the log), shared by one that checks whether it may join (a live process set the index up,
 // for the file it opened). A process refused there never locked the joined byte: it takes no part in who
-// is last, and changes nothing it found. An index that every process left without closing is set up
+// is last, and changes nothing it found. The joined byte keeps the last closer out only once it is held:
+// a joiner looks again after it took it, and starts over where the index was taken apart or left by every
+// process meanwhile. An index that every process left without closing is set up
 // again by the next one, as the first, with the first one's checks.
 // A child made by fork inherits its parent's WalIndex but none of its locks: there the object never
 // changes what the processes share (its locks are refused, the rest does nothing), not even when it goes.
@@ -170,7 +172,7 @@ class WalIndex {
   bool add_pages_found(const Commit& before, std::uint64_t count_before, const Commit& after,
                        std::span<const std::uint32_t> sums);
   // The checksums that the record `found` vouches for, read from the index file; none when they do not
-  // match it.
+  // match it, and when the file holds fewer than it names (nothing past what the file holds is taken).
   std::optional<std::vector<std::uint32_t>> read_pages_found(const PagesFound& found) const;
 
   // --- the write lock ---
@@ -236,6 +238,9 @@ class WalIndex {
   // process can then take. False when it lives, or when the claim changed meanwhile. The fault places
   // `place`.holder_read and `place`.holder_dead come before and after the check.
   bool take_from_ended(std::uint64_t& field, std::uint64_t holder, const char* place);
+  // Whether the index in `memory` was set up by a process that still has the database open: one that
+  // joins it reads the log as that process left it, without the first one's checks.
+  static bool set_up_and_held(Layout& l, SharedMemory& memory);
   // The sealed record of an index that no live process holds (or an earlier layout's fields); none when
   // it is damaged or of no layout known.
   static std::optional<LeftBehind> read_left_behind(Layout& l);

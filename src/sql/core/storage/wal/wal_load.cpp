@@ -210,7 +210,17 @@ EngineStatus start_log_again(IoBackend& io, WalShared& s, std::uint32_t page_siz
 
 EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path) {
   auto shared = std::make_shared<WalShared>();
-  MERIDRA_TRY(shared->file, io.open_file(path, 1, false));
+  // The first process made the log before it let the others in, and only the last to close removes it:
+  // a log that is not there was removed under the processes that write on into it. A new one made here
+  // would hold none of their commits.
+  auto opened = io.open_file(path, 0, false);
+  if (!opened.ok()) {
+    if (io.file_identity(path)) return Err{std::move(opened).error()};
+    return Err{EngineError(EngineError::Kind::LockingError,
+                           "the log of a database that other processes have open was removed: " + path +
+                               " (they write on into it: open the database once every process has closed it)")};
+  }
+  shared->file = std::move(*opened);
   shared->indexed = false;
   shared->loaded = true;
   return shared;

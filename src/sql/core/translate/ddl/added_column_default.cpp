@@ -47,14 +47,18 @@ bool is_constant_default(const Expr& e) {
   return constant;
 }
 
-}  // namespace
-
-EngineStatus check_added_column_default(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
-                                        const Column& column) {
-  if (!column.default_expr || constant_default_value(*column.default_expr)) return Unit{};
-  if (!is_constant_default(*column.default_expr)) {
-    return Err{EngineError::parse("default value of column [" + column.name.value_or("") + "] is not constant")};
+// NULL written as the DEFAULT, in parentheses or not.
+bool is_null_default(const Expr& e) {
+  if (auto* p = std::get_if<Expr::Parenthesized>(&e.v); p && p->exprs.size() == 1) {
+    return is_null_default(p->exprs.front());
   }
+  auto* lit = std::get_if<Expr::Literal>(&e.v);
+  return lit && lit->literal.kind == parser::Literal::Kind::Null;
+}
+
+// Stops the statement with `message` before anything is written unless `table` holds no row.
+void emit_refusal_unless_empty(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
+                               const std::string& message) {
   // A table without rowids is the tree of its key.
   const std::size_t cursor =
       b.alloc_cursor_id(table->has_rowid ? vdbe::CursorType::btree_table(table)
@@ -63,9 +67,30 @@ EngineStatus check_added_column_default(vdbe::ProgramBuilder& b, const std::shar
   const vdbe::BranchOffset empty = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = empty});
   // The code of a halt whose text is the whole message, as RAISE(ABORT, ...) stops a statement.
-  emit_conflict_halt(b, std::nullopt, false, 1811, "Cannot add a column with non-constant default");
+  emit_conflict_halt(b, std::nullopt, false, 1811, message);
   b.resolve_label_checked(empty);
   b.emit_insn(insn::Close{.cursor_id = cursor});
+}
+
+}  // namespace
+
+EngineStatus check_added_column_default(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
+                                        const Column& column) {
+  const bool value = !column.default_expr || constant_default_value(*column.default_expr);
+  // The rows already stored would read NULL, which breaks the column's own constraint at once.
+  if (column.notnull && (!column.default_expr || is_null_default(*column.default_expr))) {
+    const std::string name = column.name.value_or("");
+    emit_refusal_unless_empty(b, table,
+                              "Cannot add a NOT NULL column with default value NULL to a table that holds rows: give "
+                              "column " + name + " a DEFAULT other than NULL (" + name +
+                                  " ... NOT NULL DEFAULT 0), or add it without NOT NULL");
+    return Unit{};
+  }
+  if (value) return Unit{};
+  if (!is_constant_default(*column.default_expr)) {
+    return Err{EngineError::parse("default value of column [" + column.name.value_or("") + "] is not constant")};
+  }
+  emit_refusal_unless_empty(b, table, "Cannot add a column with non-constant default");
   return Unit{};
 }
 

@@ -146,11 +146,6 @@ std::string column_definition_text(parser::ColumnDefinition definition, parser::
   return text.substr(text.starts_with(prefix) ? prefix.size() : 0);
 }
 
-bool is_null_literal(const parser::Expr* e) {
-  auto* lit = e ? std::get_if<parser::Expr::Literal>(&e->v) : nullptr;
-  return !e || (lit && lit->literal.kind == parser::Literal::Kind::Null);
-}
-
 EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeTable& table,
                                               parser::ColumnDefinition def, const ExtensionLookup* extensions,
                                               vdbe::ProgramBuilder b) {
@@ -161,10 +156,6 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   const std::string definition = column_definition_text(std::move(def), moved);
   const Column column = column_from_definition(std::move(moved));
   if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
-  // The rows already stored read the default: NULL would break the column's own constraint at once.
-  if (column.notnull && is_null_literal(column.default_expr.get())) {
-    return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a NOT NULL column with default value NULL")};
-  }
   std::optional<std::string> sql =
       add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
   if (!sql)
@@ -257,8 +248,10 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
   b.reserve(20);
   if (auto* rename = std::get_if<Action::RenameTo>(&stmt->action.v)) {
     const std::string new_name = dequote_identifier(rename->name.text);
-    // Tables, views and indexes of a database share one namespace.
-    if (holder_of_name(schema, db, rename->name.text)) {
+    // Tables, views and indexes of a database share one namespace; the table's own name, in other
+    // letters or not, is no other object's.
+    if (unquoted_name_key(new_name) != unquoted_name_key(table->name) &&
+        holder_of_name(schema, db, rename->name.text)) {
       return Err{EngineError::parse("there is already another table or index with this name: " + new_name)};
     }
     MERIDRA_CHECK(refuse_reserved_name(rename->name.text));

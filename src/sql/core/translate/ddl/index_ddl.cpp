@@ -125,7 +125,11 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     MERIDRA_TRY(std::size_t resolved, b.resolve_ddl_database_id(qualifier, false));
     qualified_db = resolved;
   }
-  if (find_index_by_name(schema, stmt.idx_name.name.text, qualified_db)) {
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> table,
+              find_indexed_table(schema, qualifier, qualified_db, stmt.tbl_name.text));
+  // An index lives in its table's database, whose names alone it must not take: another database's index
+  // of the name is no conflict.
+  if (find_index_by_name(schema, stmt.idx_name.name.text, table->db_index)) {
     if (stmt.if_not_exists) {
       b.epilogue(vdbe::TransactionMode::None);
       return b;
@@ -133,8 +137,6 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     return Err{EngineError::parse("index with name '" + dequote_identifier(stmt.idx_name.name.text) +
                                   "' already exists.")};
   }
-  MERIDRA_TRY(std::shared_ptr<BTreeTable> table,
-              find_indexed_table(schema, qualifier, qualified_db, stmt.tbl_name.text));
   MERIDRA_CHECK(refuse_reserved_name(stmt.idx_name.name.text));
   MERIDRA_CHECK(refuse_taken_name(schema, table->db_index, stmt.idx_name.name.text));
   if (stmt.where_clause) return Err{EngineError::parse("partial indexes are not supported.")};

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/stored_text_edit.hpp"
+#include "sql/core/schema/stored_text_names.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/translate/ddl/stored_references.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
@@ -91,36 +93,25 @@ ReferenceWalkSetup walk_setup(const Schema& context, const BTreeTable& table) {
   return setup;
 }
 
-// The schemas the names of the readers resolve in: a view's and a TEMP trigger's by the search order of
-// the databases (without this connection's TEMP objects for a view stored in another database), the
-// trigger of another database's in that database alone.
+// The schemas the names of the readers resolve in, one for each database that stores one (see
+// stored_text_names.hpp).
 class NameContexts {
  public:
   explicit NameContexts(const Schema& schema) : schema_(schema) {}
 
   const Schema& of(const StoredReader& reader) {
-    if (!searched(reader)) {
-      auto [it, made] = narrowed_.try_emplace(reader.database);
-      if (made) it->second = schema_.with_plain_names_of(reader.database);
-      return it->second;
-    }
-    // A view of another database reads its names as every other connection does, where this one's
-    // TEMP tables are not.
-    if (reader.database != 1 && schema_.combined()) {
-      if (!elsewhere_) elsewhere_ = schema_.without_temp_plain_names();
-      return *elsewhere_;
-    }
-    return schema_.full_schema();
+    auto [it, made] = schemas_.try_emplace(reader.database);
+    if (made) it->second = std::make_unique<StoredTextSchema>(schema_, reader.database);
+    return it->second->get();
   }
 
-  bool searched(const StoredReader& reader) const {
-    return reader.view || reader.database == 1 || !schema_.combined();
-  }
+  // Whether the reader's unqualified names search the databases (a TEMP reader's), so that a new name
+  // may be found in another database than the old one.
+  bool searched(const StoredReader& reader) const { return !stored_text_database(schema_, reader.database); }
 
  private:
   const Schema& schema_;
-  std::map<std::uint32_t, Schema> narrowed_;
-  std::optional<Schema> elsewhere_;
+  std::map<std::uint32_t, std::unique_ptr<StoredTextSchema>> schemas_;
 };
 
 EngineResult<FoundReferences> find_references(parser::ParsedStatement& statement, const ReferenceWalkSetup& setup) {

@@ -31,7 +31,7 @@ struct RewrittenReader {
   const Trigger* trigger = nullptr;
   std::shared_ptr<const Trigger> renamed_trigger;
   // Its text names the renamed table without a database qualifier where the search order of the
-  // databases resolves the name (a view, a TEMP trigger): the new name must still reach the table.
+  // databases resolves the name (a TEMP view or trigger): the new name must still reach the table.
   bool searched_name = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/order_by_terms.hpp"
 
 namespace quorl::core {
 
@@ -244,7 +245,7 @@ class Walk {
     if (in.window_clause) {
       for (parser::WindowDef& def : *in.window_clause) MERIDRA_CHECK(window(def.window));
     }
-    if (order_by && *order_by) MERIDRA_CHECK(terms(**order_by, true));
+    if (order_by && *order_by) MERIDRA_CHECK(sort_terms(**order_by));
     scopes_.pop_back();
     return Unit{};
   }
@@ -274,6 +275,17 @@ class Walk {
 
   EngineStatus terms(std::vector<parser::SortedColumn>& sorted, bool aliases) {
     for (parser::SortedColumn& term : sorted) MERIDRA_CHECK(expr(term.expr, aliases));
+    return Unit{};
+  }
+
+  // A simple SELECT's ORDER BY: a term written as a result column's alias names that column, which the
+  // walk reads where it is written; any other term reads names as the WHERE clause does.
+  EngineStatus sort_terms(std::vector<parser::SortedColumn>& sorted) {
+    for (parser::SortedColumn& term : sorted) {
+      const Expr* bare = bare_sort_name(term.expr);
+      if (bare && contains(scopes_.back().aliases, normalize_ident(bare->as<Expr::Id>().id.text))) continue;
+      MERIDRA_CHECK(expr(term.expr, true));
+    }
     return Unit{};
   }
 
@@ -385,10 +397,11 @@ class Walk {
     if (key != setup_.column && !new_name) return;
     for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
       const bool innermost = scope == scopes_.rbegin();
-      if (scope->opaque || (aliases && innermost && contains(scope->aliases, key))) {
+      if (scope->opaque) {
         found_.uncertain = true;
         return;
       }
+      const bool alias = aliases && innermost && contains(scope->aliases, key);
       const Source* match = nullptr;
       std::size_t count = 0;
       bool has_table = false;
@@ -403,6 +416,13 @@ class Walk {
           ++count;
           match = &source;
         }
+      }
+      // A column of this query's sources comes before a result column's alias of its name (in WHERE,
+      // GROUP BY, HAVING and a sort expression). Where none has it, the alias and the enclosing queries'
+      // columns compete; a new name would take the place of the alias.
+      if (alias && (count == 0 || new_name)) {
+        found_.uncertain = true;
+        return;
       }
       if (new_name) {
         if (has_table) {

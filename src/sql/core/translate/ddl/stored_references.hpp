@@ -42,8 +42,9 @@ struct FoundReferences {
   // reads that are not the table, normalised: a new name among them would be read as another source.
   std::vector<std::string> other_sources;
   // The column is read where the walk cannot tell from which source (an item of unknown columns beside
-  // it, a result column alias of its name, a NATURAL join or USING list with the table, a compound's
-  // ORDER BY): the text cannot be followed soundly.
+  // it, a result column alias of its name where no table of the query has a column of that name, a
+  // NATURAL join or USING list with the table, a compound's ORDER BY): the text cannot be followed
+  // soundly.
   bool uncertain = false;
 };
 

@@ -9,6 +9,7 @@
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/stored_text_names.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
@@ -73,14 +74,6 @@ EngineResult<std::vector<std::string>> readers_broken_by(
     const vdbe::ProgramBuilder& outer, const Schema& before, const Schema& after, const ExtensionLookup* extensions,
     const std::unordered_map<std::string, std::string>& moved_keys) {
   std::vector<std::string> broken;
-  // A view stored in a database other than the temporary one is read by every other connection without
-  // this one's TEMP objects, which may hide the tables it names here.
-  std::optional<Schema> before_elsewhere;
-  std::optional<Schema> after_elsewhere;
-  auto elsewhere = [](const Schema& schema, std::optional<Schema>& kept) -> const Schema& {
-    if (!kept) kept = schema.without_temp_plain_names();
-    return *kept;
-  };
   for (const auto& [database, alias] : before.databases()) {
     // A combined schema keeps each database's objects under "<alias>.<name>"; a schema of one database
     // under their plain names.
@@ -91,12 +84,10 @@ EngineResult<std::vector<std::string>> readers_broken_by(
       const auto later = after.tables().find(moved == moved_keys.end() ? key : moved->second);
       const std::shared_ptr<const Table> changed = later == after.tables().end() ? nullptr : later->second;
       if (const std::shared_ptr<View> view = table->view()) {
+        // Read through its database's name, the view's names are read as that database stores it.
         const std::string select = "SELECT * FROM " + sql_identifier(alias) + "." + sql_identifier(view->name);
-        const bool temp = database == 1 || !before.combined();
-        const Schema& read_before = temp ? before : elsewhere(before, before_elsewhere);
-        const Schema& read_after = temp ? after : elsewhere(after, after_elsewhere);
-        if (!view_translates(outer, read_before, extensions, select)) continue;
-        if (!view_translates(outer, read_after, extensions, select)) broken.push_back("view " + view->name);
+        if (!view_translates(outer, before, extensions, select)) continue;
+        if (!view_translates(outer, after, extensions, select)) broken.push_back("view " + view->name);
         continue;
       }
       const std::shared_ptr<BTreeTable> btree = table->btree_table();
@@ -248,15 +239,12 @@ EngineResult<std::vector<std::string>> readers_broken_by_renamed_table(const vdb
     moved_keys[key] = key.substr(0, key.size() - table.name.size()) + renamed->name;
   }
   std::vector<std::string> unsound = followed.unsound;
-  // The new name as each reader's names resolve: a TEMP one's in this connection, another's as every
-  // other connection reads it, without this one's TEMP objects.
-  const Schema after_elsewhere = after.without_temp_plain_names();
+  // A reader whose names search the databases must find the renamed table by its new name.
   for (const RewrittenReader& reader : followed.rewritten) {
-    const std::shared_ptr<const Table> searched =
-        (reader.database == 1 ? after : after_elsewhere).get_table(renamed->name);
-    if (reader.searched_name && (!searched || searched->btree_table() != renamed)) {
-      unsound.push_back(reader.type + " " + reader.name);
-    }
+    if (!reader.searched_name) continue;
+    const StoredTextSchema names(after, reader.database);
+    const std::shared_ptr<const Table> searched = names.get().get_table(renamed->name);
+    if (!searched || searched->btree_table() != renamed) unsound.push_back(reader.type + " " + reader.name);
   }
   MERIDRA_TRY(std::vector<std::string> broken, readers_broken_by(outer, schema, after, extensions, moved_keys));
   return merged(std::move(broken), unsound);

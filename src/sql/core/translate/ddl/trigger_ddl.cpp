@@ -3,6 +3,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/types/ascii.hpp"
+#include "sql/core/translate/ddl/stored_text_databases.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/trigger/trigger_select.hpp"
@@ -96,7 +97,7 @@ EngineResult<TriggerTable> find_trigger_table(const Schema& schema,
   std::shared_ptr<const Table> table = schema.get_table_in_database(table_db, table_name);
   if (!table) return Err{EngineError::parse("no such table: " + table_name)};
   const std::shared_ptr<BTreeTable> btree = table->btree_table();
-  const std::size_t table_database = btree ? btree->db_index : schema.get_table_database_id(table_db, table_name);
+  const std::size_t table_database = btree ? btree->db_index : schema.table_database(table_db, table_name).value_or(0);
   return TriggerTable{std::move(table), table_database, fixed ? db : table_database};
 }
 
@@ -121,6 +122,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
     }
     return Err{EngineError::parse("trigger " + trigger_name + " already exists")};
   }
+  MERIDRA_TRY(const std::vector<std::string> qualifiers, database_qualifiers_of(*stmt));
+  MERIDRA_CHECK(refuse_other_databases(schema, db, "trigger", trigger_name, qualifiers));
   const std::shared_ptr<const Table> table = target.table;
   // A TEMP trigger on another database's table keeps that database in its stored text, so that it stays on
   // that table when the temp schema is read again, whatever tables of the same name appear later.

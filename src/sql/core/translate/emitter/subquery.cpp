@@ -1,5 +1,6 @@
 #include "sql/core/translate/emitter/subquery.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "common/invariant.hpp"
@@ -113,16 +114,20 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
     const ExprEnv* outer = t.op.index() ? &noting : &ctx.resolver;
     const std::size_t first_cursor = b.cursors().size();
     const std::uint32_t first_insn = b.offset();
-    if (auto* s = sub->plan->select()) {
-      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, outer));
-      sub->result_columns_start_reg = r;
-    } else if (sub->plan->compound()) {
-      MERIDRA_TRY(std::size_t r,
-                  emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions, outer));
-      sub->result_columns_start_reg = r;
-    } else {
+    if (!sub->plan->select() && !sub->plan->compound()) {
       return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
     }
+    // A view's expression subqueries are planned here: the views they read stand inside it, so that a view
+    // that reads itself through one is refused at the nesting limit rather than expanded without end.
+    const std::uint32_t outer_view_depth = b.view_nesting_depth;
+    b.view_nesting_depth = std::max(outer_view_depth, sub->view_depth);
+    EngineResult<std::size_t> start =
+        sub->plan->select()
+            ? emit_subquery(b, *sub->plan->select(), *ctx.resolver.schema, ctx.resolver.extensions, outer)
+            : emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions, outer);
+    b.view_nesting_depth = outer_view_depth;
+    if (!start.ok()) return Err{std::move(start).error()};
+    sub->result_columns_start_reg = *start;
     // Rows kept from a table the statement writes would miss its writes: they are read again once a tree
     // they come from has been written since.
     if (t.op.index() && cursors_read_written_table(b, first_cursor)) {

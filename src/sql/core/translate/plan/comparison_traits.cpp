@@ -1,21 +1,13 @@
 #include "sql/core/translate/plan/comparison_traits.hpp"
 
 #include "common/unicode.hpp"
+#include "sql/core/translate/plan/collate_operand.hpp"
 
 namespace quorl::core {
 
 Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs) {
-  const Expr* n = &e;
   // COLLATE and parentheses around one expression leave its affinity as it is.
-  for (;;) {
-    if (auto* c = std::get_if<Expr::Collate>(&n->v)) {
-      n = c->expr.get();
-    } else if (auto* p = std::get_if<Expr::Parenthesized>(&n->v); p && p->exprs.size() == 1) {
-      n = &p->exprs.front();
-    } else {
-      break;
-    }
-  }
+  const Expr* n = &collate_operand(e);
   if (auto* cast = std::get_if<Expr::Cast>(&n->v)) {
     if (!cast->type_name) return Affinity::Blob;
     // Type names compare without regard to case, as declared column types do.

@@ -28,6 +28,13 @@ void renumber_expr(Expr& e, const IdMap& map) {
   });
 }
 
+// Whether a table or view of the schema has the name, as the text being planned reaches the schema's names.
+bool names_catalog_table(const PlanningContext& ctx, const std::string& name) {
+  if (!ctx.stored_text_database) return ctx.schema.get_table(name) != nullptr;
+  const std::optional<std::string> alias = ctx.schema.database_alias(*ctx.stored_text_database);
+  return alias && ctx.schema.get_table_in_database(*alias, name) != nullptr;
+}
+
 }  // namespace
 
 void renumber_table_ids(SelectPlan& plan, TableReferenceCounter& counter) {
@@ -84,7 +91,7 @@ EngineResult<std::shared_ptr<const CteScope>> plan_ctes(PlanningContext& ctx, pa
       return Err{EngineError::parse("Materialized CTEs are not yet supported")};
     }
     const std::string name = normalize_ident(cte.tbl_name.text);
-    if (ctx.schema.get_table(name)) {
+    if (names_catalog_table(ctx, name)) {
       return Err{EngineError::parse("CTE name " + cte.tbl_name.text + " conflicts with catalog table name")};
     }
     for (auto& o : outer) {

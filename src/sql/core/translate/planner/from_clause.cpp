@@ -5,12 +5,14 @@
 
 #include "sql/core/schema/database_qualifier.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/stored_text_names.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/ctes.hpp"
 #include "sql/core/translate/planner/nested_select.hpp"
+#include "sql/core/translate/planner/stored_text_binding.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -63,17 +65,21 @@ struct FromPlanner {
   // inside one is the tables of that join alone.
   std::size_t group_start = 0;
 
-  EngineStatus plan_view(const View& view, std::string identifier) {
+  // `database`: the database that stores the view, whose rule its names are read by.
+  EngineStatus plan_view(const View& view, std::string identifier, std::optional<std::uint32_t> database) {
     if (ctx.counter.view_depth >= TableReferenceCounter::kMaxViewDepth) {
       return Err{EngineError::parse("too many levels of view nesting (possible circular view definition)")};
     }
-    ++ctx.counter.view_depth;
+    const std::uint32_t depth = ++ctx.counter.view_depth;
     // A view's body names the schema's tables, never the CTEs of the statement that reads the view.
-    auto planned = [&] {
+    auto planned = [&]() -> EngineResult<Plan> {
       CteScopeGuard no_ctes(ctx, nullptr, ctx.defining_cte);
-      return view.select ? prepare_select_plan(ctx, parser::copy_select(*view.select), {},
-                                               QueryDestination::pending_coroutine())
-                         : EngineResult<Plan>(Err{EngineError::internal("view without a SELECT")});
+      MERIDRA_TRY(parser::Select body, view_select_as_read(ctx.schema, view, database));
+      const std::optional<std::uint32_t> reader_database = ctx.stored_text_database;
+      ctx.stored_text_database = database ? stored_text_database(ctx.schema, *database) : std::nullopt;
+      EngineResult<Plan> plan = prepare_select_plan(ctx, std::move(body), {}, QueryDestination::pending_coroutine());
+      ctx.stored_text_database = reader_database;
+      return plan;
     }();
     if (ctx.counter.view_depth > 0) --ctx.counter.view_depth;
     if (!planned.ok()) return Err{std::move(planned).error()};
@@ -81,6 +87,7 @@ struct FromPlanner {
         new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
     MERIDRA_CHECK(check_subquery_nesting(table));
     auto* sub = table.table.subquery();
+    sub->view_depth = depth;
     if (view.explicit_column_names) {
       const auto& names = *view.explicit_column_names;
       if (names.size() != sub->columns.size()) {
@@ -150,7 +157,7 @@ struct FromPlanner {
     }
     auto table = ctx.schema.get_table_in_database(database, item.name.name.text);
     if (!table && !temp_made && names_temp_schema_table(database, name)) {
-      return plan_view(unmade_temp_schema_table(), alias.value_or(name));
+      return plan_view(unmade_temp_schema_table(), alias.value_or(name), std::nullopt);
     }
     if (!table) {
       for (auto& outer : refs.outer_query_refs) {
@@ -165,7 +172,9 @@ struct FromPlanner {
       return Err{EngineError::parse("Table " + name + " not found")};
     }
     switch (table->kind()) {
-      case Table::Kind::View: return plan_view(*table->view(), alias.value_or(name));
+      case Table::Kind::View:
+        return plan_view(*table->view(), alias.value_or(name),
+                         ctx.schema.table_database(database, item.name.name.text));
       case Table::Kind::BTree: {
         JoinedTable joined = schema_joined_table(*table, alias.value_or(name), ctx.counter.take());
         MERIDRA_CHECK(apply_index_hint(item.hint, joined));

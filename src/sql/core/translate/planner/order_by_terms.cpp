@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/collate_operand.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -24,6 +25,14 @@ EngineResult<std::size_t> checked_ordinal(const std::string& text, std::size_t c
   MERIDRA_TRY(std::uint64_t v, parse_ordinal_text(text));
   if (v == 0 || v > count) return Err{EngineError::parse("invalid column index: " + std::to_string(v))};
   return static_cast<std::size_t>(v);
+}
+
+// The index of the first result column whose AS name is `name` (normalised; ASCII case ignored).
+std::optional<std::size_t> aliased_result_column(const std::vector<ResultSetColumn>& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].alias && equals_ignore_ascii_case(*columns[i].alias, name)) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -53,7 +62,9 @@ EngineResult<std::vector<OrderByItem>> resolve_order_by_terms(std::vector<parser
     std::size_t ordinal = 0;
     if (auto* id = std::get_if<Expr::Id>(&term.expr.v)) {
       const std::string name = normalize_ident(id->id.text);
-      std::optional<std::size_t> found;
+      // An AS name comes before the name a column has from its table, as in a simple SELECT.
+      std::optional<std::size_t> found = aliased_result_column(columns, name);
+      if (found) ++*found;
       for (std::size_t i = 0; i < columns.size() && !found; ++i) {
         auto n = result_column_name(columns[i], first_arm.table_references);
         if (n && equals_ignore_ascii_case(*n, name)) found = i + 1;
@@ -72,6 +83,23 @@ EngineResult<std::vector<OrderByItem>> resolve_order_by_terms(std::vector<parser
                               term.order.value_or(SortDirection::Asc)});
   }
   return out;
+}
+
+const Expr* bare_sort_name(const Expr& term) {
+  const Expr& operand = collate_operand(term);
+  return operand.is<Expr::Id>() ? &operand : nullptr;
+}
+
+Expr* bare_sort_name(Expr& term) {
+  Expr& operand = collate_operand(term);
+  return operand.is<Expr::Id>() ? &operand : nullptr;
+}
+
+void resolve_result_column_alias(Expr& term, const std::vector<ResultSetColumn>& result_columns) {
+  Expr* bare = bare_sort_name(term);
+  if (!bare) return;
+  const auto found = aliased_result_column(result_columns, normalize_ident(bare->as<Expr::Id>().id.text));
+  if (found) *bare = parser::copy_expr(result_columns[*found].expr);
 }
 
 EngineStatus resolve_result_column_ordinal(Expr& e, const std::vector<ResultSetColumn>& result_columns) {

@@ -2,7 +2,9 @@
 // connection's extension registry (may be null), and the statement's table-reference counter.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
@@ -21,6 +23,10 @@ struct PlanningContext {
   // While a CTE's body is planned: a reference to another CTE shares that definition's plan, since the
   // body is only ever read through a deep copy made where the CTE itself is named.
   bool defining_cte = false;
+  // While the text of a view stored in main or an attached database is planned: that database, whose
+  // objects alone its unqualified names reach (stored_text_names.hpp). None for a statement's own text and
+  // a TEMP object's, whose names search the databases.
+  std::optional<std::uint32_t> stored_text_database = std::nullopt;
 };
 
 // Sets the context's CTE scope for the lifetime of the guard and puts the earlier one back after.

@@ -182,6 +182,7 @@ struct OneSelectPlanner {
     items.reserve(terms.size());
     for (auto& term : terms) {
       MERIDRA_CHECK(resolve_result_column_ordinal(term.expr, plan.result_columns));
+      resolve_result_column_alias(term.expr, plan.result_columns);
       MERIDRA_CHECK(bind(term.expr, true));
       MERIDRA_CHECK(collect_expr_aggregates(term.expr, plan.aggregates));
       items.push_back(OrderByItem{std::move(term.expr), term.order.value_or(SortDirection::Asc)});

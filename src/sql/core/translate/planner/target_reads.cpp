@@ -3,6 +3,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/plan/table_reference_counter.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/stored_text_binding.hpp"
 
 namespace quorl::core {
 
@@ -104,17 +105,22 @@ class Finder {
     if (name.db_name) db = name.db_name->text;
     std::shared_ptr<const Table> found = schema_.get_table_in_database(db, name.name.text);
     if (!found) return normalize_ident(name.name.text) == table_.name;
-    if (found->kind() == Table::Kind::View) return view_reads_target(*found);
+    if (found->kind() == Table::Kind::View) {
+      return view_reads_target(*found, schema_.table_database(db, name.name.text));
+    }
     return found->btree_table().get() == &table_ || found->name() == table_.name;
   }
 
-  // A view reads what its body reads. A body that cannot be read, or views nested deeper than planning
-  // follows them (a loop of views in a damaged schema), count as reading the table.
-  bool view_reads_target(const Table& table) {
+  // A view reads what its body reads, its names read as the view's database stores them. A body that
+  // cannot be read, or views nested deeper than planning follows them (a loop of views in a damaged
+  // schema), count as reading the table.
+  bool view_reads_target(const Table& table, std::optional<std::uint32_t> database) {
     const std::shared_ptr<View> view = table.view();
-    if (!view || !view->select || view_depth_ >= TableReferenceCounter::kMaxViewDepth) return true;
+    if (!view || view_depth_ >= TableReferenceCounter::kMaxViewDepth) return true;
+    EngineResult<parser::Select> body = view_select_as_read(schema_, *view, database);
+    if (!body.ok()) return true;
     ++view_depth_;
-    const bool reads = select(*view->select);
+    const bool reads = select(*body);
     --view_depth_;
     return reads;
   }

@@ -1,8 +1,9 @@
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/stored_text_names.hpp"
 #include "sql/core/translate/plan/declared_column_name.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
+#include "sql/core/translate/planner/stored_text_binding.hpp"
 #include "sql/core/translate/pragma/pragma_bodies.hpp"
-#include "sql/parser/ast/copy.hpp"
 #include "sql/parser/ast/sql_text.hpp"
 
 namespace quorl::core {
@@ -51,14 +52,16 @@ std::optional<std::string> key_of(const PragmaTarget& target, const std::string&
   return target.schema.key_in_database(target.qualifier, name);
 }
 
-// The columns of a view loaded without a column list: planned from its SELECT.
+// The columns of a view loaded without a column list: planned from its SELECT, read as the database at
+// `database` stores it.
 EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const ExtensionLookup* extensions,
-                                                    const View& view) {
+                                                    const View& view, std::optional<std::uint32_t> database) {
   std::size_t next_id = 1;
   TableReferenceCounter counter{next_id, 0};
   PlanningContext ctx{schema, extensions, counter};
-  MERIDRA_TRY(Plan plan,
-              prepare_select_plan(ctx, parser::copy_select(*view.select), {}, QueryDestination::result_rows()));
+  if (database) ctx.stored_text_database = stored_text_database(schema, *database);
+  MERIDRA_TRY(parser::Select body, view_select_as_read(schema, view, database));
+  MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(body), {}, QueryDestination::result_rows()));
   const SelectPlan* first = plan.select() ? plan.select() : plan.compound() ? &plan.compound()->first_arm() : nullptr;
   std::vector<Column> out;
   if (!first) return out;
@@ -90,7 +93,8 @@ void table_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
   if (!table) return;
   std::vector<Column> list = table->column_list();
   if (table->kind() == Table::Kind::View && list.empty()) {
-    auto planned = plan_view_columns(target.schema, target.extensions, *table->view());
+    auto planned = plan_view_columns(target.schema, target.extensions, *table->view(),
+                                     target.schema.table_database(target.qualifier, *name));
     if (planned.ok()) list = std::move(*planned);
   }
   // A virtual table's hidden columns are not listed; the others keep consecutive numbers.

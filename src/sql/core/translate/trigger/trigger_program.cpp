@@ -6,6 +6,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/stored_text_names.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
@@ -104,13 +105,12 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
     return Err{EngineError::parse(std::string(kRecursionLimit) + " (limit " + std::to_string(kMaxTriggerDepth) +
                                   ") at trigger " + trigger.name)};
   }
-  // The names of a trigger's WHEN and body are read as the file format rules: a TEMP trigger's as any
-  // statement's (temp, main, then the attached databases), a stored trigger's in its own database only.
-  // The schema reaching here may be one narrowed for an enclosing trigger's body.
+  // The names of a trigger's WHEN and body are read as those of any stored text (stored_text_names.hpp).
+  // The schema reaching here may be one narrowed for an enclosing trigger's body. A trigger the schema
+  // does not place reads the full schema.
   const Schema& full = outer_env.schema->full_schema();
-  std::optional<Schema> narrowed;
-  if (database && *database != 1 && full.combined()) narrowed.emplace(full.with_plain_names_of(*database));
-  ExprEnv env{.schema = narrowed ? &*narrowed : &full,
+  const StoredTextSchema names(full, database.value_or(1));
+  ExprEnv env{.schema = &names.get(),
               .extensions = outer_env.extensions,
               .cached_exprs = {},
               .cached_expr_refs = outer_env.cached_expr_refs,
