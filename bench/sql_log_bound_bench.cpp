@@ -145,7 +145,8 @@ void BM_WriterBesideReaders(benchmark::State& state) {
     }
     const double seconds = seconds_per_run();
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
-    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     int counts[2];
     if (::pipe(counts) != 0) die("pipe failed");
     std::vector<pid_t> readers;

@@ -146,9 +146,9 @@ EngineStatus WalFile::restart_for_writer() {
 
 EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) {
   CheckpointResult result;
-  // A writer's checkpoint of a long log (the one after its commit) starts it again before the write lock
-  // goes: a passive one would leave that to a moment with no snapshot reading the log, which readers
-  // that follow each other closely never leave, and the log would grow without end.
+  // A writer's checkpoint of a long log (the one after its commit) tries to start it again before the
+  // write lock goes, without waiting: a passive one would leave that to the next writer, which finds it
+  // copied whole only where this one got that far.
   const bool owed = owes_restart();
   const bool restarting = mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate;
   if (owed && !restarting) mode = CheckpointMode::Restart;
@@ -158,15 +158,25 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   if ((owed || restarting) && !result.restart && commits_unread()) {
     MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
   }
-  if (owed && !result.restart) MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
+  // Only a log past the cap makes its writer wait for the snapshots that keep it: below it, readers that
+  // follow each other closely cost the writer nothing, and the first commit that finds none of them in
+  // the log starts it again.
+  if (owed && !result.restart && must_wait_for_readers()) {
+    MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
+  }
   return result;
 }
 
 bool WalFile::owes_restart() const {
   std::lock_guard guard(shared_->mutex);
   const WalShared& s = *shared_;
-  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= kCheckpointThreshold &&
-         s.max_frame >= 2 * s.restart_stalled_at;
+  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= kCheckpointThreshold;
+}
+
+bool WalFile::must_wait_for_readers() const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  return s.max_frame >= kLogCap && s.max_frame >= 2 * s.restart_stalled_at;
 }
 
 EngineStatus WalFile::restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database,
@@ -240,7 +250,9 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
           slot.read_mark = i == 0 ? static_cast<std::uint32_t>(safe) : WalRwLock::kNoMark;
           slot.unlock();
         } else {
-          safe = slot.read_mark;
+          // A snapshot that reads the file alone keeps the file as it is: the copy stops at what it
+          // holds, and a restart goes through all the same when that is the whole log.
+          safe = slot.read_mark == 0 ? std::min(safe, s.nbackfills) : slot.read_mark;
         }
       }
     }

@@ -143,6 +143,11 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
   // not wait again for its next snapshot, nor do the next statements, until that process goes on or ends.
   const bool stalled = s.stalled_version == s.index->version();
   PeerWait wait(stalled ? std::chrono::steady_clock::duration::zero() : PeerWait::kLimit);
+  // A snapshot that begins while a checkpoint copies the log up to the last commit waits for the copy (a
+  // moment, unless that process was stopped in it: then as long as a wait for a publication at most) and
+  // reads the file alone: one that read the log instead would keep it from starting again for as long as
+  // it lasts.
+  PeerWait copy_wait;
   for (int quick_looks = 0;;) {
     // Nothing published since the commit was last seen to be this process's: no need to read it.
     std::uint64_t version = s.index->version();
@@ -165,6 +170,19 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
       const bool known = s.indexed && s.commit_state() == *commit;
       const std::uint64_t copied = s.index->nbackfills();
       const bool whole = copied == commit->frame;
+      if (!whole && commit->frame > 0 && s.index->copy_target() == commit->frame &&
+          s.copy_stalled_at != commit->frame && !s.index->reap_checkpointer()) {
+        if (copy_wait.expired()) {
+          // That copy stands still (its process was stopped): this snapshot and the next ones read the log.
+          s.copy_stalled_at = commit->frame;
+          continue;
+        }
+        guard.unlock();
+        fault_point("snapshot.waiting_for_copy");
+        copy_wait.pause();
+        guard.lock();
+        continue;
+      }
       int slot = -1;
       std::uint32_t mark = 0;
       if (!(whole && choose_slot(0, slot, mark)) && !choose_slot(commit->frame, slot, mark)) {

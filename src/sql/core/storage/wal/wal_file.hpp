@@ -95,6 +95,9 @@ struct WalShared {
   // The log's length when a writer last waited in vain for the snapshots that keep it from starting again
   // (0: none since it last started again): the next writer waits again only once it has doubled.
   std::uint64_t restart_stalled_at = 0;
+  // The commit frame up to which a checkpoint's copy stood still past a snapshot's wait for it: later
+  // snapshots of that commit read the log without waiting again.
+  std::optional<std::uint64_t> copy_stalled_at;
   // The index's version number when its commit was last seen to be this state's (odd: none).
   std::uint64_t index_version = 1;
   // The index's version number when a wait of this process for another's publication ran out (none: the
@@ -156,7 +159,12 @@ EngineStatus load_committed_header(WalShared& s);
 
 class WalFile final : public Wal {
  public:
+  // A commit that leaves the log this long copies it and starts it again where no snapshot reads it,
+  // without waiting for any.
   static constexpr std::uint64_t kCheckpointThreshold = 1000;
+  // A commit that leaves the log this long waits (up to PeerWait's limit) for the snapshots that keep it
+  // from starting again: the log's bound beside snapshots that last.
+  static constexpr std::uint64_t kLogCap = 10000;
 
   WalFile(std::shared_ptr<IoBackend> io, std::uint32_t page_size, std::shared_ptr<WalShared> shared,
           std::shared_ptr<BufferPool> pool)
@@ -226,14 +234,17 @@ class WalFile final : public Wal {
   // One checkpoint: copies what every snapshot allows, then starts the log again when `mode` asks and
   // nothing needs it (restart_if_unused). Its pages are added to `result`.
   EngineStatus checkpoint_once(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
-  // Whether this checkpoint is a writer's that must start the log again: the connection holds the write
-  // lock with every frame committed, and the log has reached kCheckpointThreshold frames (twice the length
-  // of the last wait in vain, when there was one since it last started again).
+  // Whether this checkpoint is a writer's that tries to start the log again: the connection holds the
+  // write lock with every frame committed, and the log has reached kCheckpointThreshold frames.
   bool owes_restart() const;
-  // The writer's restart of a long log: copies it whole and starts it again, waiting (up to PeerWait's
-  // limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read the file
-  // alone. No other commit comes between (the write lock is held). Not waited for: a snapshot this
-  // thread holds, which cannot end meanwhile. requires: no mutex held.
+  // Whether that writer, having found the log still read, waits for its readers: the log has reached
+  // kLogCap frames (and twice the length of the last wait in vain, when there was one since it last started
+  // again).
+  bool must_wait_for_readers() const;
+  // The writer's restart of a log past the cap: copies it whole and starts it again, waiting (up to
+  // PeerWait's limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read
+  // the file alone. No other commit comes between (the write lock is held). Not waited for: a snapshot
+  // this thread holds, which cannot end meanwhile. requires: no mutex held.
   EngineStatus restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
   // The restart of a checkpoint that copied every frame up to `safe`: done when nothing, in this process
   // or another, still needs the old log. requires: mutex held.

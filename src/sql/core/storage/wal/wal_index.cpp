@@ -555,10 +555,14 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
   Layout& l = layout();
   if (wanted == 0 || inherited()) return 0;
   at(l.target).store(wanted);
+  // A snapshot that reads the file alone (mark 0) keeps the file as it began on, which held the log
+  // copied this far: nothing more is copied under it, and nothing of that is taken back either.
+  const std::uint64_t in_file = at(l.nbackfills).load();
   for (std::uint32_t s = 0; s < kSlots && wanted > 0; ++s) {
     if (s == slot_) continue;
     const std::uint64_t oldest = at(l.oldest[s]).load();
-    if (oldest == 0 || oldest - 1 >= wanted) continue;
+    const std::uint64_t limit = oldest == 1 ? std::min(wanted, in_file) : oldest - 1;
+    if (oldest == 0 || limit >= wanted) continue;
     // A slot whose process ended keeps no snapshot: its mark goes, under the slot's own lock so that no
     // process that takes the slot meanwhile loses the mark it has just set.
     if (memory_->lock(slot_byte(s), true, false)) {
@@ -567,7 +571,7 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
       memory_->unlock(slot_byte(s));
       continue;
     }
-    wanted = oldest - 1;
+    wanted = limit;
     at(l.target).store(wanted);
   }
   return wanted;
@@ -584,6 +588,8 @@ void WalIndex::end_backfill(std::uint64_t frame) {
 }
 
 std::uint64_t WalIndex::nbackfills() const { return at(layout().nbackfills).load(); }
+
+std::uint64_t WalIndex::copy_target() const { return at(layout().target).load(); }
 
 bool WalIndex::claim_restart() {
   if (inherited()) return false;

@@ -196,12 +196,16 @@ class WalIndex {
   // False when a live process is checkpointing; a checkpoint whose process ended is taken over.
   bool lock_checkpointer();
   void unlock_checkpointer();
-  // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process; the
-  // result is the frame the copy may go up to. requires: the checkpoint lock.
+  // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process (to
+  // what the file holds already, for one that reads the file alone); the result is the frame the copy may
+  // go up to. requires: the checkpoint lock.
   std::uint64_t claim_backfill(std::uint64_t wanted);
   // The copy up to `frame` is in the database file (synced): the sealed record says so.
   void end_backfill(std::uint64_t frame);
   std::uint64_t nbackfills() const;
+  // The frame a checkpoint of some process is copying up to now (0: none; kRestarting: the log is
+  // starting again). A snapshot of the commit it copies up to waits for the copy and reads the file alone.
+  std::uint64_t copy_target() const;
   // Announces a restart of the log; false (and nothing announced) when another process has a snapshot
   // open that reads frames of the log (one that reads the database file alone does not count). requires:
   // the checkpoint and write locks. end_restart publishes the new log's commit.
