@@ -151,6 +151,12 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   // copied whole only where this one got that far.
   const bool owed = owes_restart();
   const bool restarting = mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate;
+  if (owed && !restarting && may_leave_log()) {
+    std::lock_guard guard(shared_->mutex);
+    result.num_wal_frames = shared_->max_frame;
+    result.num_checkpointed_frames = copied_frames();
+    return result;
+  }
   if (owed && !restarting) mode = CheckpointMode::Restart;
   MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
   // The restart that took the write lock may have found a commit past the published one (its writer ended
@@ -167,16 +173,34 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   return result;
 }
 
+std::uint64_t WalFile::checkpoint_threshold(std::uint32_t page_size) {
+  return std::clamp<std::uint64_t>(kThresholdBytes / (page_size + kWalFrameHeaderSize), 1, kCheckpointThreshold);
+}
+
 bool WalFile::owes_restart() const {
   std::lock_guard guard(shared_->mutex);
   const WalShared& s = *shared_;
-  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= kCheckpointThreshold;
+  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= checkpoint_threshold(page_size_);
 }
 
 bool WalFile::must_wait_for_readers() const {
   std::lock_guard guard(shared_->mutex);
   const WalShared& s = *shared_;
-  return s.max_frame >= kLogCap && s.max_frame >= 2 * s.restart_stalled_at;
+  return s.max_frame >= log_cap(page_size_) && s.max_frame >= 2 * s.restart_stalled_at;
+}
+
+std::uint64_t WalFile::copied_frames() const {
+  const WalShared& s = *shared_;
+  return s.index ? std::max(s.nbackfills, s.index->nbackfills()) : s.nbackfills;
+}
+
+bool WalFile::may_leave_log() const {
+  if (must_wait_for_readers()) return false;
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  const std::uint64_t copied = std::min(copied_frames(), s.commit_frame);
+  if (s.commit_frame - copied >= checkpoint_threshold(page_size_)) return false;
+  return another_log_reader() || (s.index && s.index->log_read_elsewhere());
 }
 
 EngineStatus WalFile::restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database,
@@ -221,7 +245,7 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
   if (s.index && !s.index->lock_checkpointer()) {
     std::lock_guard guard(s.mutex);
     result.num_wal_frames = s.max_frame;
-    result.num_checkpointed_frames = std::max(s.nbackfills, s.index->nbackfills());
+    result.num_checkpointed_frames = copied_frames();
     return Unit{};
   }
   const CheckpointerUnlock unlock{s.index.get()};

@@ -133,6 +133,13 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
   return LockOutcome::Ok;
 }
 
+namespace {
+
+// How long a snapshot waits for a copy of the log up to its commit before it reads the log instead.
+constexpr std::chrono::milliseconds kCopyWaitLimit{200};
+
+}  // namespace
+
 EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::mutex>& guard) {
   WalShared& s = *shared_;
   // The snapshot is published before it is trusted: a checkpoint of another process that began before
@@ -143,11 +150,12 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
   // not wait again for its next snapshot, nor do the next statements, until that process goes on or ends.
   const bool stalled = s.stalled_version == s.index->version();
   PeerWait wait(stalled ? std::chrono::steady_clock::duration::zero() : PeerWait::kLimit);
-  // A snapshot that begins while a checkpoint copies the log up to the last commit waits for the copy (a
-  // moment, unless that process was stopped in it: then as long as a wait for a publication at most) and
+  // A snapshot that begins while a checkpoint copies the log up to the last commit waits for the copy and
   // reads the file alone: one that read the log instead would keep it from starting again for as long as
-  // it lasts.
-  PeerWait copy_wait;
+  // it lasts. A copy takes a moment; one that takes longer (its process was stopped, or its disk is slow)
+  // is not waited for past kCopyWaitLimit: the snapshot then reads the log, which costs the restart its
+  // chance, never a read its answer.
+  PeerWait copy_wait(kCopyWaitLimit);
   for (int quick_looks = 0;;) {
     // Nothing published since the commit was last seen to be this process's: no need to read it.
     std::uint64_t version = s.index->version();
@@ -624,7 +632,7 @@ bool WalFile::snapshot_header(DatabaseHeader& out) {
 
 bool WalFile::should_checkpoint() const {
   std::lock_guard guard(shared_->mutex);
-  return shared_->max_frame >= kCheckpointThreshold;
+  return shared_->max_frame >= checkpoint_threshold(page_size_);
 }
 
 std::uint64_t WalFile::max_frame_in_wal() const {

@@ -160,11 +160,17 @@ EngineStatus load_committed_header(WalShared& s);
 class WalFile final : public Wal {
  public:
   // A commit that leaves the log this long copies it and starts it again where no snapshot reads it,
-  // without waiting for any.
+  // without waiting for any: 1000 frames, fewer at pages larger than 4096 bytes, so that the log's bytes
+  // (a frame is a page and 24 bytes) stay as few at every page size (checkpoint_threshold).
   static constexpr std::uint64_t kCheckpointThreshold = 1000;
-  // A commit that leaves the log this long waits (up to PeerWait's limit) for the snapshots that keep it
-  // from starting again: the log's bound beside snapshots that last.
-  static constexpr std::uint64_t kLogCap = 10000;
+  static constexpr std::uint64_t kThresholdBytes = kCheckpointThreshold * (4096 + 24);
+  // A commit that leaves the log this many thresholds long waits (up to PeerWait's limit) for the
+  // snapshots that keep it from starting again: the log's bound beside snapshots that last (log_cap).
+  static constexpr std::uint64_t kCapThresholds = 10;
+
+  // The threshold and the cap in frames of `page_size` bytes.
+  static std::uint64_t checkpoint_threshold(std::uint32_t page_size);
+  static std::uint64_t log_cap(std::uint32_t page_size) { return kCapThresholds * checkpoint_threshold(page_size); }
 
   WalFile(std::shared_ptr<IoBackend> io, std::uint32_t page_size, std::shared_ptr<WalShared> shared,
           std::shared_ptr<BufferPool> pool)
@@ -235,12 +241,19 @@ class WalFile final : public Wal {
   // nothing needs it (restart_if_unused). Its pages are added to `result`.
   EngineStatus checkpoint_once(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
   // Whether this checkpoint is a writer's that tries to start the log again: the connection holds the
-  // write lock with every frame committed, and the log has reached kCheckpointThreshold frames.
+  // write lock with every frame committed, and the log has reached checkpoint_threshold frames.
   bool owes_restart() const;
   // Whether that writer, having found the log still read, waits for its readers: the log has reached
-  // kLogCap frames (and twice the length of the last wait in vain, when there was one since it last started
-  // again).
+  // log_cap frames (and twice the length of the last wait in vain, when there was one since it last
+  // started again).
   bool must_wait_for_readers() const;
+  // Whether that writer's checkpoint may leave the log as it is: a snapshot (of any process) reads the
+  // log, so no restart could go through now, and less than a threshold's frames wait to be copied. The
+  // copy's syncs are then paid once per threshold, not at every commit, while the restart is tried at
+  // each commit that finds no snapshot in the log.
+  bool may_leave_log() const;
+  // The frames the database file holds of the log, as this process or the index knows. requires: mutex.
+  std::uint64_t copied_frames() const;
   // The writer's restart of a log past the cap: copies it whole and starts it again, waiting (up to
   // PeerWait's limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read
   // the file alone. No other commit comes between (the write lock is held). Not waited for: a snapshot

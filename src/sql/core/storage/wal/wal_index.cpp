@@ -599,9 +599,7 @@ bool WalIndex::claim_restart() {
     if (s == slot_) continue;
     // Snapshots that read the database file alone (mark 0, stored as 1) never read the frames that the
     // new log writes over: only one that reads the log holds the restart back.
-    const std::uint64_t oldest = at(l.oldest[s]).load();
-    if (oldest == 0) continue;
-    if (oldest == 1 && (at(l.log_readers[s / 64]).load() & (std::uint64_t{1} << (s % 64))) == 0) continue;
+    if (!reads_log(l, s)) continue;
     if (memory_->lock(slot_byte(s), true, false)) {
       at(l.oldest[s]).store(0);
       clear_log_reader(s);
@@ -612,6 +610,21 @@ bool WalIndex::claim_restart() {
     return false;
   }
   return true;
+}
+
+bool WalIndex::reads_log(Layout& l, std::uint32_t slot) {
+  const std::uint64_t oldest = at(l.oldest[slot]).load();
+  if (oldest == 0) return false;
+  return oldest > 1 || (at(l.log_readers[slot / 64]).load() & (std::uint64_t{1} << (slot % 64))) != 0;
+}
+
+bool WalIndex::log_read_elsewhere() const {
+  if (inherited()) return true;
+  Layout& l = layout();
+  for (std::uint32_t s = 0; s < kSlots; ++s) {
+    if (s != slot_ && reads_log(l, s)) return true;
+  }
+  return false;
 }
 
 std::uint64_t WalIndex::end_restart(const Commit& commit) {

@@ -210,6 +210,9 @@ class WalIndex {
   // open that reads frames of the log (one that reads the database file alone does not count). requires:
   // the checkpoint and write locks. end_restart publishes the new log's commit.
   bool claim_restart();
+  // Whether a snapshot of another process may read frames of the log (one of a process that ended
+  // counts until a checkpoint finds it gone): a look, no claim, which a restart's claim makes again.
+  bool log_read_elsewhere() const;
   std::uint64_t end_restart(const Commit& commit);
   // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped (true);
   // a write lock is left to lock_writer. Called by a reader whose snapshot a checkpoint target keeps back.
@@ -234,6 +237,9 @@ class WalIndex {
   struct Layout;
   WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot);
   Layout& layout() const;
+  // Whether the slot's snapshots read frames of the log: an oldest mark past 0, or 0 beside the slot's
+  // bit (a snapshot that reads the log beside one that reads the file alone).
+  static bool reads_log(Layout& l, std::uint32_t slot);
   // Ends what the process that had this process's slot before left claimed (it has ended): its snapshots,
   // its checkpoint, and its write lock unless it ended while publishing a commit.
   void take_over_slot();
