@@ -9,9 +9,10 @@
 // any other writer was kept out), and the snapshots the readers held, none of which may see a state that
 // no commit made. The goals: beside short snapshots a writer of 100-page transactions keeps at least 0.67
 // of its pace alone and one of 4-page transactions at least 0.48; beside long or staggered snapshots at
-// least 0.25; the log within the README's bound (10,000 frames and one transaction's). Build it against
-// another revision's libraries to compare the two in one run. MERIDRA_LOG_BOUND_SECONDS sets the length
-// of a run (8 s).
+// least 0.25; the log within the README's bound (41.2 MB of frames and one transaction's). It is built
+// with the other benchmarks (configure with -DMERIDRA_BUILD_BENCH=ON); build it against another
+// revision's libraries (this file copied into that tree) to compare the two in one run.
+// MERIDRA_LOG_BOUND_SECONDS sets the length of a run (8 s).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
