@@ -7,8 +7,8 @@
 //   BackToBackReader/1   one writer process that commits all 200 without closing
 // Each run prints the log's and the file's size over time (every 100 ms, and as each writer ends) and
 // reports the log's largest size, the file's size, the commits and the reader's transactions. The goal:
-// the log stays within the README's bound, 1000 frames and one transaction's (about 4.6 MB at 4096-byte
-// pages), however long the writers go on.
+// the log stays within the README's bound, 41.2 MB of frames and one transaction's (10,000 frames at
+// 4096-byte pages), however long the writers go on.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>

@@ -97,6 +97,11 @@ struct Pipe {
     ::close(fds[1]);
   }
   void send() const { (void)!::write(fds[1], "x", 1); }
+  // Whether something was sent that nobody has read yet (left there to be read).
+  bool sent() const {
+    struct pollfd ready {fds[0], POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1;
+  }
   void wait() const {
     char b;
     (void)!::read(fds[0], &b, 1);

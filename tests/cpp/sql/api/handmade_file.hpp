@@ -101,13 +101,11 @@ struct SchemaObject {
   std::vector<Bytes> cells;
 };
 
-// The database: page 1 the schema, page 2 + i the tree of objects[i].
-inline Bytes database(const std::vector<SchemaObject>& objects) {
-  const std::size_t pages = 1 + objects.size();
-  Bytes file(pages * kPageSize, 0);
+// The file header of a database of `pages` pages of `page_size` bytes (65536 is stored as 1).
+inline void put_header(Bytes& file, std::uint32_t page_size, std::size_t pages) {
   const char magic[] = "SQLite format 3";
   std::memcpy(file.data(), magic, sizeof magic);
-  put_be(file, 16, kPageSize, 2);
+  put_be(file, 16, page_size == 65536 ? 1 : page_size, 2);
   file[18] = 1;  // written and read in rollback-journal mode
   file[19] = 1;
   file[21] = 64;
@@ -119,6 +117,23 @@ inline Bytes database(const std::vector<SchemaObject>& objects) {
   put_be(file, 44, 4, 4);  // schema format
   put_be(file, 56, 1, 4);  // UTF-8
   put_be(file, 92, 1, 4);  // version-valid-for: the page count is current
+}
+
+// A database of pages of `page_size` bytes with nothing in it: page 1 alone, its schema tree empty (its
+// content area starts at the page's end, 65536 stored as 0).
+inline Bytes empty_database(std::uint32_t page_size) {
+  Bytes file(page_size, 0);
+  put_header(file, page_size, 1);
+  file[100] = kTableLeaf;
+  put_be(file, 100 + 5, page_size, 2);
+  return file;
+}
+
+// The database: page 1 the schema, page 2 + i the tree of objects[i].
+inline Bytes database(const std::vector<SchemaObject>& objects) {
+  const std::size_t pages = 1 + objects.size();
+  Bytes file(pages * kPageSize, 0);
+  put_header(file, kPageSize, pages);
   std::vector<Bytes> schema_cells;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const SchemaObject& o = objects[i];

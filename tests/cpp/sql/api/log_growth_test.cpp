@@ -1,11 +1,9 @@
 // How large the log of a shared file grows while another process reads: one process runs short read
 // transactions back to back, so that some snapshot is open at almost every moment, while writer processes
-// open the file, commit and close one after another. The log must start again all the same (a snapshot
-// that began once every frame was in the file reads the file alone), so that it never holds more than the
-// automatic checkpoint's 1000 frames and one transaction's; and every acknowledged commit is in the file.
+// open the file, commit and close one after another. The log must start again all the same (at the latest
+// once it reaches the cap, where a writer waits for the snapshots that read it), so that it never holds
+// more than the cap's 10,000 frames and one transaction's; and every acknowledged commit is in the file.
 #include <gtest/gtest.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,24 +26,20 @@ using testing::Pipe;
 using testing::query_text;
 using testing::spawn;
 
-// The frames at which a commit copies the log and starts it again, as the README states.
-constexpr std::uint64_t kLogFrames = 1000;
+// The frames at which a commit waits for the snapshots that keep the log from starting again, as the README
+// states.
+constexpr std::uint64_t kLogFrames = 10000;
 constexpr int kRowsPerTransaction = 30;  // of one page each: about 32 frames a transaction
 constexpr std::uint64_t kMostFramesOfATransaction = 64;
 constexpr int kWriters = 24;
-constexpr int kTransactions = 96;
-
-bool stop_asked(const Pipe& stop) {
-  struct pollfd ready {stop.fds[0], POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 1;
-}
+constexpr int kTransactions = 720;
 
 // Read transactions of a few milliseconds each, back to back, until `stop`; sends how many there were.
 int back_to_back_reader(const std::string& path, const Pipe& ready, const Pipe& stop, const Pipe& count) {
   auto c = open_connection(path);
   ready.send();
   std::int64_t reads = 0;
-  while (!stop_asked(stop)) {
+  while (!stop.sent()) {
     if (const std::string r = query_text(*c, "BEGIN DEFERRED"); !r.empty()) return failed(2, "BEGIN: " + r);
     const std::string n = query_text(*c, "SELECT n FROM c");
     if (n.rfind("error: ", 0) == 0 && n != "error: Database is busy") return failed(3, "SELECT: " + n);

@@ -107,16 +107,20 @@ TEST_P(KilledPeer, LeavesTheLiveProcessAConsistentCurrentView) {
   EXPECT_TRUE(after_kill == consistent(committed) || after_kill == consistent(committed + 2))
       << fc.place << ": " << after_kill << " (committed " << committed << ")";
   const std::int64_t seen = moves_now(*live);
-  // This process writes, and the next read sees its commit.
+  // This process writes, and the next read sees its commit: on top of the killed transaction where that was
+  // whole in the log (a process opening the file first would read it), though it had not been published.
   EXPECT_TRUE(transfer(*live, 3, 4, 7, 0)) << fc.place;
-  EXPECT_EQ(checked_read(*live), consistent(seen + 2)) << fc.place;
+  const std::string after_write = checked_read(*live);
+  EXPECT_TRUE(after_write == consistent(seen + 2) || (seen == committed && after_write == consistent(seen + 4)))
+      << fc.place << ": " << after_write << " (had seen " << seen << ")";
+  const std::int64_t written = moves_now(*live);
 
   // Another process commits and checkpoints; this one sees exactly what it left.
   const pid_t healthy = spawn([&] { return healthy_child(path, report); });
   EXPECT_EQ(exit_status(healthy), 0) << fc.place;
   const std::vector<std::int64_t> after = report.numbers();
   ASSERT_EQ(after.size(), 1u) << fc.place;
-  EXPECT_EQ(after.back(), seen + 2 + 24) << fc.place;
+  EXPECT_EQ(after.back(), written + 24) << fc.place;
   EXPECT_EQ(checked_read(*live), consistent(after.back())) << fc.place;
   EXPECT_EQ(query_text(*live, "PRAGMA integrity_check"), "ok") << fc.place;
   EXPECT_EQ(query_text(*live, "PRAGMA wal_checkpoint").substr(0, 2), "0|") << fc.place;

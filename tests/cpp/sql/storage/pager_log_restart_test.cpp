@@ -86,6 +86,32 @@ TEST(PagerLogRestart, ASnapshotOfACopiedLogLetsTheLogStartAgainAndKeepsItsCommit
   EXPECT_EQ(byte_of(*file_reader->read_page(3)), 3);
 }
 
+// A snapshot that reads the file alone holds every copy back (the file must stay as it began on), but not a
+// restart: where an earlier copy put every frame in the file, a restarting checkpoint starts the log again
+// under it, though its own copy may take nothing.
+TEST(PagerLogRestart, ARestartIsNotHeldBackByASnapshotThatReadsTheFileAlone) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto writer = db->connect();
+  auto file_reader = db->connect();
+  commit_byte(*writer, 2, 1);
+  commit_byte(*writer, 3, 1);
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
+  ASSERT_EQ(*file_reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 1);
+  auto restarted = writer->wal_checkpoint(CheckpointMode::Restart);
+  ASSERT_TRUE(restarted.ok());
+  EXPECT_TRUE(restarted->restart.has_value()) << "the snapshot that reads the file alone kept the log as it was";
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 0u);
+  commit_byte(*writer, 2, 2);
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 1u);
+  ASSERT_TRUE(file_reader->clear_page_cache().ok());
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 1);
+  EXPECT_EQ(byte_of(*file_reader->read_page(3)), 1);
+  file_reader->wal().end_read_tx();
+  ASSERT_EQ(*file_reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*file_reader->read_page(2)), 2);
+}
+
 TEST(PagerLogRestart, ACheckpointThatFailsAfterTheCommitLeavesTheCommitInPlace) {
   auto io = std::make_shared<NamedMemoryIo>();
   auto db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);

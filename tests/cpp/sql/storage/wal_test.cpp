@@ -166,7 +166,7 @@ TEST(WalLog, TheLastCommitOfALogLeftWithoutAHeaderIsNone) {
   const WalHeader before = wal->shared()->wal_header;
   for (const std::size_t left : {std::size_t{0}, std::size_t{20}}) {
     f.set_bytes(std::vector<std::uint8_t>(left, 0x5A));
-    auto commit = last_commit_in_log(*f.io, *wal->shared(), 512);
+    auto commit = log_end(*f.io, *wal->shared(), std::nullopt, 512);
     ASSERT_TRUE(commit.ok()) << left << ": " << commit.error().to_string();
     EXPECT_EQ(commit->frame, 0u) << left;
     EXPECT_NE(commit->salts, (std::uint64_t{before.salt_1} << 32) | before.salt_2) << left;

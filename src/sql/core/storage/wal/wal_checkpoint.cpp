@@ -86,10 +86,10 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
   bool took_writer = false;
   if (s.index && !holds_writer_lock_) {
     if (!s.writer_lock.write_lock()) return Unit{};
-    if (s.index->lock_writer() != WalIndex::Claim::Ok) {
-      s.index->unlock_writer();
+    auto locked = lock_index_writer();
+    if (!locked.ok() || *locked == LockOutcome::Busy) {
       s.writer_lock.unlock();
-      return Unit{};
+      return locked.ok() ? EngineStatus{Unit{}} : Err{std::move(locked).error()};
     }
     took_writer = true;
   }
@@ -146,22 +146,61 @@ EngineStatus WalFile::restart_for_writer() {
 
 EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) {
   CheckpointResult result;
-  // A writer's checkpoint of a long log (the one after its commit) starts it again before the write lock
-  // goes: a passive one would leave that to a moment with no snapshot reading the log, which readers
-  // that follow each other closely never leave, and the log would grow without end.
+  // A writer's checkpoint of a long log (the one after its commit) tries to start it again before the
+  // write lock goes, without waiting: a passive one would leave that to the next writer, which finds it
+  // copied whole only where this one got that far.
   const bool owed = owes_restart();
   const bool restarting = mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate;
+  if (owed && !restarting && may_leave_log()) {
+    std::lock_guard guard(shared_->mutex);
+    result.num_wal_frames = shared_->max_frame;
+    result.num_checkpointed_frames = copied_frames();
+    return result;
+  }
   if (owed && !restarting) mode = CheckpointMode::Restart;
   MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
-  if (owed && !result.restart) MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
+  // The restart that took the write lock may have found a commit past the published one (its writer ended
+  // before it published it) and published it in its place: copied too, it lets the log start again.
+  if ((owed || restarting) && !result.restart && commits_unread()) {
+    MERIDRA_CHECK(checkpoint_once(db, mode, sync_database, result));
+  }
+  // Only a log past the cap makes its writer wait for the snapshots that keep it: below it, readers that
+  // follow each other closely cost the writer nothing, and the first commit that finds none of them in
+  // the log starts it again.
+  if (owed && !result.restart && must_wait_for_readers()) {
+    MERIDRA_CHECK(restart_long_log(db, mode, sync_database, result));
+  }
   return result;
+}
+
+std::uint64_t WalFile::checkpoint_threshold(std::uint32_t page_size) {
+  return std::clamp<std::uint64_t>(kThresholdBytes / (page_size + kWalFrameHeaderSize), 1, kCheckpointThreshold);
 }
 
 bool WalFile::owes_restart() const {
   std::lock_guard guard(shared_->mutex);
   const WalShared& s = *shared_;
-  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= kCheckpointThreshold &&
-         s.max_frame >= 2 * s.restart_stalled_at;
+  return holds_writer_lock_ && s.max_frame == s.commit_frame && s.max_frame >= checkpoint_threshold(page_size_);
+}
+
+bool WalFile::must_wait_for_readers() const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  return s.max_frame >= log_cap(page_size_) && s.max_frame >= 2 * s.restart_stalled_at;
+}
+
+std::uint64_t WalFile::copied_frames() const {
+  const WalShared& s = *shared_;
+  return s.index ? std::max(s.nbackfills, s.index->nbackfills()) : s.nbackfills;
+}
+
+bool WalFile::may_leave_log() const {
+  if (must_wait_for_readers()) return false;
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  const std::uint64_t copied = std::min(copied_frames(), s.commit_frame);
+  if (s.commit_frame - copied >= checkpoint_threshold(page_size_)) return false;
+  return another_log_reader() || (s.index && s.index->log_read_elsewhere());
 }
 
 EngineStatus WalFile::restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database,
@@ -206,7 +245,7 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
   if (s.index && !s.index->lock_checkpointer()) {
     std::lock_guard guard(s.mutex);
     result.num_wal_frames = s.max_frame;
-    result.num_checkpointed_frames = std::max(s.nbackfills, s.index->nbackfills());
+    result.num_checkpointed_frames = copied_frames();
     return Unit{};
   }
   const CheckpointerUnlock unlock{s.index.get()};
@@ -235,7 +274,9 @@ EngineStatus WalFile::checkpoint_once(DatabaseStorage& db, CheckpointMode mode, 
           slot.read_mark = i == 0 ? static_cast<std::uint32_t>(safe) : WalRwLock::kNoMark;
           slot.unlock();
         } else {
-          safe = slot.read_mark;
+          // A snapshot that reads the file alone keeps the file as it is: the copy stops at what it
+          // holds, and a restart goes through all the same when that is the whole log.
+          safe = slot.read_mark == 0 ? std::min(safe, s.nbackfills) : slot.read_mark;
         }
       }
     }

@@ -133,6 +133,13 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
   return LockOutcome::Ok;
 }
 
+namespace {
+
+// How long a snapshot waits for a copy of the log up to its commit before it reads the log instead.
+constexpr std::chrono::milliseconds kCopyWaitLimit{200};
+
+}  // namespace
+
 EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::mutex>& guard) {
   WalShared& s = *shared_;
   // The snapshot is published before it is trusted: a checkpoint of another process that began before
@@ -143,6 +150,12 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
   // not wait again for its next snapshot, nor do the next statements, until that process goes on or ends.
   const bool stalled = s.stalled_version == s.index->version();
   PeerWait wait(stalled ? std::chrono::steady_clock::duration::zero() : PeerWait::kLimit);
+  // A snapshot that begins while a checkpoint copies the log up to the last commit waits for the copy and
+  // reads the file alone: one that read the log instead would keep it from starting again for as long as
+  // it lasts. A copy takes a moment; one that takes longer (its process was stopped, or its disk is slow)
+  // is not waited for past kCopyWaitLimit: the snapshot then reads the log, which costs the restart its
+  // chance, never a read its answer.
+  PeerWait copy_wait(kCopyWaitLimit);
   for (int quick_looks = 0;;) {
     // Nothing published since the commit was last seen to be this process's: no need to read it.
     std::uint64_t version = s.index->version();
@@ -165,6 +178,19 @@ EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::m
       const bool known = s.indexed && s.commit_state() == *commit;
       const std::uint64_t copied = s.index->nbackfills();
       const bool whole = copied == commit->frame;
+      if (!whole && commit->frame > 0 && s.index->copy_target() == commit->frame &&
+          s.copy_stalled_at != commit->frame && !s.index->reap_checkpointer()) {
+        if (copy_wait.expired()) {
+          // That copy stands still (its process was stopped): this snapshot and the next ones read the log.
+          s.copy_stalled_at = commit->frame;
+          continue;
+        }
+        guard.unlock();
+        fault_point("snapshot.waiting_for_copy");
+        copy_wait.pause();
+        guard.lock();
+        continue;
+      }
       int slot = -1;
       std::uint32_t mark = 0;
       if (!(whole && choose_slot(0, slot, mark)) && !choose_slot(commit->frame, slot, mark)) {
@@ -207,15 +233,8 @@ EngineStatus WalFile::recover_commit() {
     WalShared& s;
     ~Release() { s.writer_lock.unlock(); }
   } release{s};
-  const WalIndex::Claim claim = s.index->lock_writer();
-  if (claim == WalIndex::Claim::Busy) return Unit{};  // a live writer is publishing
-  struct Unlock {
-    WalIndex& index;
-    ~Unlock() { index.unlock_writer(); }
-  } unlock{*s.index};
-  if (s.index->read_commit()) return Unit{};
-  MERIDRA_TRY(WalIndex::Commit commit, last_commit_in_log(*io_, s, page_size_));
-  s.index->publish_commit(commit);
+  MERIDRA_TRY(LockOutcome locked, lock_index_writer());
+  if (locked == LockOutcome::Ok) s.index->unlock_writer();
   return Unit{};
 }
 
@@ -242,16 +261,20 @@ EngineResult<LockOutcome> WalFile::lock_index_writer() {
   WalShared& s = *shared_;
   const WalIndex::Claim claim = s.index->lock_writer();
   if (claim == WalIndex::Claim::Busy) return LockOutcome::Busy;
-  // A writer that ended left its frames past the last commit, which the next commit writes over; when it
-  // ended while publishing, the last commit is the one its log holds.
-  if (claim == WalIndex::Claim::TookOver && !s.index->read_commit()) {
-    auto commit = last_commit_in_log(*io_, s, page_size_);
-    if (!commit.ok()) {
-      s.index->unlock_writer();
-      return Err{std::move(commit).error()};
-    }
-    s.index->publish_commit(*commit);
+  // No live writer is behind the frames past the published commit now. Frames that end a commit of their
+  // own (its writer ended once they were whole, before or while it published it) make that commit the
+  // log's: a process that opened first would read it, and may have read it already. It is published before
+  // anything writes over it; any other frames there the next commit writes over.
+  const std::optional<WalIndex::Commit> published = s.index->read_commit();
+  // With no publication cut short behind it, the one in progress is finished in a moment by the process
+  // doing it: the caller finds no commit and answers busy.
+  if (!published && claim == WalIndex::Claim::Ok) return LockOutcome::Ok;
+  auto end = log_end(*io_, s, published, page_size_);
+  if (!end.ok()) {
+    s.index->unlock_writer();
+    return Err{std::move(end).error()};
   }
+  if (!published || !(*end == *published)) s.index->publish_commit(*end);
   return LockOutcome::Ok;
 }
 
@@ -609,7 +632,7 @@ bool WalFile::snapshot_header(DatabaseHeader& out) {
 
 bool WalFile::should_checkpoint() const {
   std::lock_guard guard(shared_->mutex);
-  return shared_->max_frame >= kCheckpointThreshold;
+  return shared_->max_frame >= checkpoint_threshold(page_size_);
 }
 
 std::uint64_t WalFile::max_frame_in_wal() const {

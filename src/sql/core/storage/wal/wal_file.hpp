@@ -95,6 +95,9 @@ struct WalShared {
   // The log's length when a writer last waited in vain for the snapshots that keep it from starting again
   // (0: none since it last started again): the next writer waits again only once it has doubled.
   std::uint64_t restart_stalled_at = 0;
+  // The commit frame up to which a checkpoint's copy stood still past a snapshot's wait for it: later
+  // snapshots of that commit read the log without waiting again.
+  std::optional<std::uint64_t> copy_stalled_at;
   // The index's version number when its commit was last seen to be this state's (odd: none).
   std::uint64_t index_version = 1;
   // The index's version number when a wait of this process for another's publication ran out (none: the
@@ -139,10 +142,14 @@ EngineStatus start_log_again(IoBackend& io, WalShared& s, std::uint32_t page_siz
 // not hold that commit. Then takes the committed header from the log or the database file. requires: the
 // mutex held, no uncommitted frames, and a snapshot that keeps the log from restarting meanwhile.
 EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit);
-// The last commit that the log file holds, read from its first byte (after a writer ended in the middle of
-// publishing its commit); a log without a valid header starts again (a new header of `page_size`) and
-// holds none. requires: the write lock.
-EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size);
+// Where the log ends: its last commit whose frames are whole and chain on from its header, as the first
+// process to open reads the log (open_wal_file) and as any reader of the file format would. Read on from
+// `from`, a commit the log holds (the one published), or from the first byte when none is known (a writer
+// ended in the middle of publishing); a log without a valid header then starts again (a new header of
+// `page_size`) and holds none. A commit past `from` is one whose writer ended before it published it: it
+// may have been read already by an opener, and is the log's as much as any other. requires: the write lock.
+EngineResult<WalIndex::Commit> log_end(IoBackend& io, const WalShared& s, const std::optional<WalIndex::Commit>& from,
+                                       std::uint32_t page_size);
 // Whether the log in `file` holds a commit (a valid header, and a commit frame whose checksums chain from
 // it). Nothing is written.
 EngineResult<bool> log_holds_commit(std::shared_ptr<IoFile> file);
@@ -152,7 +159,18 @@ EngineStatus load_committed_header(WalShared& s);
 
 class WalFile final : public Wal {
  public:
+  // A commit that leaves the log this long copies it and starts it again where no snapshot reads it,
+  // without waiting for any: 1000 frames, fewer at pages larger than 4096 bytes, so that the log's bytes
+  // (a frame is a page and 24 bytes) stay as few at every page size (checkpoint_threshold).
   static constexpr std::uint64_t kCheckpointThreshold = 1000;
+  static constexpr std::uint64_t kThresholdBytes = kCheckpointThreshold * (4096 + 24);
+  // A commit that leaves the log this many thresholds long waits (up to PeerWait's limit) for the
+  // snapshots that keep it from starting again: the log's bound beside snapshots that last (log_cap).
+  static constexpr std::uint64_t kCapThresholds = 10;
+
+  // The threshold and the cap in frames of `page_size` bytes.
+  static std::uint64_t checkpoint_threshold(std::uint32_t page_size);
+  static std::uint64_t log_cap(std::uint32_t page_size) { return kCapThresholds * checkpoint_threshold(page_size); }
 
   WalFile(std::shared_ptr<IoBackend> io, std::uint32_t page_size, std::shared_ptr<WalShared> shared,
           std::shared_ptr<BufferPool> pool)
@@ -222,14 +240,24 @@ class WalFile final : public Wal {
   // One checkpoint: copies what every snapshot allows, then starts the log again when `mode` asks and
   // nothing needs it (restart_if_unused). Its pages are added to `result`.
   EngineStatus checkpoint_once(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
-  // Whether this checkpoint is a writer's that must start the log again: the connection holds the write
-  // lock with every frame committed, and the log has reached kCheckpointThreshold frames (twice the length
-  // of the last wait in vain, when there was one since it last started again).
+  // Whether this checkpoint is a writer's that tries to start the log again: the connection holds the
+  // write lock with every frame committed, and the log has reached checkpoint_threshold frames.
   bool owes_restart() const;
-  // The writer's restart of a long log: copies it whole and starts it again, waiting (up to PeerWait's
-  // limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read the file
-  // alone. No other commit comes between (the write lock is held). Not waited for: a snapshot this
-  // thread holds, which cannot end meanwhile. requires: no mutex held.
+  // Whether that writer, having found the log still read, waits for its readers: the log has reached
+  // log_cap frames (and twice the length of the last wait in vain, when there was one since it last
+  // started again).
+  bool must_wait_for_readers() const;
+  // Whether that writer's checkpoint may leave the log as it is: a snapshot (of any process) reads the
+  // log, so no restart could go through now, and less than a threshold's frames wait to be copied. The
+  // copy's syncs are then paid once per threshold, not at every commit, while the restart is tried at
+  // each commit that finds no snapshot in the log.
+  bool may_leave_log() const;
+  // The frames the database file holds of the log, as this process or the index knows. requires: mutex.
+  std::uint64_t copied_frames() const;
+  // The writer's restart of a log past the cap: copies it whole and starts it again, waiting (up to
+  // PeerWait's limit) for the snapshots that read older frames to end; snapshots that begin meanwhile read
+  // the file alone. No other commit comes between (the write lock is held). Not waited for: a snapshot
+  // this thread holds, which cannot end meanwhile. requires: no mutex held.
   EngineStatus restart_long_log(DatabaseStorage& db, CheckpointMode mode, bool sync_database, CheckpointResult& result);
   // The restart of a checkpoint that copied every frame up to `safe`: done when nothing, in this process
   // or another, still needs the old log. requires: mutex held.
@@ -265,7 +293,10 @@ class WalFile final : public Wal {
   // Takes over the write lock of a writer whose process ended while it published a commit, and publishes
   // the last commit its log holds. requires: mutex held, no writer in this process.
   EngineStatus recover_commit();
-  // Takes the write lock of the index for this process. requires: mutex and the writer lock held.
+  // Takes the write lock of the index for this process, and with it where the log ends (log_end): a
+  // commit that a writer which ended left whole past the published one is published first, so that what
+  // an opener may have read as committed no writer writes over. Every route that takes the index's write
+  // lock comes here. requires: mutex and the writer lock held.
   EngineResult<LockOutcome> lock_index_writer();
 
   std::shared_ptr<IoBackend> io_;

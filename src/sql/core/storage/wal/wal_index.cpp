@@ -555,10 +555,14 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
   Layout& l = layout();
   if (wanted == 0 || inherited()) return 0;
   at(l.target).store(wanted);
+  // A snapshot that reads the file alone (mark 0) keeps the file as it began on, which held the log
+  // copied this far: nothing more is copied under it, and nothing of that is taken back either.
+  const std::uint64_t in_file = at(l.nbackfills).load();
   for (std::uint32_t s = 0; s < kSlots && wanted > 0; ++s) {
     if (s == slot_) continue;
     const std::uint64_t oldest = at(l.oldest[s]).load();
-    if (oldest == 0 || oldest - 1 >= wanted) continue;
+    const std::uint64_t limit = oldest == 1 ? std::min(wanted, in_file) : oldest - 1;
+    if (oldest == 0 || limit >= wanted) continue;
     // A slot whose process ended keeps no snapshot: its mark goes, under the slot's own lock so that no
     // process that takes the slot meanwhile loses the mark it has just set.
     if (memory_->lock(slot_byte(s), true, false)) {
@@ -567,7 +571,7 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
       memory_->unlock(slot_byte(s));
       continue;
     }
-    wanted = oldest - 1;
+    wanted = limit;
     at(l.target).store(wanted);
   }
   return wanted;
@@ -585,6 +589,8 @@ void WalIndex::end_backfill(std::uint64_t frame) {
 
 std::uint64_t WalIndex::nbackfills() const { return at(layout().nbackfills).load(); }
 
+std::uint64_t WalIndex::copy_target() const { return at(layout().target).load(); }
+
 bool WalIndex::claim_restart() {
   if (inherited()) return false;
   Layout& l = layout();
@@ -593,9 +599,7 @@ bool WalIndex::claim_restart() {
     if (s == slot_) continue;
     // Snapshots that read the database file alone (mark 0, stored as 1) never read the frames that the
     // new log writes over: only one that reads the log holds the restart back.
-    const std::uint64_t oldest = at(l.oldest[s]).load();
-    if (oldest == 0) continue;
-    if (oldest == 1 && (at(l.log_readers[s / 64]).load() & (std::uint64_t{1} << (s % 64))) == 0) continue;
+    if (!reads_log(l, s)) continue;
     if (memory_->lock(slot_byte(s), true, false)) {
       at(l.oldest[s]).store(0);
       clear_log_reader(s);
@@ -606,6 +610,21 @@ bool WalIndex::claim_restart() {
     return false;
   }
   return true;
+}
+
+bool WalIndex::reads_log(Layout& l, std::uint32_t slot) {
+  const std::uint64_t oldest = at(l.oldest[slot]).load();
+  if (oldest == 0) return false;
+  return oldest > 1 || (at(l.log_readers[slot / 64]).load() & (std::uint64_t{1} << (slot % 64))) != 0;
+}
+
+bool WalIndex::log_read_elsewhere() const {
+  if (inherited()) return true;
+  Layout& l = layout();
+  for (std::uint32_t s = 0; s < kSlots; ++s) {
+    if (s != slot_ && reads_log(l, s)) return true;
+  }
+  return false;
 }
 
 std::uint64_t WalIndex::end_restart(const Commit& commit) {

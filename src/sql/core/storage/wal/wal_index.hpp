@@ -196,16 +196,23 @@ class WalIndex {
   // False when a live process is checkpointing; a checkpoint whose process ended is taken over.
   bool lock_checkpointer();
   void unlock_checkpointer();
-  // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process; the
-  // result is the frame the copy may go up to. requires: the checkpoint lock.
+  // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process (to
+  // what the file holds already, for one that reads the file alone); the result is the frame the copy may
+  // go up to. requires: the checkpoint lock.
   std::uint64_t claim_backfill(std::uint64_t wanted);
   // The copy up to `frame` is in the database file (synced): the sealed record says so.
   void end_backfill(std::uint64_t frame);
   std::uint64_t nbackfills() const;
+  // The frame a checkpoint of some process is copying up to now (0: none; kRestarting: the log is
+  // starting again). A snapshot of the commit it copies up to waits for the copy and reads the file alone.
+  std::uint64_t copy_target() const;
   // Announces a restart of the log; false (and nothing announced) when another process has a snapshot
   // open that reads frames of the log (one that reads the database file alone does not count). requires:
   // the checkpoint and write locks. end_restart publishes the new log's commit.
   bool claim_restart();
+  // Whether a snapshot of another process may read frames of the log (one of a process that ended
+  // counts until a checkpoint finds it gone): a look, no claim, which a restart's claim makes again.
+  bool log_read_elsewhere() const;
   std::uint64_t end_restart(const Commit& commit);
   // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped (true);
   // a write lock is left to lock_writer. Called by a reader whose snapshot a checkpoint target keeps back.
@@ -230,6 +237,9 @@ class WalIndex {
   struct Layout;
   WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot);
   Layout& layout() const;
+  // Whether the slot's snapshots read frames of the log: an oldest mark past 0, or 0 beside the slot's
+  // bit (a snapshot that reads the log beside one that reads the file alone).
+  static bool reads_log(Layout& l, std::uint32_t slot);
   // Ends what the process that had this process's slot before left claimed (it has ended): its snapshots,
   // its checkpoint, and its write lock unless it ended while publishing a commit.
   void take_over_slot();

@@ -255,9 +255,19 @@ EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit) {
   return load_committed_header(s);
 }
 
-EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size) {
+EngineResult<WalIndex::Commit> log_end(IoBackend& io, const WalShared& s, const std::optional<WalIndex::Commit>& from,
+                                       std::uint32_t page_size) {
   WalShared log;
   log.file = s.file;
+  if (from) {
+    // Most often nothing follows the commit, or frames of an older generation do (the log file keeps its
+    // length when it starts again): the next frame's header tells, without reading on.
+    std::vector<std::uint8_t> next(kWalFrameHeaderSize, 0);
+    MERIDRA_TRY(std::size_t n, log.file->pread(wal_frame_offset(from->frame + 1, page_size), next));
+    const WalFrameHeader fh = decode_wal_frame_header(next);
+    const std::uint64_t salts = std::uint64_t{fh.salt_1} << 32 | fh.salt_2;
+    if (n < next.size() || salts != from->salts || fh.page_number == 0) return *from;
+  }
   auto header = read_header(*log.file);
   if (!header.ok() && header.error().kind() != EngineError::Kind::Corrupt) return Err{std::move(header).error()};
   if (!header.ok()) {
@@ -268,7 +278,13 @@ EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared
     return WalIndex::Commit{salts_of(fresh), 0, {fresh.checksum_1, fresh.checksum_2}, 0};
   }
   const WalHeader h = *header;
+  if (from && salts_of(h) != from->salts) return *from;
   reset_to_header(log, h);
+  if (from) {
+    log.commit_frame = from->frame;
+    log.commit_checksum = from->checksum;
+    log.commit_db_size = from->database_size;
+  }
   MERIDRA_TRY(FrameScan scan, scan_frames(log, std::numeric_limits<std::uint64_t>::max()));
   return WalIndex::Commit{salts_of(h), scan.commit_frame, scan.commit_checksum, scan.commit_db_size};
 }

@@ -46,6 +46,14 @@ EngineResult<LockOutcome> begin_main(ConnectionState& conn, Pager& pager, bool w
   }
   if (write && conn.transaction_state != TransactionState::Write) {
     MERIDRA_TRY(LockOutcome w, pager.begin_write_tx());
+    // A snapshot taken just now and not read yet that a commit published meanwhile left behind (another
+    // process's, or one that the write lock found left whole by a writer that ended) is taken again once.
+    if (w == LockOutcome::Busy && conn.transaction_state == TransactionState::None && pager.wal().commits_unread()) {
+      pager.wal().end_read_tx();
+      MERIDRA_TRY(LockOutcome read, pager.begin_read_tx());
+      if (read == LockOutcome::Busy) return LockOutcome::Busy;
+      MERIDRA_TRY(w, pager.begin_write_tx());
+    }
     if (w == LockOutcome::Busy) {
       QUORL_TRACE_EVENT(trace, "quorl_core::vdbe::execute::txn_schema", "begin_write_tx busy");
       // The read transaction taken above is released again, so a retry starts from the same state.
