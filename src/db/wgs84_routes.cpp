@@ -39,6 +39,9 @@ struct KeptWgs84Lists {
   std::mutex mutex;
   std::unordered_map<std::string, std::vector<crs::DbHelmertStep>> helmert;
   std::unordered_map<std::string, std::vector<crs::DbHelmertRoute>> routes;
+  // Whether a CRS's datum has a Helmert record, or a concatenated operation, to WGS 84 at all: every search
+  // between two datums asks both before it reads a record, and most datums answer no.
+  std::unordered_map<std::string, bool> has_helmert, has_concatenated;
 };
 
 // The list of `code` kept in `lists` (a member of KeptWgs84Lists), else the one `read` makes, kept where it
@@ -66,9 +69,11 @@ std::optional<std::string> non_wgs84_datum(const CrsDatabase& db, const std::str
   return datum;
 }
 
-std::optional<std::string> non_wgs84_datum(const CrsDatabase& db, const std::string& code) {
-  bool failed = false;
-  return non_wgs84_datum(db, code, failed);
+// The geodetic CRSs on the datum of a CRS other than WGS 84: none for WGS 84 or a CRS of no datum.
+std::vector<std::string> crss_of_datum(const CrsDatabase& db, const std::string& code, bool& failed) {
+  const std::optional<std::string> datum = non_wgs84_datum(db, code, failed);
+  if (!datum) return {};
+  return value_or_empty(query_geodetic_crs_codes_of_datum(db, *datum), failed);
 }
 
 // Passes unless both CRSs have a known ellipsoid and the two differ.
@@ -148,9 +153,7 @@ std::vector<crs::DbHelmertStep> CrsDatabase::helmert_to_wgs84(const std::string&
   const std::shared_ptr<KeptWgs84Lists> kept = per_image<KeptWgs84Lists>();
   return kept_or_read(kept, kept->helmert, crs_code, [&](bool& failed) {
     std::vector<crs::DbHelmertStep> out;
-    const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code, failed);
-    if (!datum) return out;
-    const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum), failed);
+    const std::vector<std::string> crss = crss_of_datum(*this, crs_code, failed);
     if (crss.empty()) return out;
     const std::vector<std::string> hubs = wgs84_crss(*this);
     // EPSG states a datum's records either way: IG05/12 Intermediate CRS's all run from WGS 84, and such a
@@ -173,32 +176,35 @@ std::vector<crs::DbHelmertStep> CrsDatabase::helmert_to_wgs84(const std::string&
 }
 
 bool CrsDatabase::has_helmert_to_wgs84(const std::string& crs_code) {
-  const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
-  if (!datum) return false;
-  const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
-  if (crss.empty()) return false;
-  // The index of the operations' ends answers without reading a record, where it can.
-  const std::vector<std::string> hubs = wgs84_crss(*this);
-  for (const bool from_wgs84 : {false, true}) {
-    const std::vector<std::string>& sources = from_wgs84 ? hubs : crss;
-    const std::vector<std::string>& targets = from_wgs84 ? crss : hubs;
-    const std::optional<bool> known = OperationEnds::of(*this)->join(*this, OperationEnds::Table::Helmert, sources,
-                                                                     targets);
-    if (known.has_value() ? *known : !value_or_empty(query_helmert_codes_between(*this, sources, targets)).empty()) {
-      return true;
+  const std::shared_ptr<KeptWgs84Lists> kept = per_image<KeptWgs84Lists>();
+  return kept_or_read(kept, kept->has_helmert, crs_code, [&](bool& failed) {
+    const std::vector<std::string> crss = crss_of_datum(*this, crs_code, failed);
+    if (crss.empty()) return false;
+    // The index of the operations' ends answers without reading a record, where it can.
+    const std::vector<std::string> hubs = wgs84_crss(*this);
+    for (const bool from_wgs84 : {false, true}) {
+      const std::vector<std::string>& sources = from_wgs84 ? hubs : crss;
+      const std::vector<std::string>& targets = from_wgs84 ? crss : hubs;
+      const std::optional<bool> known =
+          OperationEnds::of(*this)->join(*this, OperationEnds::Table::Helmert, sources, targets);
+      if (known.has_value() ? *known
+                            : !value_or_empty(query_helmert_codes_between(*this, sources, targets), failed).empty()) {
+        return true;
+      }
     }
-  }
-  return false;
+    return false;
+  });
 }
 
 bool CrsDatabase::has_concatenated_to_wgs84(const std::string& crs_code) {
-  const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
-  if (!datum) return false;
-  const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
-  if (crss.empty()) return false;
-  return OperationEnds::of(*this)
-      ->join(*this, OperationEnds::Table::Concatenated, crss, {kWgs84Crs})
-      .value_or(true);
+  const std::shared_ptr<KeptWgs84Lists> kept = per_image<KeptWgs84Lists>();
+  return kept_or_read(kept, kept->has_concatenated, crs_code, [&](bool& failed) {
+    const std::vector<std::string> crss = crss_of_datum(*this, crs_code, failed);
+    if (crss.empty()) return false;
+    return OperationEnds::of(*this)
+        ->join(*this, OperationEnds::Table::Concatenated, crss, {kWgs84Crs})
+        .value_or(true);
+  });
 }
 
 std::vector<crs::DbHelmertRoute> CrsDatabase::helmert_routes_to_wgs84(const std::string& crs_code) {

@@ -152,14 +152,25 @@ std::string cart_inverse_step_text(const Crs& crs) {
 
 namespace {
 
+// " +key=value" at the end of a step's text, the value in its shortest form.
+void append_parameter(std::string& out, std::string_view key, double value) {
+  out += " +";
+  out += key;
+  out += '=';
+  common::append_shortest(out, value);
+}
+
 // The rotation matrix is EPSG's small-angle one in the position-vector convention unless `full_matrix`
 // asks for the coordinate-frame full matrix. The seven-parameter methods and the Bursa-Wolf TOWGS84 are
 // defined by the small-angle matrix and their parameters were estimated with it; the exact rotation is
 // another transformation, off by about half the squared angle times the distance from the geocentre
 // (centimetres for rotations of tens of arc-seconds).
 std::string helmert_text(const Towgs84& t, bool full_matrix, bool inverse) {
-  std::vector<std::string> parts = {"+proj=helmert", "+x=" + format_shortest(t.tx), "+y=" + format_shortest(t.ty),
-                                    "+z=" + format_shortest(t.tz)};
+  // Written straight into one text: a route's candidates write several records' steps at each build.
+  std::string out = "+proj=helmert";
+  append_parameter(out, "x", t.tx);
+  append_parameter(out, "y", t.ty);
+  append_parameter(out, "z", t.tz);
   if (t.kind == Towgs84::Kind::SevenParameter || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
       nonzero(t.ds)) {
     // EPSG's full matrix is R = R3(rZ) R2(rY) R1(rX) of the published coordinate-frame angles, which is the
@@ -167,15 +178,14 @@ std::string helmert_text(const Towgs84& t, bool full_matrix, bool inverse) {
     // of the record's (negated) angles multiplies the three turns in the opposite order: the same to first
     // order, but metres apart for rotations of hundreds of arc-seconds.
     const double sign = full_matrix ? -1.0 : 1.0;
-    parts.push_back("+rx=" + format_shortest(sign * t.rx));
-    parts.push_back("+ry=" + format_shortest(sign * t.ry));
-    parts.push_back("+rz=" + format_shortest(sign * t.rz));
-    parts.push_back("+s=" + format_shortest(t.ds));
-    parts.push_back(full_matrix ? "+convention=coordinate_frame" : "+convention=position_vector");
-    if (full_matrix) parts.push_back("+exact");
+    append_parameter(out, "rx", sign * t.rx);
+    append_parameter(out, "ry", sign * t.ry);
+    append_parameter(out, "rz", sign * t.rz);
+    append_parameter(out, "s", t.ds);
+    out += full_matrix ? " +convention=coordinate_frame +exact" : " +convention=position_vector";
   }
-  if (inverse) parts.push_back("+inv");
-  return join_step_parts(parts);
+  if (inverse) out += " +inv";
+  return out;
 }
 
 }  // namespace
@@ -188,20 +198,20 @@ std::string helmert_step_text(const Towgs84& t, bool inverse) {
 
 std::string helmert_record_step_text(const crs::DbHelmert& r, bool inverse) {
   if (r.pivot.has_value()) {
-    std::vector<std::string> parts = {"+proj=molobadekas",
-                                      "+x=" + format_shortest(r.tx),
-                                      "+y=" + format_shortest(r.ty),
-                                      "+z=" + format_shortest(r.tz),
-                                      "+rx=" + format_shortest(r.rx),
-                                      "+ry=" + format_shortest(r.ry),
-                                      "+rz=" + format_shortest(r.rz),
-                                      "+s=" + format_shortest(r.scale_difference),
-                                      "+px=" + format_shortest(r.pivot->px),
-                                      "+py=" + format_shortest(r.pivot->py),
-                                      "+pz=" + format_shortest(r.pivot->pz),
-                                      "+convention=position_vector"};
-    if (inverse) parts.push_back("+inv");
-    return join_step_parts(parts);
+    std::string out = "+proj=molobadekas";
+    append_parameter(out, "x", r.tx);
+    append_parameter(out, "y", r.ty);
+    append_parameter(out, "z", r.tz);
+    append_parameter(out, "rx", r.rx);
+    append_parameter(out, "ry", r.ry);
+    append_parameter(out, "rz", r.rz);
+    append_parameter(out, "s", r.scale_difference);
+    append_parameter(out, "px", r.pivot->px);
+    append_parameter(out, "py", r.pivot->py);
+    append_parameter(out, "pz", r.pivot->pz);
+    out += " +convention=position_vector";
+    if (inverse) out += " +inv";
+    return out;
   }
   Towgs84 t;
   t.tx = r.tx;

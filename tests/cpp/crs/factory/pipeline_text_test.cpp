@@ -165,6 +165,12 @@ TEST(StepText, HelmertRecordsAndPivots) {
   r.has_rotation_or_scale = true;
   EXPECT_EQ(helmert_record_step_text(r, true),
             "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +inv");
+  // The coordinate-frame full matrix runs as the exact position-vector rotation of the negated angles.
+  crs::DbHelmert full = r;
+  full.rx = 0.5;
+  full.full_rotation_matrix = true;
+  EXPECT_EQ(helmert_record_step_text(full, false),
+            "+proj=helmert +x=1 +y=2 +z=3 +rx=-0.5 +ry=-0 +rz=-0 +s=0 +convention=coordinate_frame +exact");
   r.pivot = crs::HelmertPivot{10, 20, 30};
   r.rx = 0.5;
   EXPECT_EQ(helmert_record_step_text(r, true),
