@@ -871,10 +871,12 @@ engine::OpStatus read_projected(const CheckedParams& checked, const std::string&
     return common::Err{bad_parameter(tokens, "to_meter", "is not a size in metres")};
   }
   const UnitOfMeasure unit = stated_unit.value_or(unit_metre());
-  projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
+  std::optional<CoordinateSystem> axes;
   if (const std::optional<std::string_view> axis = value_of(tokens, "axis")) {
-    if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);
+    axes = planar_axes_of_proj_axis(*axis, unit);
   }
+  projected.coordinate_system =
+      axes.has_value() ? std::move(*axes) : planar_axes(AxisDirection::East, AxisDirection::North, unit);
   // A unit of heights makes the ellipsoidal height the third axis, as on a geographic CRS: the heights
   // are taken and given in it by the transformations, not by the projection.
   OpResult<std::optional<UnitOfMeasure>> heights = height_unit(tokens);
