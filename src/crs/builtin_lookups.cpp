@@ -1,5 +1,6 @@
 // The CRS model's view of the engine's built-in prime-meridian and datum tables.
 #include <cmath>
+#include <utility>
 #include <variant>
 
 #include "common/ascii_case.hpp"
@@ -29,8 +30,10 @@ PrimeMeridian stated_prime_meridian(std::string name, double longitude) {
   return PrimeMeridian{std::move(name), longitude};
 }
 
-engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword) {
-  MERIDRA_TRY(engine::DatumShift shift, engine::datum_towgs84(keyword));
+namespace {
+
+engine::OpResult<std::optional<Towgs84>> towgs84_of(engine::OpResult<engine::DatumShift> read) {
+  MERIDRA_TRY(engine::DatumShift shift, std::move(read));
   struct Convert {
     std::optional<Towgs84> operator()(engine::ZeroShift) const { return Towgs84::three(0, 0, 0); }
     std::optional<Towgs84> operator()(const engine::Shift3& s) const {
@@ -43,6 +46,16 @@ engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view 
     std::optional<Towgs84> operator()(engine::NoShiftValues) const { return std::nullopt; }
   };
   return std::visit(Convert{}, shift);
+}
+
+}  // namespace
+
+engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword) {
+  return towgs84_of(engine::datum_towgs84(keyword));
+}
+
+engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(const engine::DatumDef& row) {
+  return towgs84_of(engine::datum_towgs84(row));
 }
 
 std::optional<std::string_view> builtin_datum_epsg_code(std::string_view keyword) {

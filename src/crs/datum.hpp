@@ -12,6 +12,10 @@
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/op_error.hpp"
 
+namespace meridra::engine {
+struct DatumDef;
+}  // namespace meridra::engine
+
 namespace meridra::crs {
 
 // The abridged shift of a datum to WGS 84: translations in metres, rotations in arc-seconds (position
@@ -62,6 +66,8 @@ PrimeMeridian stated_prime_meridian(std::string name, double longitude);
 // The shift of a datum of the engine's built-in table: none for a grid-based datum; kind IllegalArgValue for an unknown
 // keyword or a definition that does not read. "WGS84" and "NAD83" give a null shift.
 engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword);
+// The same for a row of the engine's table (engine::datum_by_name), found once by a reader that asks more of it.
+engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(const engine::DatumDef& row);
 // The EPSG code of the geodetic datum a built-in datum keyword stands for ("NAD83": 6269, "potsdam": 6314);
 // none for a keyword the table does not list.
 std::optional<std::string_view> builtin_datum_epsg_code(std::string_view keyword);

@@ -169,25 +169,39 @@ struct BuiltEllipsoid {
   return OpError(error.kind(), "PROJ string: " + error.fmt());
 }
 
+// The keys that name the datum's parts, each looked up once for the several readings that ask for it.
+struct DatumKeys {
+  std::optional<std::string_view> ellps;  // the value of "+ellps=" (empty when bare); none when absent
+  std::optional<std::string_view> datum;  // the same of "+datum="
+  // The built-in datum "+datum=" names; nullptr when absent or unknown to the table.
+  const engine::DatumDef* datum_row = nullptr;
+};
+
+DatumKeys datum_keys(const ParamList& tokens) {
+  DatumKeys keys{value_of(tokens, "ellps"), value_of(tokens, "datum")};
+  if (keys.datum.has_value()) keys.datum_row = engine::datum_by_name(*keys.datum);
+  return keys;
+}
+
 // The figure as a step of the same text makes it: "+R=" alone, or a named base ("+ellps=", "+datum=")
 // whose axis and shape "+a=" and a shape key ("+rf=", "+f=", "+es=", "+e=", "+b=") replace. What makes no
 // ellipsoid is refused by name; WGS84, so named, when nothing speaks of a figure.
-OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
+OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked, const DatumKeys& keys) {
   const ParamList& tokens = checked.list();
   OpResult<std::optional<Ellipsoid>> sphere = engine::sphere_of_radius(checked);
   if (!sphere.ok()) return common::Err{from_proj_string(sphere.error())};
   if (sphere->has_value()) return BuiltEllipsoid{**sphere, std::nullopt};
   std::optional<Ellipsoid> base;
   std::optional<std::string> keyword;
-  if (const std::optional<std::string_view> ellps = value_of(tokens, "ellps")) {
+  if (const std::optional<std::string_view> ellps = keys.ellps) {
     OpResult<Ellipsoid> e = Ellipsoid::named(*ellps);
     if (!e.ok()) {
       return common::Err{bad_parameter(tokens, "ellps", "names no ellipsoid the reader knows", e.error().kind())};
     }
     base = *e;
     keyword.emplace(*ellps);
-  } else if (const std::optional<std::string_view> datum = value_of(tokens, "datum")) {
-    const engine::DatumDef* row = engine::datum_by_name(*datum);
+  } else if (keys.datum.has_value()) {
+    const engine::DatumDef* row = keys.datum_row;
     if (row == nullptr) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
     base = e;
@@ -206,40 +220,54 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
 // figure was built from, and the text reads back. Beside a figure of numbers ("+R=7", "+a= +rf=") the text
 // written would not read, the keyword coming first; such a keyword is refused, as it is where it decides
 // the figure or the shift.
-engine::OpStatus unknown_datum_beside_named_figure(const ParamList& tokens, const BuiltEllipsoid& built) {
-  const std::optional<std::string_view> datum = value_of(tokens, "datum");
-  if (!datum.has_value() || engine::datum_by_name(*datum) != nullptr) return common::Unit{};
-  if (tokens.has("ellps") && built.keyword.has_value()) return common::Unit{};
+engine::OpStatus unknown_datum_beside_named_figure(const ParamList& tokens, const DatumKeys& keys,
+                                                   const BuiltEllipsoid& built) {
+  if (!keys.datum.has_value() || keys.datum_row != nullptr) return common::Unit{};
+  if (keys.ellps.has_value() && built.keyword.has_value()) return common::Unit{};
   return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
 }
 
 // A built-in datum keyword stands for its figure too, so it is kept only when that figure is the one in
 // use: "+R=10 +datum=WGS84" is a sphere, and writing "+datum=WGS84" back would change it. A keyword the
 // table does not know names no figure (writers follow it with the figure) and is always kept.
-std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
+std::optional<std::string> datum_keyword_in_use(const DatumKeys& keys,
                                                 const std::optional<std::string>& ellipsoid_keyword) {
-  const std::optional<std::string_view> keyword = value_of(tokens, "datum");
+  const std::optional<std::string_view> keyword = keys.datum;
   if (!keyword.has_value()) return std::nullopt;
-  const engine::DatumDef* row = engine::datum_by_name(*keyword);
+  const engine::DatumDef* row = keys.datum_row;
   if (row == nullptr || (ellipsoid_keyword.has_value() && *ellipsoid_keyword == row->ellipsoid)) {
     return std::string(*keyword);
   }
   return std::nullopt;
 }
 
-OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
+// The 3 or 7 numbers of a "+towgs84=" list as parse_towgs84 reads them, read in place; none for a list
+// of another length or with a piece that is no finite number.
+std::optional<Towgs84> towgs84_list(std::string_view text) {
+  std::array<double, 7> values{};
+  std::size_t count = 0;
+  Towgs84Cursor cursor{text};
+  for (;;) {
+    const Towgs84Piece piece = next_towgs84_value(cursor);
+    if (piece.kind == Towgs84Piece::Kind::NotANumber) return std::nullopt;
+    if (piece.kind == Towgs84Piece::Kind::End) break;
+    // An eighth number makes a list of no length a shift has, whatever follows it.
+    if (count == values.size()) return std::nullopt;
+    values[count++] = piece.value;
+  }
+  if (count == 7) return Towgs84::seven(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
+  if (count == 3) return Towgs84::three(values[0], values[1], values[2]);
+  return std::nullopt;
+}
+
+OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens, const DatumKeys& keys) {
   if (const std::optional<std::string_view> text = value_of(tokens, "towgs84")) {
-    auto values = parse_towgs84(*text);
-    const std::vector<double>* v = values.has_value() ? &*values : nullptr;
-    if (v != nullptr && v->size() == 7) {
-      const std::vector<double>& s = *v;
-      return std::optional<Towgs84>(Towgs84::seven(s[0], s[1], s[2], s[3], s[4], s[5], s[6]));
-    }
-    if (v != nullptr && v->size() == 3) return std::optional<Towgs84>(Towgs84::three((*v)[0], (*v)[1], (*v)[2]));
+    if (std::optional<Towgs84> shift = towgs84_list(*text)) return std::optional<Towgs84>(*shift);
     return common::Err{bad_parameter(tokens, "towgs84", "is not a list of 3 or 7 finite numbers")};
   }
-  if (const std::optional<std::string_view> datum = value_of(tokens, "datum")) {
-    auto builtin = builtin_datum_towgs84(*datum);
+  if (keys.datum.has_value()) {
+    auto builtin = keys.datum_row != nullptr ? builtin_datum_towgs84(*keys.datum_row)
+                                             : builtin_datum_towgs84(*keys.datum);
     if (!builtin.ok()) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     return *builtin;
   }
@@ -319,13 +347,16 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
   const auto unread = [&](const engine::ParamEntry* entry) {
     return !wanted && (entry == nullptr || plain.plain(entry));
   };
+  // An absent key reads as none, and is not looked for again; nearly every text lacks most of these.
   const auto angle = [&](std::string_view key) -> std::optional<double> {
-    if (unread(tokens.list().find(key))) return std::nullopt;
+    const engine::ParamEntry* entry = tokens.list().find(key);
+    if (entry == nullptr || unread(entry)) return std::nullopt;
     return angle_in_degrees(tokens, tokens.list(), key);
   };
   const auto number = [&](std::string_view key) -> std::optional<double> {
     const engine::ParamEntry* entry = tokens.list().find(key);
-    if (unread(entry)) return entry == nullptr ? std::nullopt : std::optional(0.0);
+    if (entry == nullptr) return std::nullopt;
+    if (unread(entry)) return std::optional(0.0);
     return tokens.get_f64(key);
   };
   add("lat_0", angle("lat_0"));
@@ -591,9 +622,8 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
 
 // Whether the entry, written before another, stays apart from it: blanks after "=" or "," are dropped
 // when a text is read, so a value or a bare key ending in either ("+x,") takes the next key into itself.
-bool written_apart(const ProjParam& p) {
-  const std::optional<std::string>& v = p.value;
-  const std::string_view last = v.has_value() ? std::string_view(*v) : std::string_view(p.key);
+bool written_apart(std::string_view key, const std::optional<std::string>& value) {
+  const std::string_view last = value.has_value() ? std::string_view(*value) : key;
   return last.empty() || (last.back() != ',' && last.back() != '=');
 }
 
@@ -602,9 +632,15 @@ bool written_apart(const ProjParam& p) {
                                                    " cannot be written back: the next key would be read as part of it");
 }
 
+// entries_written_apart of one entry, held where it is rather than in a list.
+engine::OpStatus entry_written_apart(std::string_view key, const std::optional<std::string>& value) {
+  if (written_apart(key, value)) return common::Unit{};
+  return common::Err{not_written_apart(ProjParam{std::string(key), value})};
+}
+
 engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
   for (const ProjParam& p : params) {
-    if (!written_apart(p)) return common::Err{not_written_apart(p)};
+    if (!written_apart(p.key, p.value)) return common::Err{not_written_apart(p)};
   }
   return common::Unit{};
 }
@@ -724,15 +760,16 @@ namespace {
 // The datum as the text gives it, for every kind of CRS: its figure, shift to WGS 84 and prime meridian.
 [[gnu::noinline]] engine::OpStatus read_datum(const CheckedParams& checked, GeodeticDatum& datum) {
   const ParamList& tokens = checked.list();
-  OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked);
+  const DatumKeys keys = datum_keys(tokens);
+  OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked, keys);
   MERIDRA_READ_CHECK(numbers_read(checked));
   if (!read_figure.ok()) return refused(std::move(read_figure).error());
   BuiltEllipsoid& built = *read_figure;
-  MERIDRA_READ_CHECK(unknown_datum_beside_named_figure(tokens, built));
+  MERIDRA_READ_CHECK(unknown_datum_beside_named_figure(tokens, keys, built));
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
-  datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
-  OpResult<std::optional<Towgs84>> towgs84 = read_towgs84(tokens);
+  datum.datum_keyword = datum_keyword_in_use(keys, datum.ellipsoid_keyword);
+  OpResult<std::optional<Towgs84>> towgs84 = read_towgs84(tokens, keys);
   if (!towgs84.ok()) return refused(std::move(towgs84).error());
   datum.towgs84 = *towgs84;
   OpResult<std::optional<std::string>> nadgrids = read_nadgrids(tokens);
@@ -744,10 +781,8 @@ namespace {
   MERIDRA_READ_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
   // The texts the writers copy as read.
-  std::vector<ProjParam> copied;
-  if (datum.datum_keyword.has_value()) copied.push_back(ProjParam{"datum", datum.datum_keyword});
-  if (datum.nadgrids.has_value()) copied.push_back(ProjParam{"nadgrids", datum.nadgrids});
-  MERIDRA_READ_CHECK(entries_written_apart(copied));
+  if (datum.datum_keyword.has_value()) MERIDRA_READ_CHECK(entry_written_apart("datum", datum.datum_keyword));
+  if (datum.nadgrids.has_value()) MERIDRA_READ_CHECK(entry_written_apart("nadgrids", datum.nadgrids));
   return common::Unit{};
 }
 
@@ -836,10 +871,12 @@ engine::OpStatus read_projected(const CheckedParams& checked, const std::string&
     return common::Err{bad_parameter(tokens, "to_meter", "is not a size in metres")};
   }
   const UnitOfMeasure unit = stated_unit.value_or(unit_metre());
-  projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
+  std::optional<CoordinateSystem> axes;
   if (const std::optional<std::string_view> axis = value_of(tokens, "axis")) {
-    if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);
+    axes = planar_axes_of_proj_axis(*axis, unit);
   }
+  projected.coordinate_system =
+      axes.has_value() ? std::move(*axes) : planar_axes(AxisDirection::East, AxisDirection::North, unit);
   // A unit of heights makes the ellipsoidal height the third axis, as on a geographic CRS: the heights
   // are taken and given in it by the transformations, not by the projection.
   OpResult<std::optional<UnitOfMeasure>> heights = height_unit(tokens);

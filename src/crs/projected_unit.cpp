@@ -11,12 +11,15 @@
 
 namespace meridra::crs {
 
+using namespace std::string_view_literals;
+
 std::optional<UnitOfMeasure> proj_view_linear_unit(const std::vector<ProjParam>& params) {
   const ProjParam* to_meter = nullptr;
   const ProjParam* units = nullptr;
+  // Keys compared as views, length first: as a C string each would be measured and compared in full.
   for (const ProjParam& p : params) {
-    if (p.key == "to_meter" && to_meter == nullptr) to_meter = &p;
-    if (p.key == "units" && units == nullptr) units = &p;
+    if (p.key == "to_meter"sv && to_meter == nullptr) to_meter = &p;
+    if (p.key == "units"sv && units == nullptr) units = &p;
   }
   const std::string_view size =
       to_meter != nullptr && to_meter->value ? common::trim_unicode_whitespace(*to_meter->value) : "";

@@ -151,16 +151,27 @@ CrsResult usable_or_refused(common::Result<crs::CrsAsRead, crs::CrsTextError> cr
   return common::Err{crs_error_from(crs.error().error)};
 }
 
+// Whether the CRS read is its own usable form, as nearly every one is (it holds no bound CRS): checked
+// where it was read (check_usable_as_read), it is moved from there once rather than through results.
+bool usable_as_read(const common::Result<crs::CrsAsRead, crs::CrsTextError>& read) {
+  return read.ok() && !crs::holds_bound_crs(read->crs);
+}
+
 }  // namespace
 
 CrsResult parse_crs_string(std::string_view text) {
-  return usable_or_refused(crs::read_crs_text_as_read(text, &db::crs_from_epsg), text);
+  common::Result<crs::CrsAsRead, crs::CrsTextError> read = crs::read_crs_text_as_read(text, &db::crs_from_epsg);
+  if (usable_as_read(read)) {
+    const engine::OpStatus usable = crs::check_usable_as_read(*read);
+    if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
+    return std::move(read->crs);
+  }
+  return usable_or_refused(std::move(read), text);
 }
 
 common::Result<std::shared_ptr<const crs::Crs>, PendingError> parse_shared_crs_string(std::string_view text) {
   common::Result<crs::CrsAsRead, crs::CrsTextError> read = crs::read_crs_text_as_read(text, &db::crs_from_epsg);
-  // Nearly every CRS read is its own usable form: checked where it was read, and moved from there once.
-  if (read.ok() && !crs::holds_bound_crs(read->crs)) {
+  if (usable_as_read(read)) {
     const engine::OpStatus usable = crs::check_usable_as_read(*read);
     if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
     return std::make_shared<const crs::Crs>(std::move(read->crs));

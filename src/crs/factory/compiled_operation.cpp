@@ -6,6 +6,9 @@
 #include "compiler/compile.hpp"
 
 namespace meridra::crs {
+
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr bool is_blank(char c) noexcept {
@@ -39,7 +42,7 @@ bool conversion_safe(const Conversion& c) noexcept {
   for (const ProjParam& p : c.proj_params) {
     if (p.key.empty() || !single_token(p.key) || p.key.find('=') != std::string::npos) return false;
     // A parameter keyed "step" would open a step of its own.
-    if (p.key == "step" || p.key == "+step") return false;
+    if (p.key == "step"sv || p.key == "+step"sv) return false;
     if (p.value.has_value() && !single_token(*p.value)) return false;
   }
   return true;

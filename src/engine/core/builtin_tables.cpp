@@ -1,6 +1,8 @@
 #include "engine/core/builtin_tables.hpp"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
@@ -101,10 +103,11 @@ const AngularUnitDef* angular_unit_by_name(std::string_view name) noexcept {
   return find_row(kAngularUnits, name);
 }
 
-OpResult<DatumShift> datum_towgs84(std::string_view name) {
-  const DatumDef* datum = datum_by_name(name);
-  if (datum == nullptr) return illegal_value();
-  std::string_view def = datum->definition;
+namespace {
+
+// The shift a row's definition states.
+OpResult<DatumShift> shift_of_row(const DatumDef& row) {
+  std::string_view def = row.definition;
   constexpr std::string_view kTowgs84 = "towgs84=";
   constexpr std::string_view kNadgrids = "nadgrids=";
   if (def.size() >= kTowgs84.size() && def.substr(0, kTowgs84.size()) == kTowgs84) {
@@ -124,7 +127,7 @@ OpResult<DatumShift> datum_towgs84(std::string_view name) {
     if (count == 7)
       return DatumShift{Shift7{values[0], values[1], values[2], values[3], values[4], values[5], values[6]}};
     if (count == 3) {
-      if ((name == "WGS84" || name == "NAD83") && values[0] == 0 && values[1] == 0 && values[2] == 0) {
+      if ((row.name == "WGS84" || row.name == "NAD83") && values[0] == 0 && values[1] == 0 && values[2] == 0) {
         return DatumShift{ZeroShift{}};
       }
       return DatumShift{Shift3{values[0], values[1], values[2]}};
@@ -135,6 +138,26 @@ OpResult<DatumShift> datum_towgs84(std::string_view name) {
     return DatumShift{NoShiftValues{}};
   }
   return illegal_value();
+}
+
+}  // namespace
+
+OpResult<DatumShift> datum_towgs84(const DatumDef& row) {
+  // Every text that names a datum asks for its shift: the rows' shifts, which hang on nothing else, are
+  // read once, all together, when one is first asked for.
+  static const std::vector<OpResult<DatumShift>> shifts = [] {
+    std::vector<OpResult<DatumShift>> all;
+    all.reserve(std::size(kDatums));
+    for (const DatumDef& r : kDatums) all.push_back(shift_of_row(r));
+    return all;
+  }();
+  return shifts[static_cast<std::size_t>(&row - kDatums)];
+}
+
+OpResult<DatumShift> datum_towgs84(std::string_view name) {
+  const DatumDef* row = datum_by_name(name);
+  if (row == nullptr) return illegal_value();
+  return datum_towgs84(*row);
 }
 
 }  // namespace meridra::engine

@@ -57,5 +57,8 @@ using DatumShift = std::variant<ZeroShift, Shift3, Shift7, NoShiftValues>;
 
 // Kind IllegalArgValue for an unlisted datum or an unreadable definition.
 OpResult<DatumShift> datum_towgs84(std::string_view name);
+// The same for a row of the table (datum_table, datum_by_name).
+// requires: `row` is a row of the table.
+OpResult<DatumShift> datum_towgs84(const DatumDef& row);
 
 }  // namespace meridra::engine

@@ -5,17 +5,16 @@
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/dms.hpp"
+#include "engine/core/param_value.hpp"
 
 namespace meridra::engine {
 
-std::optional<double> CheckedParams::finite_or_note(std::string_view key, std::optional<double> value) const {
+std::optional<double> CheckedParams::finite_or_note(std::string_view key, const ParamEntry& entry,
+                                                    std::optional<double> value) const {
   if (value.has_value() && std::isfinite(*value)) return value;
-  const ParamEntry* entry = list_.find(key);
-  // Absent and bare keys hold no value to misread.
-  if (entry == nullptr || !entry->value.has_value()) return value;
   // Digits that give an infinity overflowed; "inf" and "nan" say what they mean.
   const bool written_non_finite =
-      value.has_value() && !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value();
+      value.has_value() && !parse_leading_number(common::trim_unicode_whitespace(*entry.value)).has_value();
   if (written_non_finite && non_finite_ == NonFiniteTexts::Accepted) return value;
   note_failure(key);
   return std::nullopt;
@@ -26,11 +25,10 @@ void CheckedParams::note_failure(std::string_view key) const {
   failed_ = true;
 }
 
-std::optional<std::optional<double>> CheckedParams::whole_value(std::string_view key, bool angle) const {
+std::optional<std::optional<double>> CheckedParams::whole_value(std::string_view key, const ParamEntry& entry,
+                                                                bool angle) const {
   if (trailing_ == TrailingText::Ignored) return std::nullopt;
-  const ParamEntry* entry = list_.find(key);
-  if (entry == nullptr || !entry->value.has_value()) return std::nullopt;
-  const std::string_view text = common::trim_unicode_whitespace(*entry->value);
+  const std::string_view text = common::trim_unicode_whitespace(*entry.value);
   if (angle) {
     if (const OpResult<double> whole = dms_to_rad_whole(text); whole.ok()) return std::optional<double>(*whole);
   } else if (const std::optional<double> whole = common::parse_double(text)) {
@@ -42,27 +40,35 @@ std::optional<std::optional<double>> CheckedParams::whole_value(std::string_view
   return std::optional<double>();
 }
 
+// Absent and bare keys hold no value to misread: none, and nothing noted.
 std::optional<double> CheckedParams::get_angle(std::string_view key) const {
-  if (const std::optional<std::optional<double>> whole = whole_value(key, true)) return finite_or_note(key, *whole);
-  return finite_or_note(key, list_.get_angle(key));
+  const ParamEntry* entry = list_.find(key);
+  if (entry == nullptr || !entry->value.has_value()) return std::nullopt;
+  if (const std::optional<std::optional<double>> whole = whole_value(key, *entry, true)) {
+    return finite_or_note(key, *entry, *whole);
+  }
+  return finite_or_note(key, *entry, param_value_angle(*entry->value));
 }
 
 std::optional<double> CheckedParams::get_f64(std::string_view key) const {
-  if (const std::optional<std::optional<double>> whole = whole_value(key, false)) return finite_or_note(key, *whole);
-  return finite_or_note(key, list_.get_f64(key));
+  const ParamEntry* entry = list_.find(key);
+  if (entry == nullptr || !entry->value.has_value()) return std::nullopt;
+  if (const std::optional<std::optional<double>> whole = whole_value(key, *entry, false)) {
+    return finite_or_note(key, *entry, *whole);
+  }
+  return finite_or_note(key, *entry, param_value_f64(*entry->value));
 }
 
 std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
-  if (const std::optional<std::optional<double>> whole = whole_value(key, false); whole && !whole->has_value()) {
+  const ParamEntry* entry = list_.find(key);
+  if (entry == nullptr || !entry->value.has_value()) return std::nullopt;
+  if (const std::optional<std::optional<double>> whole = whole_value(key, *entry, false);
+      whole && !whole->has_value()) {
     return std::nullopt;
   }
-  std::optional<std::int64_t> value = list_.get_i64(key);
+  std::optional<std::int64_t> value = param_value_i64(*entry->value);
   if (value.has_value()) return value;
-  const ParamEntry* entry = list_.find(key);
-  if (entry != nullptr && entry->value.has_value() &&
-      !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value()) {
-    note_failure(key);
-  }
+  if (!parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value()) note_failure(key);
   return std::nullopt;
 }
 

@@ -50,11 +50,16 @@ class CheckedParams final : public ParamSource {
   const std::optional<std::string>& failed_key() const noexcept { return failed_key_; }
 
  private:
-  std::optional<double> finite_or_note(std::string_view key, std::optional<double> value) const;
+  // Each reading finds the key's entry once and reads it where it is held: a reader asks for a hundred
+  // keys and more, and the list's own accessors would each look for it again.
+  // requires: `entry` is the list's first entry with `key`, and holds a value.
+  std::optional<double> finite_or_note(std::string_view key, const ParamEntry& entry,
+                                       std::optional<double> value) const;
   // Where text after a number is refused: the value read whole (an angle or a number), or an empty value
   // with the failure noted when text follows its number; none where the list's own reading decides (text
-  // after a number is taken, or the key is absent, bare, or holds no number at all).
-  std::optional<std::optional<double>> whole_value(std::string_view key, bool angle) const;
+  // after a number is taken, or the value holds no number at all).
+  // requires: as finite_or_note.
+  std::optional<std::optional<double>> whole_value(std::string_view key, const ParamEntry& entry, bool angle) const;
 
   const ParamList& list_;
   NonFiniteTexts non_finite_;

@@ -1,6 +1,9 @@
 #include "engine/core/ellipsoid.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -194,11 +197,26 @@ std::string Ellipsoid::fmt() const {
 
 std::span<const EllipsoidDef> ellipsoid_table() noexcept { return kEllipsoids; }
 
+namespace {
+
+// The rows in the order of their names (rows of one name in table order), so that a name is found by a
+// binary search: every text that names a figure looks it up, most often one near the end of the table.
+constexpr auto kEllipsoidsByName = [] {
+  std::array<std::uint8_t, std::size(kEllipsoids)> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint8_t>(i);
+  std::sort(order.begin(), order.end(), [](std::uint8_t x, std::uint8_t y) {
+    return kEllipsoids[x].name < kEllipsoids[y].name || (kEllipsoids[x].name == kEllipsoids[y].name && x < y);
+  });
+  return order;
+}();
+
+}  // namespace
+
 const EllipsoidDef* ellipsoid_def_by_name(std::string_view name) noexcept {
-  for (const EllipsoidDef& def : kEllipsoids) {
-    if (def.name == name) return &def;
-  }
-  return nullptr;
+  const auto* at = std::lower_bound(kEllipsoidsByName.begin(), kEllipsoidsByName.end(), name,
+                                    [](std::uint8_t row, std::string_view n) { return kEllipsoids[row].name < n; });
+  if (at == kEllipsoidsByName.end() || kEllipsoids[*at].name != name) return nullptr;
+  return &kEllipsoids[*at];
 }
 
 }  // namespace meridra::engine

@@ -53,14 +53,7 @@ std::optional<double> ParamList::get_f64(std::string_view key) const {
 std::optional<std::int64_t> ParamList::get_i64(std::string_view key) const {
   const ParamEntry* e = find(key);
   if (e == nullptr || !e->value) return std::nullopt;
-  std::string_view text = common::trim_unicode_whitespace(*e->value);
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  return common::parse_int64(text);
+  return param_value_i64(*e->value);
 }
 
 std::optional<std::string> ParamList::get_str(std::string_view key) const {

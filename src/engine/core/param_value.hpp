@@ -3,6 +3,7 @@
 // Inline: the accessors read every parameter of every step through them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,18 @@ inline std::optional<double> param_value_f64(std::string_view value) {
   if (auto v = common::parse_double(common::trim_unicode_whitespace(value))) return v;
   if (auto lead = parse_leading_number(value)) return lead->value;
   return std::nullopt;
+}
+
+// The trimmed value as an optionally signed decimal integer that fits 64 bits; none otherwise.
+inline std::optional<std::int64_t> param_value_i64(std::string_view value) {
+  const std::string_view text = common::trim_unicode_whitespace(value);
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return common::parse_int64(text);
 }
 
 }  // namespace meridra::engine

@@ -38,6 +38,8 @@ TEST(BuiltinTables, DatumShiftsKeepTheirForm) {
   EXPECT_TRUE(std::holds_alternative<NoShiftValues>(*datum_towgs84("potsdam")));
   EXPECT_EQ(datum_towgs84("wgs84").error().kind(), OpErrorKind::IllegalArgValue);
   for (const DatumDef& d : datum_table()) EXPECT_TRUE(datum_towgs84(d.name).ok()) << d.name;
+  // A row's shift is the one its name gives.
+  for (const DatumDef& d : datum_table()) EXPECT_EQ(*datum_towgs84(d), *datum_towgs84(d.name)) << d.name;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,22 @@ TEST(Ellipsoid, NamedRowsAndDerivedConstants) {
   EXPECT_NEAR(clrk66->b, 6356583.8, 1e-6);
 
   for (const EllipsoidDef& def : ellipsoid_table()) EXPECT_TRUE(Ellipsoid::named(def.name).ok()) << def.name;
+  // Each name finds the first of the table's rows with that name, and a name of no row none: every name
+  // of the table, names that extend or shorten one, and names beside them in name order.
+  const auto first_row = [](std::string_view name) -> const EllipsoidDef* {
+    for (const EllipsoidDef& row : ellipsoid_table()) {
+      if (row.name == name) return &row;
+    }
+    return nullptr;
+  };
+  for (const EllipsoidDef& def : ellipsoid_table()) {
+    const std::string name(def.name);
+    for (const std::string& asked : {name, name + "x", name.substr(0, name.size() - 1), "0" + name, name + " "}) {
+      EXPECT_EQ(ellipsoid_def_by_name(asked), first_row(asked)) << asked;
+    }
+    EXPECT_NE(ellipsoid_def_by_name(name), nullptr) << name;
+  }
+  for (const char* none : {"", "A", "zzzz", "\x7f"}) EXPECT_EQ(ellipsoid_def_by_name(none), nullptr) << none;
   EXPECT_EQ(ellipsoid_table().size(), 46u);
 
   for (const char* bad : {"wgs84", "", "WGS84 "}) {
