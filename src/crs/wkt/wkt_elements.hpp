@@ -53,6 +53,8 @@ engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
 // unit the PRIMEM is stated in (radians per unit): a GEOGCS's own UNIT, the degree in a GEOCCS, whose UNIT
 // is its linear one.
 engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor);
+// The same read into `datum`, a new one, where it stays (a CRS's own).
+engine::OpStatus wkt1_read_datum(const WktChildren& children, double angular_factor, GeodeticDatum& datum);
 // Children of a WKT2 geodetic CRS or base CRS (datum or ensemble, and PRIMEM).
 engine::OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children);
 // The same read into `datum`, a new one, where it stays (a CRS's own).

@@ -301,5 +301,26 @@ TEST(WktElements, EnsembleIdentifierUsage) {
   EXPECT_EQ(wkt_usage(children_of("X[USAGE[BBOX[1,2,3]]]")), std::nullopt);
 }
 
+// A UNIT is a length where a word of a length unit stands anywhere in its name, in any case and whatever
+// stands around it, or where its name is a keyword of the linear unit table; an angle unit's name is none.
+TEST(WktElements, UnitNamesALength) {
+  struct Case {
+    const char* name;
+    bool length;
+  };
+  const Case cases[] = {
+      {"metre", true},        {"Meter", true},          {"kilometre", true},     {"US survey foot", true},
+      {"Foot_US", true},      {"feet", true},           {"British yard (Sears 1922)", true},
+      {"Gunter chain", true}, {"Clarke's link", true},  {"Statute mile", true},  {"fathom", true},
+      {"INCH", true},         {"  metre  ", true},      {"xmetrex", true},       {"km", true},
+      {"us-ft", true},        {"ind-ch", true},         {"M", true},             {"degree", false},
+      {"Degree", false},      {"radian", false},        {"grad", false},         {"arc-second", false},
+      {"microradian", false}, {"", false},              {"metr", false},         {"mil", false},
+      {"fee", false},         {"inc", false},           {"lin", false},          {"chai", false},
+      {"yar", false},         {"fatho", false},         {"kmx", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wkt_unit_names_a_length(c.name), c.length) << c.name;
+}
+
 }  // namespace
 }  // namespace meridra::crs
