@@ -285,15 +285,25 @@ bool wkt_unit_names_a_length(std::string_view name) {
 }
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
+  // The first axis that states its own LENGTHUNIT, the first CS and the first UNIT, in one walk of the
+  // children: an axis's own unit decides at once.
   const WktNode* unit = nullptr;
-  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
-    unit = wkt_find_child(node->children, {"LENGTHUNIT"});
-    if (unit != nullptr) break;
+  const WktNode* cs = nullptr;
+  const WktNode* crs_unit = nullptr;
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    if (wkt_keyword_eq(node->keyword, "AXIS")) {
+      unit = wkt_find_child(node->children, {"LENGTHUNIT"});
+      if (unit != nullptr) break;
+    } else if (cs == nullptr && wkt_keyword_eq(node->keyword, "CS")) {
+      cs = node;
+    } else if (crs_unit == nullptr && wkt_keyword_eq(node->keyword, "UNIT")) {
+      crs_unit = node;
+    }
   }
-  if (unit == nullptr) {
-    if (const WktNode* cs = wkt_find_child(children, {"CS"})) unit = wkt_find_child(cs->children, {"LENGTHUNIT"});
-  }
-  if (unit == nullptr) unit = wkt_find_child(children, {"UNIT"});
+  if (unit == nullptr && cs != nullptr) unit = wkt_find_child(cs->children, {"LENGTHUNIT"});
+  if (unit == nullptr) unit = crs_unit;
   if (unit == nullptr) return WktLinearUnit{"metre", 1.0};
   return WktLinearUnit{wkt_name_or(unit->children, "metre"), wkt_first_number(unit->children).value_or(1.0)};
 }
