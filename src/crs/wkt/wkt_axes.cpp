@@ -186,18 +186,16 @@ std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
   return out;
 }
 
-bool wkt_axes_east_north_in_metres(const WktChildren& children) {
+bool wkt_axes_east_north_or_none(const WktChildren& children) {
   const WktNode* axes[2] = {nullptr, nullptr};
   std::size_t count = 0;
   for (const WktNode* node : wkt_children_named(children, "AXIS")) {
     if (count == 2) return false;
     axes[count++] = node;
   }
-  if (count != 2 || direction_of(*axes[0]) != AxisDirection::East || direction_of(*axes[1]) != AxisDirection::North) {
-    return false;
-  }
-  const WktNode* unit = wkt_find_child(axes[0]->children, {"LENGTHUNIT"});
-  return unit != nullptr && std::fabs(wkt_first_number(unit->children).value_or(1.0) - 1) < 1e-15;
+  if (count == 0) return true;
+  return count == 2 && direction_of(*axes[0]) == AxisDirection::East &&
+         direction_of(*axes[1]) == AxisDirection::North;
 }
 
 std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit) {

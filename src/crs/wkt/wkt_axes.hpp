@@ -31,9 +31,9 @@ CoordinateSystem wkt_geocentric_axes(const WktChildren& children);
 const WktNode* wkt_axes_unit(const WktChildren& children, std::initializer_list<std::string_view> keywords);
 // The directions the AXIS children state, in their order (Unspecified for one the model does not name).
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children);
-// Whether the children state just two AXIS, east then north, the first in its own LENGTHUNIT of one metre
-// (within 1e-15): the map axes of most projected CRSs, told in one walk.
-bool wkt_axes_east_north_in_metres(const WktChildren& children);
+// Whether the children state no AXIS, or just two, east then north: the map axes of most projected CRSs (an
+// ESRI text states none), told in one walk, whatever their unit.
+bool wkt_axes_east_north_or_none(const WktChildren& children);
 // The ellipsoidal height of a projected CRS with three axes: a third AXIS pointing up, in its own
 // LENGTHUNIT or UNIT, else in `unit` (the CRS's); none without one.
 std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit);

@@ -256,11 +256,28 @@ double wkt_angular_unit_factor(const WktChildren& children) {
   return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegToRad));
 }
 
+namespace {
+
+// Whether one of the words that name lengths stands anywhere in `lowered`: looked for in one walk of it, at
+// the bytes a word begins with ("degree" holds none of them), rather than in one search of it for each word.
+bool holds_length_word(std::string_view lowered) {
+  static constexpr std::string_view kWords[] = {"metre", "meter", "foot", "feet",   "yard",
+                                                "chain", "link",  "mile", "fathom", "inch"};
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    const char c = lowered[i];
+    if (c != 'm' && c != 'f' && c != 'y' && c != 'c' && c != 'l' && c != 'i') continue;
+    for (std::string_view word : kWords) {
+      if (word.front() == c && lowered.substr(i).starts_with(word)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool wkt_unit_names_a_length(std::string_view name) {
   const std::string lowered = common::to_ascii_lower(common::trim_unicode_whitespace(name));
-  for (std::string_view word : {"metre", "meter", "foot", "feet", "yard", "chain", "link", "mile", "fathom", "inch"}) {
-    if (lowered.find(word) != std::string::npos) return true;
-  }
+  if (holds_length_word(lowered)) return true;
   for (const engine::LinearUnitDef& unit : engine::linear_unit_table()) {
     if (lowered == unit.name) return true;
   }
@@ -268,15 +285,25 @@ bool wkt_unit_names_a_length(std::string_view name) {
 }
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
+  // The first axis that states its own LENGTHUNIT, the first CS and the first UNIT, in one walk of the
+  // children: an axis's own unit decides at once.
   const WktNode* unit = nullptr;
-  for (const WktNode* node : wkt_children_named(children, "AXIS")) {
-    unit = wkt_find_child(node->children, {"LENGTHUNIT"});
-    if (unit != nullptr) break;
+  const WktNode* cs = nullptr;
+  const WktNode* crs_unit = nullptr;
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    if (wkt_keyword_eq(node->keyword, "AXIS")) {
+      unit = wkt_find_child(node->children, {"LENGTHUNIT"});
+      if (unit != nullptr) break;
+    } else if (cs == nullptr && wkt_keyword_eq(node->keyword, "CS")) {
+      cs = node;
+    } else if (crs_unit == nullptr && wkt_keyword_eq(node->keyword, "UNIT")) {
+      crs_unit = node;
+    }
   }
-  if (unit == nullptr) {
-    if (const WktNode* cs = wkt_find_child(children, {"CS"})) unit = wkt_find_child(cs->children, {"LENGTHUNIT"});
-  }
-  if (unit == nullptr) unit = wkt_find_child(children, {"UNIT"});
+  if (unit == nullptr && cs != nullptr) unit = wkt_find_child(cs->children, {"LENGTHUNIT"});
+  if (unit == nullptr) unit = crs_unit;
   if (unit == nullptr) return WktLinearUnit{"metre", 1.0};
   return WktLinearUnit{wkt_name_or(unit->children, "metre"), wkt_first_number(unit->children).value_or(1.0)};
 }
@@ -343,26 +370,31 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
 }
 
 OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor) {
+  GeodeticDatum datum;
+  MERIDRA_CHECK(wkt1_read_datum(children, angular_factor, datum));
+  return datum;
+}
+
+OpStatus wkt1_read_datum(const WktChildren& children, double angular_factor, GeodeticDatum& datum) {
   const WktNode* datum_node = wkt_find_child(children, {"DATUM"});
   if (datum_node == nullptr) return wkt_missing("GEOGCS", "DATUM");
-  GeodeticDatum datum;
   datum.name = wkt_name_or(datum_node->children, "unknown");
   datum.identifier = wkt_identifier(datum_node->children);
   const WktNode* ellipsoid_node = wkt_find_child(datum_node->children, {"ELLIPSOID", "SPHEROID"});
   if (ellipsoid_node == nullptr) return wkt_missing("DATUM " + common::quoted(datum.name), "SPHEROID");
-  MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
-  datum.ellipsoid = ellipsoid.ellipsoid;
+  // The figure and its name read where they stay.
+  std::string& ellipsoid_name = datum.ellipsoid_name.emplace();
+  MERIDRA_CHECK(wkt_read_ellipsoid(ellipsoid_node->children, datum.ellipsoid, ellipsoid_name));
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
   datum.prime_meridian = read_wkt1_prime_meridian(wkt_find_child(children, {"PRIMEM"}), angular_factor);
   // The figure first: the name is searched for four spellings of WGS 84, which costs more.
   if (!shift.has_value() && is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
-    set_builtin_keywords(datum, ellipsoid.name);
+    set_builtin_keywords(datum, ellipsoid_name);
     datum.towgs84 = shift;
   }
-  datum.ellipsoid_name = std::move(ellipsoid.name);
-  return datum;
+  return common::Unit{};
 }
 
 OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& datum) {

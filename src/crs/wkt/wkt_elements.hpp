@@ -47,12 +47,16 @@ double wkt_angular_unit_factor(const WktChildren& children);
 // Whether a UNIT's name is that of a length: the metre and its multiples, the feet, yards, chains, links,
 // miles, fathoms and inches of the unit tables, under their names or keywords.
 bool wkt_unit_names_a_length(std::string_view name);
+// The linear unit of a projected CRS, from its children: the LENGTHUNIT of the first AXIS that states one,
+// else the LENGTHUNIT of its first CS, else its first UNIT; the metre without any.
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children);
 engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
 // Children of GEOGCS or GEOCCS (DATUM, its SPHEROID and TOWGS84, and the CRS's PRIMEM), with the angular
 // unit the PRIMEM is stated in (radians per unit): a GEOGCS's own UNIT, the degree in a GEOCCS, whose UNIT
 // is its linear one.
 engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor);
+// The same read into `datum`, a new one, where it stays (a CRS's own).
+engine::OpStatus wkt1_read_datum(const WktChildren& children, double angular_factor, GeodeticDatum& datum);
 // Children of a WKT2 geodetic CRS or base CRS (datum or ensemble, and PRIMEM).
 engine::OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children);
 // The same read into `datum`, a new one, where it stays (a CRS's own).

@@ -76,16 +76,17 @@ bool states_proj_axis(const Conversion& conversion) {
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
 // the text states point the values: a westing or southing that the method does not give itself turns its
 // easting or northing round; their order does not change the values', which come east-west first. Axes
-// `reversed` by a derived CRS's axis order reversal are those of its base the other way round.
-void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool reversed = false) {
-  // Easting and northing in metres, of a conversion that turns neither, are the model's own map axes.
-  if (!reversed && wkt_axes_east_north_in_metres(children) && !states_proj_axis(crs.conversion)) {
+// `reversed` by a derived CRS's axis order reversal are those of its base the other way round. `unit` is the
+// CRS's linear unit (wkt_projected_linear_unit).
+void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, WktLinearUnit unit, bool reversed = false) {
+  const bool metre = std::fabs(unit.factor - 1) < 1e-15;
+  // Easting and northing (or no axes stated) in metres, of a conversion that turns neither, are the model's
+  // own map axes: what the settling below makes of them.
+  if (!reversed && metre && !states_proj_axis(crs.conversion) && wkt_axes_east_north_or_none(children)) {
     static const CoordinateSystem* const kEastNorthMetres = new CoordinateSystem(easting_northing_metre_axes());
     crs.coordinate_system = CoordinateSystem(*kEastNorthMetres);
     return;
   }
-  WktLinearUnit unit = wkt_projected_linear_unit(children);
-  const bool metre = std::fabs(unit.factor - 1) < 1e-15;
   if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
   const UnitOfMeasure linear =
       metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear};
@@ -239,13 +240,6 @@ void read_epsg_conversion(Conversion& c, const EpsgMethod& method, std::string n
   c.proj_params = projection.proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
 }
 
-Conversion epsg_conversion(const EpsgMethod& method, std::string name, std::span<const KeyedValue> values,
-                           const engine::Ellipsoid& ellipsoid) {
-  Conversion c;
-  read_epsg_conversion(c, method, std::move(name), values, ellipsoid);
-  return c;
-}
-
 // The name a value of the key takes in the EPSG method: its own parameter's, whatever name a text gave it
 // (WKT1 names a false easting alike for every method, and other writers put a variant B's under "False
 // easting"); none for a key that no parameter of the method stands for, which the projection computes with
@@ -268,13 +262,18 @@ std::optional<std::string> kept_parameter_name(const EpsgMethod& method, std::sp
   return own_parameter_name(method, key);
 }
 
-// A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
+// A parameter read from WKT1: its PROJ key and value (degrees, metres), and the quantity of the key, which
+// gives the unit of the parameter the CRS keeps. The name it keeps is its method's own for the key, known
+// once the method is settled, and the parameters are kept only where the conversion is not a UTM zone's
+// (which has its own): neither is made while the parameters are read.
 struct Wkt1Parameter {
   KeyedValue keyed;
-  ConversionParameter parameter;
+  ProjKeyKind kind = ProjKeyKind::Other;
 };
+// In room on the stack: a PROJCS has a few parameters.
+using Wkt1Parameters = std::pmr::vector<Wkt1Parameter>;
 
-void drop_key(std::vector<Wkt1Parameter>& parameters, std::string_view key) {
+void drop_key(Wkt1Parameters& parameters, std::string_view key) {
   std::erase_if(parameters, [key](const Wkt1Parameter& p) { return p.keyed.key == key; });
 }
 
@@ -305,7 +304,7 @@ bool states_east_north(const WktChildren& children) {
          common::equals_ignore_ascii_case(directions[1], "north");
 }
 
-std::optional<double> value_of(const std::vector<Wkt1Parameter>& parameters, std::string_view key) {
+std::optional<double> value_of(const Wkt1Parameters& parameters, std::string_view key) {
   for (const Wkt1Parameter& p : parameters) {
     if (p.keyed.key == key) return p.keyed.value;
   }
@@ -317,7 +316,7 @@ std::optional<double> value_of(const std::vector<Wkt1Parameter>& parameters, std
 // Antarctic grids mean it (a stereographic centred at 70N put them 2000 km off). A scale other than 1
 // there says neither variant, and is refused.
 OpResult<const EpsgMethod*> polar_stereographic_variant(const EpsgMethod& variant_a,
-                                                        std::vector<Wkt1Parameter>& parameters) {
+                                                        Wkt1Parameters& parameters) {
   const std::optional<double> lat_0 = value_of(parameters, "lat_0");
   if (!lat_0 || std::fabs(std::fabs(*lat_0) - 90) < 1e-9) return &variant_a;
   if (const std::optional<double> k = value_of(parameters, "k_0"); k && !(std::fabs(*k - 1) < 1e-12)) {
@@ -336,7 +335,7 @@ OpResult<const EpsgMethod*> polar_stereographic_variant(const EpsgMethod& varian
 // X_Scale -1, Y_Scale 1 and XY_Plane_Rotation 90, it is the north-orientated Krovak, whose easting and
 // northing are the westing and southing negated. ESRI's plane rotation is no rectified grid angle here.
 const EpsgMethod* krovak_orientation(const EpsgMethod& krovak, const WktChildren& children,
-                                     std::vector<Wkt1Parameter>& parameters) {
+                                     Wkt1Parameters& parameters) {
   drop_key(parameters, "gamma");
   const bool turned = raw_parameter(children, "X_Scale") == -1.0 && raw_parameter(children, "Y_Scale") == 1.0 &&
                       raw_parameter(children, "XY_Plane_Rotation") == 90.0;
@@ -347,7 +346,7 @@ const EpsgMethod* krovak_orientation(const EpsgMethod& krovak, const WktChildren
 // latitude of origin the 1SP, elsewhere the 1SP variant B, whose natural origin lies on that parallel and
 // its false origin at the latitude of origin. The projection is the same; the name says which EPSG method
 // it is.
-const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vector<Wkt1Parameter>& parameters) {
+const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, Wkt1Parameters& parameters) {
   if (value_of(parameters, "lat_2")) return &two_parallels;
   const std::optional<double> lat_1 = value_of(parameters, "lat_1");
   const std::optional<double> lat_0 = value_of(parameters, "lat_0");
@@ -361,7 +360,7 @@ const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vec
 // WKT1 has one name for methods the EPSG dataset tells apart by their parameters or axes; they settle the
 // method (GDAL's Lambert names say which variant they are).
 OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const EpsgMethod& method,
-                                               const WktChildren& children, std::vector<Wkt1Parameter>& parameters) {
+                                               const WktChildren& children, Wkt1Parameters& parameters) {
   if (method.code == 9810) return polar_stereographic_variant(method, parameters);
   if (method.code == kKrovak) return krovak_orientation(method, children, parameters);
   if (common::equals_ignore_ascii_case(name, "Lambert_Conformal_Conic")) {
@@ -377,14 +376,12 @@ constexpr std::uint32_t kHotineB = 9815;
 // is turned by the azimuth, as the projection turns it without one. The angle is stated, so that the CRS
 // states every parameter of its EPSG method (a reader of the variant B that takes a missing angle for 0
 // turns the grid otherwise) and compares with the dataset's CRSs, which state it.
-void with_rectified_grid_angle(const EpsgMethod& method, std::vector<Wkt1Parameter>& parameters) {
+void with_rectified_grid_angle(const EpsgMethod& method, Wkt1Parameters& parameters) {
   if (method.code != kHotineA && method.code != kHotineB) return;
   if (value_of(parameters, "gamma").has_value()) return;
   const std::optional<double> azimuth = value_of(parameters, "alpha");
   if (!azimuth.has_value()) return;
-  parameters.push_back(Wkt1Parameter{
-      KeyedValue{"gamma", *azimuth},
-      ConversionParameter::make("Angle from Rectified to Skew Grid", *azimuth, unit_degree())});
+  parameters.push_back(Wkt1Parameter{KeyedValue{"gamma", *azimuth}, ProjKeyKind::Angle});
 }
 
 constexpr std::uint32_t kMercatorA = 9804;
@@ -394,7 +391,7 @@ constexpr std::uint32_t kPseudoMercator = 1024;
 // A Mercator whose EXTENSION["PROJ4"] states the Pseudo-Mercator's customary text is the Pseudo-Mercator
 // (crs/wkt/wkt_proj4_extension.hpp), which has no scale and no standard parallel of its own.
 OpResult<const EpsgMethod*> with_proj4_extension(const EpsgMethod& method, const WktChildren& children,
-                                                 double semi_major, std::vector<Wkt1Parameter>& parameters) {
+                                                 double semi_major, Wkt1Parameters& parameters) {
   if (method.code != kMercatorA && method.code != kMercatorB) return &method;
   MercatorValues body;
   body.lon_0 = value_of(parameters, "lon_0").value_or(0.0);
@@ -462,86 +459,72 @@ Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
   return c;
 }
 
-OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
-  ProjectedCrs crs;
-  crs.name = wkt_name_or(children, "unknown");
-  const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
-  if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
-  MERIDRA_CHECK(set_base_crs(crs.base, *geogcs));
-  const double angular = wkt_angular_unit_factor(geogcs->children);
-  MERIDRA_TRY(crs.base.datum, wkt1_datum(geogcs->children, angular));
-  const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
-  if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
-  auto projection_name = wkt_first_text(projection->children);
-  if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
+namespace {
 
-  const double linear = wkt_projected_linear_unit(children).factor;
-  const bool auxiliary_sphere = is_esri_auxiliary_sphere(*projection_name);
-  const EpsgMethod* named = nullptr;
-  if (auxiliary_sphere) {
-    MERIDRA_TRY(named, esri_auxiliary_sphere_method(children));
-  } else {
-    named = epsg_method_of(*projection_name);
-  }
-  if (named != nullptr) {
-    // Room for a parameter a child, and the one a rectified grid angle or an extension may add: a
-    // parameter is large, and each growth of the list moves those read before.
-    std::vector<Wkt1Parameter> read;
-    read.reserve(children.size() + 1);
-    const std::span<const FiledParameter> filed = filed_parameters(*named);
-    for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
-      const std::string name = wkt_name_or(node->children, "");
-      if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
-      const FiledParameter* known = filed_parameter(filed, name);
-      auto key = known != nullptr ? known->key : parameter_key(*named, name);
-      if (!key.has_value()) {
-        if (named->code == kKrovak && is_krovak_orientation_parameter(name)) continue;
-        return unknown_parameter(name, *projection_name);
-      }
-      double value = wkt_first_number(node->children).value_or(0.0);
-      const ProjKeyKind kind = proj_key_kind(*key);
-      if (kind == ProjKeyKind::Length) value = value * linear;
-      if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
-      // The parameter takes its method's own name for the key once the method is settled.
-      read.push_back(
-          Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_kind(kind))});
+// The conversion of a PROJCS whose method the EPSG table holds (`named`, by its PROJECTION's name), from its
+// PARAMETERs, read into `crs.conversion` (a new one). `linear` and `angular` are the sizes of the CRS's units.
+engine::OpStatus read_wkt1_epsg_conversion(ProjectedCrs& crs, const WktChildren& children,
+                                           std::string_view projection_name, const EpsgMethod& named,
+                                           bool auxiliary_sphere, double linear, double angular) {
+  std::array<std::byte, 1024> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  // Room for a parameter a child, and the one a rectified grid angle or an extension may add.
+  Wkt1Parameters read(&arena);
+  read.reserve(children.size() + 1);
+  const std::span<const FiledParameter> filed = filed_parameters(named);
+  for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
+    const std::string_view name = wkt_name_view_or(node->children, "");
+    if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
+    const FiledParameter* known = filed_parameter(filed, name);
+    auto key = known != nullptr ? known->key : parameter_key(named, name);
+    if (!key.has_value()) {
+      if (named.code == kKrovak && is_krovak_orientation_parameter(name)) continue;
+      return unknown_parameter(name, projection_name);
     }
-    MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
-    MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
-    MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
-    with_rectified_grid_angle(*method, read);
-    std::vector<KeyedValue> values;
-    std::vector<ConversionParameter> parameters;
-    values.reserve(read.size());
-    parameters.reserve(read.size());
-    const std::span<const FiledParameter> settled = filed_parameters(*method);
-    for (Wkt1Parameter& p : read) {
-      values.push_back(p.keyed);
-      if (std::optional<std::string> own = kept_parameter_name(*method, settled, p.keyed.key)) {
-        p.parameter.name = std::move(*own);
-        parameters.push_back(std::move(p.parameter));
-      }
-    }
-    crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
-    if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
-    if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-    apply_axes_and_unit(crs, children);
-    crs.identifier = wkt_identifier(children);
-    return Crs(std::move(crs));
+    double value = wkt_first_number(node->children).value_or(0.0);
+    const ProjKeyKind kind = proj_key_kind(*key);
+    if (kind == ProjKeyKind::Length) value = value * linear;
+    if (kind == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+    read.push_back(Wkt1Parameter{KeyedValue{*key, value}, kind});
   }
-  auto keyword = wkt1_to_proj_method(*projection_name);
-  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(*projection_name);
+  MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(projection_name, named, children, read));
+  MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
+  MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
+  with_rectified_grid_angle(*method, read);
+  std::pmr::vector<KeyedValue> values(&arena);
+  values.reserve(read.size());
+  for (const Wkt1Parameter& p : read) values.push_back(p.keyed);
+  Conversion& conversion = crs.conversion;
+  read_epsg_conversion(conversion, *method, std::string(method->name), values, crs.base.datum.ellipsoid);
+  if (conversion.method == "utm") return common::Unit{};
+  // Each parameter under its method's own name for its key; one the method has no name for is not kept.
+  const std::span<const FiledParameter> settled = filed_parameters(*method);
+  conversion.parameters.reserve(read.size());
+  for (const Wkt1Parameter& p : read) {
+    if (std::optional<std::string> own = kept_parameter_name(*method, settled, p.keyed.key)) {
+      conversion.parameters.push_back(ConversionParameter::make(std::move(*own), p.keyed.value, unit_of_kind(p.kind)));
+    }
+  }
+  return common::Unit{};
+}
+
+// The conversion of a PROJCS whose method the EPSG table does not hold, named by its PROJ keyword or by a
+// name the engine knows, read into `crs.conversion` (a new one).
+engine::OpStatus read_wkt1_keyword_conversion(ProjectedCrs& crs, const WktChildren& children,
+                                              std::string_view projection_name, double linear, double angular) {
+  auto keyword = wkt1_to_proj_method(projection_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(projection_name);
   std::string method;
   if (keyword.has_value()) {
     method = std::string(*keyword);
   } else {
-    MERIDRA_TRY(method, keyword_of_unlisted_method(*projection_name));
+    MERIDRA_TRY(method, keyword_of_unlisted_method(projection_name));
   }
   std::vector<KeyedValue> values;
   for (const WktNode* node : wkt_children_named(children, "PARAMETER")) {
-    const std::string name = wkt_name_or(node->children, "");
+    const std::string_view name = wkt_name_view_or(node->children, "");
     auto key = keyword_method_parameter_key(name);
-    if (!key.has_value()) return unknown_parameter(name, *projection_name);
+    if (!key.has_value()) return unknown_parameter(name, projection_name);
     double value = wkt_first_number(node->children).value_or(0.0);
     const ProjKeyKind kind = proj_key_kind(*key);
     if (kind == ProjKeyKind::Length) value = value * linear;
@@ -552,22 +535,55 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   std::optional<UtmZoneOf> utm;
   if (method == "tmerc" && !values.empty()) utm = recognise_utm(values);
   if (utm.has_value()) {
-    crs.conversion = utm_conversion("Transverse Mercator", utm->zone, utm->south);
-  } else {
-    crs.conversion.method = method;
-    auto epsg = wkt1_to_epsg_method(*projection_name);
-    crs.conversion.name = epsg.has_value() ? std::string(*epsg) : *projection_name;
-    for (const KeyedValue& v : values) {
-      crs.conversion.proj_params.push_back(ProjParam{std::string(v.key), wkt_number_text(v.value)});
-      if (auto described = proj_to_epsg_parameter(v.key)) {
-        crs.conversion.parameters.push_back(
-            ConversionParameter::make(std::string(described->name), v.value, unit_for_kind(described->unit_kind)));
-      }
+    read_utm_conversion(crs.conversion, "Transverse Mercator", utm->zone, utm->south);
+    return common::Unit{};
+  }
+  crs.conversion.method = method;
+  auto epsg = wkt1_to_epsg_method(projection_name);
+  crs.conversion.name = std::string(epsg.has_value() ? *epsg : projection_name);
+  for (const KeyedValue& v : values) {
+    crs.conversion.proj_params.push_back(ProjParam{std::string(v.key), wkt_number_text(v.value)});
+    if (auto described = proj_to_epsg_parameter(v.key)) {
+      crs.conversion.parameters.push_back(
+          ConversionParameter::make(std::string(described->name), v.value, unit_for_kind(described->unit_kind)));
     }
   }
-  apply_axes_and_unit(crs, children);
+  return common::Unit{};
+}
+
+}  // namespace
+
+engine::OpStatus wkt_read_projcs(const WktChildren& children, ProjectedCrs& crs) {
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
+  if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
+  MERIDRA_CHECK(set_base_crs(crs.base, *geogcs));
+  const double angular = wkt_angular_unit_factor(geogcs->children);
+  MERIDRA_CHECK(wkt1_read_datum(geogcs->children, angular, crs.base.datum));
+  const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
+  if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
+  // The names view the tree, which outlives the reading.
+  const std::optional<std::string_view> projection_name = wkt_first_text_view(projection->children);
+  if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
+
+  WktLinearUnit unit = wkt_projected_linear_unit(children);
+  const bool auxiliary_sphere = is_esri_auxiliary_sphere(*projection_name);
+  const EpsgMethod* named = nullptr;
+  if (auxiliary_sphere) {
+    MERIDRA_TRY(named, esri_auxiliary_sphere_method(children));
+  } else {
+    named = epsg_method_of(*projection_name);
+  }
+  if (named != nullptr) {
+    MERIDRA_CHECK(
+        read_wkt1_epsg_conversion(crs, children, *projection_name, *named, auxiliary_sphere, unit.factor, angular));
+    if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
+  } else {
+    MERIDRA_CHECK(read_wkt1_keyword_conversion(crs, children, *projection_name, unit.factor, angular));
+  }
+  apply_axes_and_unit(crs, children, std::move(unit));
   crs.identifier = wkt_identifier(children);
-  return Crs(std::move(crs));
+  return common::Unit{};
 }
 
 namespace {
@@ -590,7 +606,7 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
 
 engine::OpStatus wkt_read_projcrs(const WktChildren& children, ProjectedCrs& crs) {
   MERIDRA_CHECK(read_projcrs_body(children, crs));
-  apply_axes_and_unit(crs, children);
+  apply_axes_and_unit(crs, children, wkt_projected_linear_unit(children));
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   return common::Unit{};
@@ -606,7 +622,7 @@ OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const 
   ProjectedCrs crs;
   MERIDRA_CHECK(read_projcrs_body(base, crs));
   crs.name = wkt_name_or(derived, crs.name);
-  apply_axes_and_unit(crs, derived, true);
+  apply_axes_and_unit(crs, derived, wkt_projected_linear_unit(derived), true);
   crs.identifier = wkt_identifier(derived);
   crs.usage = wkt_usage(derived);
   return crs;

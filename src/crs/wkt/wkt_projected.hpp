@@ -12,7 +12,8 @@
 
 namespace meridra::crs {
 
-engine::OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children);
+// A WKT1 PROJCS, read into `crs`, a new one, where it stays (the payload of the CRS returned).
+engine::OpStatus wkt_read_projcs(const WktChildren& children, ProjectedCrs& crs);
 engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
 // The same read into `crs`, a new one, where it stays (the payload of the CRS returned).
 engine::OpStatus wkt_read_projcrs(const WktChildren& children, ProjectedCrs& crs);

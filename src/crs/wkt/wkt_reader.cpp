@@ -247,10 +247,11 @@ OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
   return Crs(std::move(compound));
 }
 
-// A PROJCRS, read where the CRS returned holds it: a projected CRS is large, and each move of it costs.
-OpResult<Crs> projected_crs(const WktChildren& children) {
+// A PROJCRS or PROJCS (by `read_into`, wkt_read_projcrs or wkt_read_projcs), read where the CRS returned holds
+// it: a projected CRS is large, and each move of it costs.
+OpResult<Crs> projected_crs(const WktChildren& children, OpStatus (*read_into)(const WktChildren&, ProjectedCrs&)) {
   OpResult<Crs> out{std::in_place_type<ProjectedCrs>};
-  OpStatus read = wkt_read_projcrs(children, std::get<ProjectedCrs>(out->payload()));
+  OpStatus read = read_into(children, std::get<ProjectedCrs>(out->payload()));
   if (!read.ok()) out = common::Err{std::move(read).error()};
   return out;
 }
@@ -300,13 +301,13 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   const std::string k = common::to_ascii_upper(node.keyword);
   if (k.empty()) return wkt_structure_error("a node without a keyword where a CRS belongs");
   const WktChildren& c = node.children;
-  if (k == "PROJCRS") return projected_crs(c);
+  if (k == "PROJCRS") return projected_crs(c, wkt_read_projcrs);
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
     return geodetic_crs(node.keyword, c);
   }
   if (k == "GEOGCS") return wkt_geogcs_to_crs(c);
   if (k == "GEOCCS") return wkt_geoccs_to_crs(c);
-  if (k == "PROJCS") return wkt_projcs_to_crs(c);
+  if (k == "PROJCS") return projected_crs(c, wkt_read_projcs);
   if (k == "DERIVEDPROJCRS") return derived_projected_crs(c);
   if (k == "VERTCRS") return wkt_vertcrs_to_crs(c);
   if (k == "VERT_CS" || k == "VERTCS") return wkt1_vertical_crs(c);

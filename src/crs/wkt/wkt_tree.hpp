@@ -212,9 +212,13 @@ std::string wkt_found_at(const WktParser& parser, std::size_t at);
 bool wkt_keyword_eq_folded(std::string_view a, std::string_view b) noexcept;
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 inline bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  // Keywords of one length mostly differ in their first letter (PARAMETER and AUTHORITY, UNIT and AXIS): two
+  // whose first bytes differ even with ASCII case set aside (bit 0x20) are told apart without a comparison.
+  if (!a.empty() && (a[0] | 0x20) != (b[0] | 0x20)) return false;
   // Keywords are written in capitals as a rule, as they are asked for: the bytes are compared as they stand
   // first, at once, and folded only where they differ.
-  return a.size() == b.size() && (a == b || wkt_keyword_eq_folded(a, b));
+  return a == b || wkt_keyword_eq_folded(a, b);
 }
 
 // Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,

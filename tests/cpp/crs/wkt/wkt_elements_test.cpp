@@ -301,5 +301,53 @@ TEST(WktElements, EnsembleIdentifierUsage) {
   EXPECT_EQ(wkt_usage(children_of("X[USAGE[BBOX[1,2,3]]]")), std::nullopt);
 }
 
+// A UNIT is a length where a word of a length unit stands anywhere in its name, in any case and whatever
+// stands around it, or where its name is a keyword of the linear unit table; an angle unit's name is none.
+TEST(WktElements, UnitNamesALength) {
+  struct Case {
+    const char* name;
+    bool length;
+  };
+  const Case cases[] = {
+      {"metre", true},        {"Meter", true},          {"kilometre", true},     {"US survey foot", true},
+      {"Foot_US", true},      {"feet", true},           {"British yard (Sears 1922)", true},
+      {"Gunter chain", true}, {"Clarke's link", true},  {"Statute mile", true},  {"fathom", true},
+      {"INCH", true},         {"  metre  ", true},      {"xmetrex", true},       {"km", true},
+      {"us-ft", true},        {"ind-ch", true},         {"M", true},             {"degree", false},
+      {"Degree", false},      {"radian", false},        {"grad", false},         {"arc-second", false},
+      {"microradian", false}, {"", false},              {"metr", false},         {"mil", false},
+      {"fee", false},         {"inc", false},           {"lin", false},          {"chai", false},
+      {"yar", false},         {"fatho", false},         {"kmx", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wkt_unit_names_a_length(c.name), c.length) << c.name;
+}
+
+// The linear unit of a projected CRS: an axis's own LENGTHUNIT first (the first axis that states one), then
+// that of the CS, then the CRS's UNIT, wherever each stands among the children.
+TEST(WktElements, ProjectedLinearUnitByWhereItIsStated) {
+  struct Case {
+    const char* children;
+    const char* name;
+    double factor;
+  };
+  const Case cases[] = {
+      {"UNIT[\"foot\",0.3048],CS[Cartesian,2,LENGTHUNIT[\"yard\",0.9144]],AXIS[\"E\",east,LENGTHUNIT[\"km\",1000]]",
+       "km", 1000},
+      {"AXIS[\"E\",east],AXIS[\"N\",north,LENGTHUNIT[\"km\",1000]],UNIT[\"foot\",0.3048]", "km", 1000},
+      {"AXIS[\"E\",east],AXIS[\"N\",north],CS[Cartesian,2,LENGTHUNIT[\"yard\",0.9144]],UNIT[\"foot\",0.3048]",
+       "yard", 0.9144},
+      {"UNIT[\"foot\",0.3048],CS[Cartesian,2],AXIS[\"E\",east],AXIS[\"N\",north]", "foot", 0.3048},
+      {"UNIT[\"foot\",0.3048],UNIT[\"yard\",0.9144]", "foot", 0.3048},
+      {"CS[Cartesian,2,LENGTHUNIT[\"yard\",0.9144]],CS[Cartesian,2,LENGTHUNIT[\"km\",1000]]", "yard", 0.9144},
+      {"AXIS[\"E\",east],AXIS[\"N\",north]", "metre", 1},
+      {"UNIT[\"US survey foot\"]", "US survey foot", 1},
+  };
+  for (const Case& c : cases) {
+    const WktLinearUnit unit = wkt_projected_linear_unit(children_of(std::string("PROJCS[\"p\",") + c.children + "]"));
+    EXPECT_EQ(unit.name, c.name) << c.children;
+    EXPECT_EQ(unit.factor, c.factor) << c.children;
+  }
+}
+
 }  // namespace
 }  // namespace meridra::crs
