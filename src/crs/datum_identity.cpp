@@ -135,9 +135,10 @@ const std::optional<Identifier>& counted_id(const GeodeticPart& part, DatabaseLo
 // of the dataset (a text on NAD83(HARN) stamped EPSG:4269 is on NAD83(HARN)); else the one a built-in datum
 // keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a name of it (ESRI's among
 // them, crs/esri_geographic_names.hpp) has the key of the datum's name (datum_name_key) on the datum's
-// figure. None otherwise: a name no datum of that figure has, or several have alike.
+// figure. None otherwise: a name no datum of that figure has, or several have alike. `named`, where given, is
+// datums_named_on_figure of the datum, found already.
 std::optional<std::string> stated_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& stamp,
-                                             DatabaseLookup& lookup) {
+                                             DatabaseLookup& lookup, const std::vector<std::string>* named) {
   const GeodeticDatum& datum = geodetic.datum;
   const std::optional<std::string> own = identified_datum_code(datum, lookup);
   if (auto crs_code = epsg_code_of(stamp)) {
@@ -154,8 +155,10 @@ std::optional<std::string> stated_datum_code(const GeodeticCrs& geodetic, const 
   if (datum.datum_keyword.has_value()) {
     if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
   }
-  const std::vector<std::string> named = datums_named_on_figure(datum, lookup);
-  if (named.size() == 1) return *named.begin();
+  std::vector<std::string> found;
+  if (named == nullptr) found = datums_named_on_figure(datum, lookup);
+  const std::vector<std::string>& on_figure = named != nullptr ? *named : found;
+  if (on_figure.size() == 1) return on_figure.front();
   return std::nullopt;
 }
 
@@ -179,7 +182,9 @@ std::optional<std::string> own_code_kin(const GeodeticPart& part, const std::str
 // prime meridian (figure_datum). What else the CRS states (a height axis, a map, the kind) says nothing of
 // the datum: the one CRS of the dataset that a projected CRS's map fits took its datum, where a geographic
 // text on the same datum was on none (a UTM zone 31 on an International 1924 datum renamed was ED50's).
-std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup) {
+// `named`, where given, is datums_named_on_figure of the part's datum, found already.
+std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup,
+                                         const std::vector<std::string>* named = nullptr) {
   const std::optional<Identifier>& id = counted_id(part, lookup);
   // A deprecated CRS of the dataset takes no records of its datum's current CRSs (EPSG:66266405, "Piton des
   // Neiges (deg)", gets the ballpark where EPSG:4626 on its datum gets its datum shift): it is a datum of its
@@ -187,7 +192,7 @@ std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLooku
   if (std::optional<std::string> code = epsg_code_of(id); code.has_value() && !lookup.crs_is_current(*code)) {
     return "CRS " + *code;
   }
-  if (std::optional<std::string> code = stated_datum_code(*part.geodetic, id, lookup)) {
+  if (std::optional<std::string> code = stated_datum_code(*part.geodetic, id, lookup, named)) {
     if (std::optional<std::string> kin = own_code_kin(part, *code, lookup)) return kin;
     return code;
   }
@@ -238,6 +243,14 @@ std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup
   geodetic_parts(crs, parts);
   if (parts.size() != 1) return std::nullopt;
   return datum_of_part(parts[0], lookup);
+}
+
+std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup,
+                                          const std::vector<std::string>& named_on_figure) {
+  GeodeticParts parts;
+  geodetic_parts(crs, parts);
+  if (parts.size() != 1) return std::nullopt;
+  return datum_of_part(parts[0], lookup, &named_on_figure);
 }
 
 bool same_definitions(const Crs& a, const Crs& b) { return Crs::is_equivalent(a, b, Crs::KeywordNullShifts::Aside); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
@@ -41,6 +42,12 @@ namespace meridra::crs {
 // repr, the area of use and the operation search (database_code_of and the codes with_database_codes gives,
 // crs/factory/database_code.hpp) follow it.
 std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup);
+// The same, for a caller that has found the datums the name of the CRS's datum names on its figure already
+// (identification, DefinitionMatch::named_on_figure): they are not looked up again.
+// requires: `named_on_figure` is datums_named_on_figure (crs/named_datums.hpp) of the datum of the CRS's one
+// geodetic part.
+std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup,
+                                          const std::vector<std::string>& named_on_figure);
 // Crs::is_equivalent, and each geodetic datum of one (a projected CRS's base, a compound CRS's horizontal
 // part, a bound CRS's source and target) is the same datum as its counterpart in the other: the same
 // dataset datum (computed_datum's), or, where neither is a datum of the dataset, the same name

@@ -167,11 +167,13 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   std::optional<std::vector<std::string>> by_keyword;
   std::optional<std::vector<std::string>> named_on_figure;
   std::optional<std::string> on_figure;
+  bool by_name = false;
   if (std::optional<std::string> identified = identified_datum_code(datum_of(crs), lookup)) {
     named_on_figure.emplace(1, std::move(*identified));
   } else {
     by_keyword = keyword_datums(crs);
-    if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+    by_name = !by_keyword.has_value();
+    if (by_name) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
     // A datum that names none of the dataset's is on the one datum of its figure and prime meridian, where
     // there is one (figure_datum), as it computes on: whatever the CRSs of the key are on, a text a map or a
     // height axis fits to one of them is no more on that CRS's datum than its geographic CRS is. A datum that
@@ -266,7 +268,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                                                           : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
     return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence},
-                           std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::move(named_on_figure)};
+                           std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::move(named_on_figure),
+                           by_name};
   }
   return std::nullopt;
 }

@@ -43,6 +43,8 @@ struct DefinitionMatch {
   // The datums the CRS's datum names on its figure, where the search read them: the one its identifier
   // names (identified_datum_code), else those its name names (datums_named_on_figure), in code order.
   std::optional<std::vector<std::string>> named_on_figure;
+  // Whether named_on_figure holds those its name names (datums_named_on_figure).
+  bool named_by_name = false;
 };
 
 // The first database CRS, in identification's order of preference, that is the same CRS as a geographic,

@@ -59,6 +59,12 @@ std::optional<double> value_when_absent(std::string_view key) {
 
 // The readings of a conversion of the PROJ keyword `method` with these EPSG parameters and this PROJ view.
 // `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
+// Whether readings_of reads the EPSG parameter by its name: it has no PROJ key. A name of the parameter
+// table has a PROJ key in every method (the method decides only which key).
+bool read_by_name(const ConversionParameter& p) {
+  return !proj_parameter_key(p.name).has_value() && !epsg_parameter_name(p.name).has_value();
+}
+
 Readings readings_of(std::string_view method, const std::vector<ConversionParameter>& parameters,
                      const std::vector<ProjParam>& proj_params, const std::vector<std::string>* in_use = nullptr) {
   const bool has_k_0 = first_proj_param(proj_params, "k_0") != nullptr;
@@ -120,10 +126,9 @@ Readings readings_of(std::string_view method, const std::vector<ConversionParame
   }
   // A parameter with a PROJ key is among the readings already; only the others are compared by name. A
   // value the method fixes (the Krovak Modified's coefficients), stated or not, is the method's own.
-  // A name of the parameter table has a PROJ key in every method (the method decides only which key).
   const std::vector<ConversionParameter> fixed = fixed_method_parameters(method);
   for (const ConversionParameter& p : parameters) {
-    if (proj_parameter_key(p.name).has_value() || epsg_parameter_name(p.name).has_value()) continue;
+    if (!read_by_name(p)) continue;
     const double value = p.value * p.unit.factor;
     const bool method_value = std::any_of(fixed.begin(), fixed.end(), [&](const ConversionParameter& f) {
       return common::equals_ignore_ascii_case(f.name, p.name) && close(f.value * f.unit.factor, value);
@@ -494,14 +499,25 @@ ConversionReadings conversion_readings(const ProjectedCrs& crs, std::string_view
 
 namespace {
 
-// Whether readings_of reads the two lists of EPSG parameters alike: the same names in one order, each
-// value the same number in its unit's base (a NaN is never the same).
+// Whether readings_of reads the two lists of EPSG parameters alike: those it reads by name (read_by_name),
+// the same names in one order, each value the same number in its unit's base (a NaN is never the same).
+// Lists alike throughout, as a text of a dataset CRS mostly states them, are read alike at once; a UTM zone
+// read from a PROJ text states none of the parameters its zone stands for, all of which have PROJ keys.
 bool same_parameters_read(const std::vector<ConversionParameter>& x, const std::vector<ConversionParameter>& y) {
-  if (x.size() != y.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i].name != y[i].name || !(x[i].value * x[i].unit.factor == y[i].value * y[i].unit.factor)) return false;
+  const auto same = [](const ConversionParameter& p, const ConversionParameter& q) {
+    return p.name == q.name && p.value * p.unit.factor == q.value * q.unit.factor;
+  };
+  if (std::equal(x.begin(), x.end(), y.begin(), y.end(), same)) return true;
+  auto i = x.begin();
+  auto j = y.begin();
+  while (true) {
+    i = std::find_if(i, x.end(), read_by_name);
+    j = std::find_if(j, y.end(), read_by_name);
+    if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
+    if (!same(*i, *j)) return false;
+    ++i;
+    ++j;
   }
-  return true;
 }
 
 }  // namespace

@@ -133,9 +133,9 @@ bool same_but_unit_entries(const std::vector<ProjParam>& x, const std::vector<Pr
 bool readings_agree_with_themselves(const ConversionReadings& r);
 // Whether readings_agree(conversion_readings(a, method, a_params), rb) is Same, without making the readings
 // of `a`, where they are those of `b`: the two views hold the same entries in one order but for their unit
-// entries (`views_alike`) and the EPSG parameters of `a` are those of `b` by name and value (in their
-// units' base) in its order. `rb_agrees` is readings_agree_with_themselves(rb). None where the readings do
-// not tell so.
+// entries (`views_alike`) and the EPSG parameters of `a` that the readings read by name (those without a
+// PROJ key) are those of `b` by name and value (in their units' base) in its order. `rb_agrees` is
+// readings_agree_with_themselves(rb). None where the readings do not tell so.
 std::optional<bool> readings_agree_as_read(bool views_alike, const ProjectedCrs& a, const ProjectedCrs& b,
                                            const ConversionReadings& rb, bool rb_agrees);
 

@@ -168,11 +168,14 @@ std::shared_ptr<const std::optional<crs::Crs>> coded_form(const crs::Crs& side, 
 class SearchedSide {
  public:
   SearchedSide(const crs::Crs& side, crs::KeptDatabaseCodes* kept, crs::DatabaseLookup* lookup) : side_(side) {
-    if (lookup != nullptr && kept == nullptr && crs::DatabaseCodesInPlace::applies(side)) {
+    const bool in_place = crs::DatabaseCodesInPlace::applies(side);
+    if (lookup != nullptr && kept == nullptr && in_place) {
       crs::Crs stamped = side;
       if (crs::DatabaseCodesInPlace().stamp(stamped, *lookup)) stamped_.emplace(std::move(stamped));
+      as_coded_ = true;
     } else {
       coded_ = coded_form(side, kept, lookup);
+      as_coded_ = in_place || !coded_->has_value();
     }
   }
   SearchedSide(const SearchedSide&) = delete;
@@ -182,11 +185,17 @@ class SearchedSide {
     if (stamped_.has_value()) return *stamped_;
     return coded_ != nullptr && coded_->has_value() ? **coded_ : side_;
   }
+  // Whether crs() is as with_database_codes leaves it: the side itself where it gave none (or would, where
+  // nothing was stamped on it); a geographic, geocentric or projected CRS without identifiers given its codes,
+  // whose stamps hold and which needs no others (were a stamp found by its definition not to hold, it would
+  // be taken off and made again by the same identification). The search need not look for its codes again.
+  bool as_coded() const { return as_coded_; }
 
  private:
   const crs::Crs& side_;
   std::optional<crs::Crs> stamped_;
   std::shared_ptr<const std::optional<crs::Crs>> coded_;
+  bool as_coded_ = false;
 };
 
 // The refusals, then the grid files not found, as one text.
@@ -255,7 +264,8 @@ engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::C
   std::vector<std::string> missing_grids, refusals;
   const crs::HeldBackAreas held_back;
   std::vector<crs::CandidateOperation> list =
-      crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);
+      crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals,
+                             crs::SidesCoded{searched_source_side.as_coded(), searched_target_side.as_coded()});
   // The search leaves a superseded record's candidate prepared, to be compiled when a point first takes it;
   // the first candidate runs wherever no other is chosen (and alone where it is the only one): compiled now.
   // One that does not compile goes, as it would have gone at the search.

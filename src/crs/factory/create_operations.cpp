@@ -319,11 +319,18 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids,
                                                   std::vector<std::string>* refusals) {
+  return create_operations(source, target, options, lookup, missing_grids, refusals, SidesCoded{});
+}
+
+std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                  const OperationOptions& options, crs::DatabaseLookup* lookup,
+                                                  std::vector<std::string>* missing_grids,
+                                                  std::vector<std::string>* refusals, SidesCoded coded) {
   // The CRSs without identifiers that are dataset CRSs are searched as their codes, once: the searches of
   // their parts start from the parts of the coded CRSs.
   if (lookup != nullptr) {
-    const std::optional<Crs> s = with_database_codes(source, *lookup);
-    const std::optional<Crs> t = with_database_codes(target, *lookup);
+    const std::optional<Crs> s = coded.source ? std::nullopt : with_database_codes(source, *lookup);
+    const std::optional<Crs> t = coded.target ? std::nullopt : with_database_codes(target, *lookup);
     if (s.has_value() || t.has_value()) {
       return detail::framed_operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids,
                                        refusals, {});

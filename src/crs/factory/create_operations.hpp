@@ -26,4 +26,19 @@ std::vector<crs::CandidateOperation> create_operations(const Crs& source, const 
                                                        std::vector<std::string>* missing_grids,
                                                        std::vector<std::string>* refusals = nullptr);
 
+// The sides a caller gives as with_database_codes leaves them: it gives none for them (they have their
+// codes, or no dataset CRS is theirs), or the same CRS again, so the search does not look for their codes
+// again.
+struct SidesCoded {
+  bool source = false;
+  bool target = false;
+};
+// The same, the sides `coded` names taken as they are given.
+// requires: with_database_codes gives none, or the side again, for each side `coded` names.
+std::vector<crs::CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                       const crs::OperationOptions& options,
+                                                       crs::DatabaseLookup* lookup,
+                                                       std::vector<std::string>* missing_grids,
+                                                       std::vector<std::string>* refusals, SidesCoded coded);
+
 }  // namespace meridra::crs

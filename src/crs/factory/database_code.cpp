@@ -142,7 +142,10 @@ bool stamp_base(ProjectedCrs& projected, const Crs* recorded, const Crs& whole, 
 // is the text's, as identification found it. Vertical and compound CRSs are found by their parts.
 bool on_computed_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
   if (crs.geodetic_base() == nullptr) return true;
-  const std::optional<std::string> datum = computed_datum(crs, lookup);
+  // The datums the datum's name names, which identification looked up, are not looked up again.
+  const std::optional<std::string> datum = found.named_by_name
+                                               ? computed_datum(crs, lookup, *found.named_on_figure)
+                                               : computed_datum(crs, lookup);
   if (!datum.has_value()) return false;
   // A deprecated CRS is a datum of its own, which a text takes only by naming its code (datum_of_part).
   if (!lookup.crs_is_current(found.candidate.code)) return false;

@@ -269,5 +269,60 @@ TEST(IdentificationForm, UtmZonesKeyedAndComparedAsWrittenViews) {
   EXPECT_GT(same, alike);
   EXPECT_LT(same, all.size() * all.size());
 }
+
+// A UTM zone as the dataset keeps it: its PROJ view, and the EPSG parameters its zone stands for.
+Crs dataset_zone(std::vector<ConversionParameter> extra = {}) {
+  Crs crs = text("+proj=utm +zone=32 +ellps=GRS80");
+  std::vector<ConversionParameter>& parameters = projected(crs).conversion.parameters;
+  parameters = {ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
+                ConversionParameter::make("Longitude of natural origin", 9, unit_degree()),
+                ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
+                ConversionParameter::make("False easting", 500000, unit_metre()),
+                ConversionParameter::make("False northing", 0, unit_metre())};
+  parameters.insert(parameters.end(), extra.begin(), extra.end());
+  return crs;
+}
+
+// The readings of a text's map are not made where the views are alike and the EPSG parameters the readings
+// read by name (those without a PROJ key) are too: a UTM zone read from a PROJ text states none of those of
+// its zone, which the dataset's zone states, and is that zone as read. Where the answer is given, it is the
+// one the readings made give.
+TEST(IdentificationForm, ReadingsAgreeAsReadWithoutTheParametersTheViewStates) {
+  const Crs plain = text("+proj=utm +zone=32 +ellps=GRS80");
+  const Crs feet = text("+proj=utm +zone=32 +ellps=GRS80 +units=us-ft");
+  const Crs named = dataset_zone();
+  const Crs unlisted = dataset_zone({ConversionParameter::make("Unlisted parameter", 2, unit_metre())});
+  const Crs unlisted_other = dataset_zone({ConversionParameter::make("Unlisted parameter", 3, unit_metre())});
+  struct Case {
+    const Crs* a;
+    const Crs* b;
+    std::optional<bool> answer;
+  };
+  const Case cases[] = {
+      {&plain, &named, true},
+      {&named, &plain, true},
+      {&named, &named, true},
+      {&feet, &named, false},
+      {&plain, &unlisted, std::nullopt},
+      {&unlisted, &plain, std::nullopt},
+      {&unlisted, &unlisted, true},
+      {&unlisted, &unlisted_other, std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ProjectedCrs& a = *cases[i].a->as_projected();
+    const ProjectedCrs& b = *cases[i].b->as_projected();
+    const std::vector<ProjParam> view_a = compared_view(a.conversion);
+    const ConversionReadings rb = conversion_readings(b, "tmerc", compared_view(b.conversion));
+    const std::optional<bool> views = utm_views_alike(a.conversion, b.conversion);
+    ASSERT_TRUE(views.has_value()) << i;
+    const std::optional<bool> answer =
+        readings_agree_as_read(*views, a, b, rb, readings_agree_with_themselves(rb));
+    EXPECT_EQ(answer, cases[i].answer) << i;
+    if (answer.has_value()) {
+      const std::optional<ValueAgreement> made = readings_agree(conversion_readings(a, "tmerc", view_a), rb);
+      EXPECT_EQ(*answer, made == ValueAgreement::Same) << i;
+    }
+  }
+}
 }  // namespace
 }  // namespace meridra::crs

@@ -144,11 +144,20 @@ std::string stamps_and_text(const crs::Crs& crs) {
   return out + "\n" + (text.ok() ? std::move(text).value() : "no WKT2");
 }
 
+// Whether the CRS stamped with its codes where it stands, as a transformer's build searches a side read from
+// a text, is its own coded form: with_database_codes gives none for it. True where it is not stamped so.
+bool coded_in_place_is_its_own_coded_form(const crs::Crs& crs) {
+  if (!crs::DatabaseCodesInPlace::applies(crs)) return true;
+  crs::Crs side = crs;
+  return !crs::DatabaseCodesInPlace().stamp(side, embedded()) ||
+         !crs::with_database_codes(side, embedded()).has_value();
+}
+
 // A CRS stamped with its codes where it stands (DatabaseCodesInPlace, as a transformer's build searches a side
 // read from a text) is the coded form with_database_codes makes of it, and the CRS it was once they are taken
-// off, over every current geodetic and projected CRS written as WKT2 and WKT1 without identifiers; a CRS
-// with an identifier (its code's, another authority's, one of another datum) or whose base keeps its code is
-// not stamped in place.
+// off, and is its own coded form, over every current geodetic and projected CRS written as WKT2 and WKT1
+// without identifiers; a CRS with an identifier (its code's, another authority's, one of another datum) or
+// whose base keeps its code is not stamped in place.
 TEST(TextsWithoutIdentifiers, CodesStampedInPlaceAreTheCodedFormAndComeOff) {
   const std::vector<std::string> codes = codes_of(
       "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
@@ -190,6 +199,8 @@ TEST(TextsWithoutIdentifiers, CodesStampedInPlaceAreTheCodedFormAndComeOff) {
       if (any) {
         ++stamped;
         EXPECT_EQ(stamps_and_text(side), stamps_and_text(*fresh)) << code << " " << name;
+        // Its stamps hold, and it needs no other: the search takes it as it stands.
+        EXPECT_TRUE(coded_in_place_is_its_own_coded_form(form)) << code << " " << name;
       }
       codes_in_place.restore(side);
       EXPECT_EQ(stamps_and_text(side), stamps_and_text(form)) << code << " " << name;
@@ -211,8 +222,8 @@ std::string code_found(const crs::Crs& crs) {
 
 // Every geographic 2D and projected CRS of the dataset that ESRI writes alike, as its .prj states it
 // (testing::esri_prj: ESRI's names of the datum and the methods, exact false origins in feet), is found as
-// its code (or a twin: a CRS of the same definition on the same datum) and places points as its code does
-// from WGS 84 and back, within a millimetre.
+// its code (or a twin: a CRS of the same definition on the same datum), is its own coded form once stamped
+// in place, and places points as its code does from WGS 84 and back, within a millimetre.
 TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
   const crs::Crs wgs84 = by_code("4326");
   const std::vector<std::string> codes = codes_of(
@@ -233,6 +244,7 @@ TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
       continue;
     }
     ++compared;
+    if (!coded_in_place_is_its_own_coded_form(*text)) faults.add("stamped in place, not its coded form", code, *prj);
     const std::string identified = code_found(*text);
     if (identified != code) {
       auto twin = identified.empty() ? engine::OpResult<crs::Crs>(common::Err{engine::OpError(
