@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/ascii_case.hpp"
+#include "common/short_decimal.hpp"
 
 namespace meridra::common {
 
@@ -117,6 +118,8 @@ std::string format_shortest(double v) {
 }
 
 void append_shortest(std::string& out, double v) {
+  // Most numbers of CRS texts are whole or have a few decimals: written without the general search.
+  if (append_short_decimal(out, v)) return;
   if (std::isnan(v)) {
     out += "NaN";
     return;

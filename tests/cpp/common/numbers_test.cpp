@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <vector>
 #include <string>
 #include <utility>
 #include <limits>
+#include <charconv>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,102 @@ TEST(FormatShortest, RoundTripsThroughParse) {
     EXPECT_EQ(*parse_double(format_shortest(v)), v);
     EXPECT_EQ(*parse_double(format_shortest_digits(v)), v);
   }
+}
+
+// The rule format_shortest keeps, written plainly: NaN and the infinities by name, every other double as
+// std::to_chars writes it in fixed notation without a precision.
+std::string shortest_reference(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[400];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+}
+
+// Doubles of every kind the writer tells apart: random bit patterns and random values of every binary
+// exponent, whole numbers and halves up to and past 2^53, decimals of 1 to 17 digits with up to 22 places
+// and their neighbours, the neighbours of every power of ten, and the special values.
+std::vector<double> sweep_values() {
+  std::mt19937_64 random(20260518);
+  std::vector<double> values;
+  auto add = [&](double v) {
+    values.push_back(v);
+    values.push_back(-v);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = random();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    for (int i = 0; i < 20; ++i) add(std::ldexp(1.0 + static_cast<double>(random() >> 11) * 0x1p-53, e));
+  }
+  for (int e = -40; e <= 60; ++e) {
+    for (int i = 0; i < 500; ++i) add(std::ldexp(1.0 + static_cast<double>(random() >> 11) * 0x1p-53, e));
+  }
+  for (int n = 0; n <= 20000; ++n) {
+    add(n);
+    add(n + 0.5);
+    add(n * 0.25);
+  }
+  for (double base : {0x1p50, 0x1p52, 0x1p53, 0x1p63}) {
+    double up = base;
+    double down = base;
+    for (int i = 0; i < 200; ++i) {
+      add(up);
+      add(down);
+      add(up + 0.5);
+      up = std::nextafter(up, INFINITY);
+      down = std::nextafter(down, 0.0);
+    }
+  }
+  for (int places = 0; places <= 22; ++places) {
+    const double scale = std::pow(10.0, places);
+    for (int digits = 1; digits <= 17; ++digits) {
+      const std::uint64_t limit = static_cast<std::uint64_t>(std::pow(10.0, digits));
+      for (int i = 0; i < 60; ++i) {
+        const double v = static_cast<double>(random() % limit) / scale;
+        add(v);
+        add(std::nextafter(v, 0.0));
+        add(std::nextafter(v, INFINITY));
+      }
+    }
+  }
+  for (int p = -30; p <= 25; ++p) {
+    const double power = std::pow(10.0, p);
+    double up = power;
+    double down = power;
+    for (int i = 0; i < 50; ++i) {
+      add(up);
+      add(down);
+      up = std::nextafter(up, INFINITY);
+      down = std::nextafter(down, 0.0);
+    }
+  }
+  for (double v : {0.0, 46.5, 0.9996, 500000.0, 6378137.0, 298.257223563, 1e-9, 1e21, 0.1 + 0.2,
+                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                   std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    add(v);
+  }
+  return values;
+}
+
+TEST(FormatShortest, SweepMatchesToCharsFixedForEveryKindOfDouble) {
+  int mismatches = 0;
+  for (double v : sweep_values()) {
+    const std::string expected = shortest_reference(v);
+    std::string appended = "x=";
+    append_shortest(appended, v);
+    const std::string written = format_shortest(v);
+    if (written == expected && appended == "x=" + expected) continue;
+    ++mismatches;
+    if (mismatches <= 20) {
+      ADD_FAILURE() << "bits of the double " << std::hexfloat << v << ": wrote " << written << " / "
+                    << appended << ", expected " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
