@@ -112,12 +112,24 @@ engine::OpResult<const WktNode*> latitude_longitude_unit(const WktChildren& chil
     if (stated == nullptr) stated = own;
   }
   if (stated != nullptr) return stated;
-  // The CRS's unit, an angle unit first: a three-dimensional CRS may state its height's beside it.
-  for (std::string_view k : {"ANGLEUNIT", "UNIT", "LENGTHUNIT"}) {
-    if (const WktNode* unit = wkt_find_child(children, {k})) {
-      if (length(*unit)) return refused(*unit, nullptr);
-      return unit;
+  // The CRS's unit, an angle unit first: a three-dimensional CRS may state its height's beside it. The first
+  // of each keyword is noted in one walk of the children (most bases state none, and each search found none).
+  const WktNode* firsts[3] = {nullptr, nullptr, nullptr};
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    if (firsts[0] == nullptr && wkt_keyword_eq(node->keyword, "ANGLEUNIT")) {
+      firsts[0] = node;
+    } else if (firsts[1] == nullptr && wkt_keyword_eq(node->keyword, "UNIT")) {
+      firsts[1] = node;
+    } else if (firsts[2] == nullptr && wkt_keyword_eq(node->keyword, "LENGTHUNIT")) {
+      firsts[2] = node;
     }
+  }
+  for (const WktNode* unit : firsts) {
+    if (unit == nullptr) continue;
+    if (length(*unit)) return refused(*unit, nullptr);
+    return unit;
   }
   return nullptr;
 }

@@ -197,8 +197,13 @@ std::optional<Identifier> wkt_identifier(const WktChildren& children) {
   return identifier_of(wkt_find_child(children, {"ID", "AUTHORITY"}));
 }
 
+std::optional<Identifier> wkt_identifier_of(const WktNode* id) { return identifier_of(id); }
+
 std::optional<Usage> wkt_usage(const WktChildren& children) {
-  const WktNode* usage = wkt_find_child(children, {"USAGE"});
+  return wkt_usage_of(wkt_find_child(children, {"USAGE"}));
+}
+
+std::optional<Usage> wkt_usage_of(const WktNode* usage) {
   if (usage == nullptr || usage->children.empty()) return std::nullopt;
   // The first BBOX, AREA and SCOPE, found in one walk.
   const WktNode* bbox = nullptr;
@@ -397,9 +402,41 @@ OpStatus wkt1_read_datum(const WktChildren& children, double angular_factor, Geo
   return common::Unit{};
 }
 
+namespace {
+
+// What a geodetic CRS's children hold of its datum, found in one walk: the first datum node (TRF,
+// GEODETICDATUM or DATUM), the first ENSEMBLE and the first PRIMEM. Each keyword is written out in its
+// test, where its length and bytes are known to the compiler: most children are told apart by their length.
+struct DatumNodes {
+  const WktNode* datum = nullptr;
+  const WktNode* ensemble = nullptr;
+  const WktNode* primem = nullptr;
+};
+
+DatumNodes datum_nodes(const WktChildren& children) {
+  DatumNodes out;
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    const std::string_view k = node->keyword;
+    if (out.datum == nullptr &&
+        (wkt_keyword_eq(k, "TRF") || wkt_keyword_eq(k, "GEODETICDATUM") || wkt_keyword_eq(k, "DATUM"))) {
+      out.datum = node;
+    } else if (out.ensemble == nullptr && wkt_keyword_eq(k, "ENSEMBLE")) {
+      out.ensemble = node;
+    } else if (out.primem == nullptr && wkt_keyword_eq(k, "PRIMEM")) {
+      out.primem = node;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& datum) {
   const WktNode* ellipsoid_node = nullptr;
-  if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
+  const DatumNodes nodes = datum_nodes(children);
+  if (const WktNode* node = nodes.datum) {
     datum.name = wkt_name_or(node->children, "unknown");
     datum.identifier = wkt_identifier(node->children);
     ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
@@ -407,7 +444,7 @@ OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& da
       return wkt_missing(std::string(node->keyword) + " " + common::quoted(datum.name), "ELLIPSOID");
     }
   } else {
-    const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
+    const WktNode* ensemble = nodes.ensemble;
     if (ensemble == nullptr) return wkt_missing("the geodetic CRS", "DATUM or ENSEMBLE");
     MERIDRA_CHECK(read_datum_ensemble(ensemble->children, datum.ensemble.emplace(), ellipsoid_node));
     datum.name = datum.ensemble->name;
@@ -416,7 +453,7 @@ OpStatus wkt2_read_geodetic_datum(const WktChildren& children, GeodeticDatum& da
   // The figure and its name read where they stay.
   std::string& ellipsoid_name = datum.ellipsoid_name.emplace();
   MERIDRA_CHECK(wkt_read_ellipsoid(ellipsoid_node->children, datum.ellipsoid, ellipsoid_name));
-  const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
+  const WktNode* primem = nodes.primem;
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
   if (is_builtin_figure(datum.ellipsoid, "WGS84") && is_wgs84_name(datum.name)) {

@@ -37,6 +37,10 @@ engine::OpStatus wkt_read_ellipsoid(const WktChildren& children, engine::Ellipso
 double wkt_ellipsoid_length_factor(const WktChildren& children);
 std::optional<Identifier> wkt_identifier(const WktChildren& children);
 std::optional<Usage> wkt_usage(const WktChildren& children);
+// The same from the ID (or AUTHORITY) and USAGE node a caller found in its own walk of the children (none:
+// the node states none).
+std::optional<Identifier> wkt_identifier_of(const WktNode* id);
+std::optional<Usage> wkt_usage_of(const WktNode* usage);
 // Radians per unit; a factor that is one degree rounded to the digits of a text ("0.0174532925199433")
 // is the degree itself, so that degrees read back without drifting on every round trip.
 double wkt_angle_factor(double factor);

@@ -114,42 +114,31 @@ bool number_goes_on(std::string_view text, std::size_t at) {
   return kind == kInNumber || (kind == kSign && (text[at - 1] == 'e' || text[at - 1] == 'E'));
 }
 
+// The digits from `p` on, added to `sum` (times ten a digit, which may wrap past 19 digits: the caller counts
+// them); where they end. The loop does that alone, so that a digit costs a few instructions.
+const char* sum_digits(const char* p, const char* end, std::uint64_t& sum) {
+  std::uint64_t s = sum;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    s = s * 10 + digit;
+  }
+  sum = s;
+  return p;
+}
+
 // The powers of ten a double holds exactly.
 constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-}  // namespace
-
-WktNumberRun wkt_number_at(std::string_view text, std::size_t at) {
+// wkt_number_at for a number whose digits the sum does not hold exactly (an exponent, more than 19 digits,
+// no digits): the sign at `at` if any, its digits from `digits`; `summed` is where the summed digits ended.
+// Out of line, so that the reading of a plain decimal stays a short call that saves few registers.
+[[gnu::noinline]] WktNumberRun number_by_conversion(std::string_view text, std::size_t at, std::size_t digits,
+                                                    std::size_t summed) {
   WktNumberRun run;
-  const bool sign = text[at] == '+' || text[at] == '-';
   const bool negative = text[at] == '-';
-  const std::size_t digits = at + (sign ? 1 : 0);
-  std::size_t i = digits;
-  // Most numbers of a CRS text are plain decimals of a few digits ("6378137", "298.257222101",
-  // "0.0174532925199433"): their digits are summed as they are read. Where the sum and the power of ten of
-  // the fraction are both held exactly by a double, their quotient is the decimal correctly rounded, which is
-  // what the conversion makes of it.
-  std::uint64_t whole = 0;
-  for (; i < text.size() && wkt_is_digit(text[i]); ++i) whole = whole * 10 + static_cast<unsigned>(text[i] - '0');
-  std::size_t count = i - digits;
-  std::size_t fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t point = ++i;
-    for (; i < text.size() && wkt_is_digit(text[i]); ++i) whole = whole * 10 + static_cast<unsigned>(text[i] - '0');
-    fraction = i - point;
-    count += fraction;
-  }
-  // No more than 19 digits, so that the sum never wrapped.
-  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
-  if (count != 0 && count <= 19 && whole <= kExactWhole && fraction < kExactTens.size() &&
-      !number_goes_on(text, i)) {
-    run.end = i;
-    const double value = static_cast<double>(whole) / kExactTens[fraction];
-    run.value = negative ? -value : value;
-    return run;
-  }
   // A decimal read whole by the conversion, where its run ends there too, is what the shared reading makes
   // of it: the conversion takes only bytes of the run, with a sign only after an exponent mark.
   if (digits < text.size() && (wkt_is_digit(text[digits]) || text[digits] == '.')) {
@@ -165,11 +154,47 @@ WktNumberRun wkt_number_at(std::string_view text, std::size_t at) {
   }
   // Any other run is left to the shared reading, for its refusals and its infinities. The byte at `at`
   // always belongs to the run.
-  for (i = std::max(i, at + 1); number_goes_on(text, i); ++i) {
-  }
+  std::size_t i = std::max(summed, at + 1);
+  while (number_goes_on(text, i)) ++i;
   run.end = i;
   run.value = common::parse_double(text.substr(at, i - at));
   return run;
+}
+
+}  // namespace
+
+WktNumberRun wkt_number_at(std::string_view text, std::size_t at) {
+  WktNumberRun run;
+  const bool sign = text[at] == '+' || text[at] == '-';
+  const bool negative = text[at] == '-';
+  const std::size_t digits = at + (sign ? 1 : 0);
+  const char* const start = text.data() + digits;
+  const char* const end = text.data() + text.size();
+  // Most numbers of a CRS text are plain decimals of a few digits ("6378137", "298.257222101",
+  // "0.0174532925199433"): their digits are summed as they are read. Where the sum and the power of ten of
+  // the fraction are both held exactly by a double, their quotient is the decimal correctly rounded, which is
+  // what the conversion makes of it.
+  std::uint64_t whole = 0;
+  const char* p = sum_digits(start, end, whole);
+  std::size_t count = static_cast<std::size_t>(p - start);
+  std::size_t fraction = 0;
+  if (p != end && *p == '.') {
+    const char* const point = ++p;
+    p = sum_digits(point, end, whole);
+    fraction = static_cast<std::size_t>(p - point);
+    count += fraction;
+  }
+  const std::size_t i = static_cast<std::size_t>(p - text.data());
+  // No more than 19 digits, so that the sum never wrapped.
+  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+  if (count != 0 && count <= 19 && whole <= kExactWhole && fraction < kExactTens.size() &&
+      !number_goes_on(text, i)) {
+    run.end = i;
+    const double value = static_cast<double>(whole) / kExactTens[fraction];
+    run.value = negative ? -value : value;
+    return run;
+  }
+  return number_by_conversion(text, at, digits, i);
 }
 
 }  // namespace meridra::crs

@@ -588,14 +588,44 @@ engine::OpStatus wkt_read_projcs(const WktChildren& children, ProjectedCrs& crs)
 
 namespace {
 
-// The base, name and conversion of a PROJCRS (or BASEPROJCRS), read into `crs` (a new one).
-engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& crs) {
+// The children of a PROJCRS (or BASEPROJCRS) its reading looks for, found in one walk of them: the first
+// base CRS (BASEGEOGCRS, BASEGEODCRS or BASEGEOGRAPHICCRS), CONVERSION, ID or AUTHORITY, and USAGE.
+struct ProjcrsNodes {
+  const WktNode* base = nullptr;
+  const WktNode* conversion = nullptr;
+  const WktNode* id = nullptr;
+  const WktNode* usage = nullptr;
+};
+
+ProjcrsNodes projcrs_nodes(const WktChildren& children) {
+  ProjcrsNodes out;
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    const std::string_view k = node->keyword;
+    if (out.base == nullptr && (wkt_keyword_eq(k, "BASEGEOGCRS") || wkt_keyword_eq(k, "BASEGEODCRS") ||
+                                wkt_keyword_eq(k, "BASEGEOGRAPHICCRS"))) {
+      out.base = node;
+    } else if (out.conversion == nullptr && wkt_keyword_eq(k, "CONVERSION")) {
+      out.conversion = node;
+    } else if (out.id == nullptr && (wkt_keyword_eq(k, "ID") || wkt_keyword_eq(k, "AUTHORITY"))) {
+      out.id = node;
+    } else if (out.usage == nullptr && wkt_keyword_eq(k, "USAGE")) {
+      out.usage = node;
+    }
+  }
+  return out;
+}
+
+// The base, name and conversion of a PROJCRS (or BASEPROJCRS), from its children and what they hold
+// (projcrs_nodes), read into `crs` (a new one).
+engine::OpStatus read_projcrs_body(const WktChildren& children, const ProjcrsNodes& nodes, ProjectedCrs& crs) {
   crs.name = wkt_name_or(children, "unknown");
-  const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
+  const WktNode* base = nodes.base;
   if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
   MERIDRA_CHECK(wkt2_read_geodetic_datum(base->children, crs.base.datum));
   MERIDRA_CHECK(set_base_crs(crs.base, *base));
-  const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
+  const WktNode* conversion = nodes.conversion;
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   MERIDRA_CHECK(read_wkt_conversion(conversion->children, crs.base.datum.ellipsoid, crs.conversion));
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
@@ -605,10 +635,11 @@ engine::OpStatus read_projcrs_body(const WktChildren& children, ProjectedCrs& cr
 }  // namespace
 
 engine::OpStatus wkt_read_projcrs(const WktChildren& children, ProjectedCrs& crs) {
-  MERIDRA_CHECK(read_projcrs_body(children, crs));
+  const ProjcrsNodes nodes = projcrs_nodes(children);
+  MERIDRA_CHECK(read_projcrs_body(children, nodes, crs));
   apply_axes_and_unit(crs, children, wkt_projected_linear_unit(children));
-  crs.identifier = wkt_identifier(children);
-  crs.usage = wkt_usage(children);
+  crs.identifier = wkt_identifier_of(nodes.id);
+  crs.usage = wkt_usage_of(nodes.usage);
   return common::Unit{};
 }
 
@@ -620,7 +651,7 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
 
 OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const WktChildren& derived) {
   ProjectedCrs crs;
-  MERIDRA_CHECK(read_projcrs_body(base, crs));
+  MERIDRA_CHECK(read_projcrs_body(base, projcrs_nodes(base), crs));
   crs.name = wkt_name_or(derived, crs.name);
   apply_axes_and_unit(crs, derived, wkt_projected_linear_unit(derived), true);
   crs.identifier = wkt_identifier(derived);

@@ -351,3 +351,69 @@ TEST(WktElements, ProjectedLinearUnitByWhereItIsStated) {
 
 }  // namespace
 }  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+// A WKT2 geodetic CRS's datum is its first TRF, GEODETICDATUM or DATUM, an ENSEMBLE only where it states none,
+// and its prime meridian its first PRIMEM, wherever each stands among the children.
+TEST(WktElements, Wkt2DatumFirstOfEachWhereverItStands) {
+  const std::string ellipsoid = "ELLIPSOID[\"e\",6378137,298.257223563]";
+  const std::string ensemble = "ENSEMBLE[\"n\",MEMBER[\"m1\"],MEMBER[\"m2\"]," + ellipsoid + ",ENSEMBLEACCURACY[2]]";
+  struct Case {
+    std::string children;
+    const char* datum;
+    bool ensemble;
+    const char* meridian;
+  };
+  const Case cases[] = {
+      {"PRIMEM[\"Paris\",2.5],DATUM[\"d1\"," + ellipsoid + "],PRIMEM[\"Other\",3]", "d1", false, "Paris"},
+      {ensemble + ",TRF[\"d1\"," + ellipsoid + "],DATUM[\"d2\"," + ellipsoid + "]", "d1", false, "Greenwich"},
+      {"GEODETICDATUM[\"d2\"," + ellipsoid + "]," + ensemble + ",PRIMEM[\"Paris\",2.5]", "d2", false, "Paris"},
+      {"PRIMEM[\"Paris\",2.5]," + ensemble + ",PRIMEM[\"Other\",3]", "n", true, "Paris"},
+  };
+  for (const Case& c : cases) {
+    auto datum = wkt2_geodetic_datum(children_of("BASEGEOGCRS[\"b\"," + c.children + "]"));
+    ASSERT_TRUE(datum.ok()) << c.children;
+    EXPECT_EQ(datum->name, c.datum) << c.children;
+    EXPECT_EQ(datum->ensemble.has_value(), c.ensemble) << c.children;
+    EXPECT_EQ(datum->prime_meridian.name, c.meridian) << c.children;
+  }
+  auto none = wkt2_geodetic_datum(children_of("BASEGEOGCRS[\"b\",PRIMEM[\"Paris\",2.5]]"));
+  ASSERT_FALSE(none.ok());
+  EXPECT_NE(none.error().message().find("DATUM or ENSEMBLE"), std::string::npos) << none.error().message();
+}
+
+// A PROJCRS's base, conversion, identifier and usage are the first of each among its children, wherever
+// they stand; a later one of the same keyword is not looked at.
+TEST(WktElements, ProjcrsFirstOfEachWhereverItStands) {
+  const std::string base = "BASEGEOGCRS[\"b1\",DATUM[\"d\",ELLIPSOID[\"e\",6378137,298.257223563]]]";
+  const std::string conversion =
+      "CONVERSION[\"c1\",METHOD[\"Transverse Mercator\"],PARAMETER[\"Longitude of natural origin\",3,"
+      "ANGLEUNIT[\"degree\",0.0174532925199433]],PARAMETER[\"Scale factor at natural origin\",0.9996,"
+      "SCALEUNIT[\"unity\",1]],PARAMETER[\"False easting\",500000,LENGTHUNIT[\"metre\",1]]]";
+  const std::string usage = "USAGE[SCOPE[\"s1\"],AREA[\"a1\"],BBOX[1,2,3,4]]";
+  const std::string text = "PROJCRS[\"p\",ID[\"X\",1]," + usage + "," + conversion + "," + base +
+                           ",BASEGEOGCRS[\"b2\",DATUM[\"d\",ELLIPSOID[\"e\",6378137,300]]],CONVERSION[\"c2\","
+                           "METHOD[\"Mercator (variant A)\"]],USAGE[SCOPE[\"s2\"],AREA[\"a2\"],BBOX[5,6,7,8]],"
+                           "CS[Cartesian,2],AXIS[\"E\",east],AXIS[\"N\",north],LENGTHUNIT[\"metre\",1],ID[\"Y\",2]]";
+  auto crs = parse_wkt(text);
+  ASSERT_TRUE(crs.ok()) << crs.error().message();
+  const ProjectedCrs* projected = crs->as_projected();
+  ASSERT_NE(projected, nullptr);
+  EXPECT_EQ(projected->base.name, "b1");
+  EXPECT_EQ(projected->base.datum.ellipsoid.literal_rf, 298.257223563);
+  // The first CONVERSION's transverse Mercator (a UTM zone here), not the second's Mercator.
+  EXPECT_TRUE(projected->conversion.method == "tmerc" || projected->conversion.method == "utm")
+      << projected->conversion.method;
+  ASSERT_TRUE(projected->identifier.has_value());
+  EXPECT_EQ(*projected->identifier, (Identifier{"X", "1"}));
+  ASSERT_TRUE(projected->usage.has_value());
+  EXPECT_EQ(projected->usage->scope, "s1");
+  EXPECT_EQ(projected->usage->area, "a1");
+  EXPECT_EQ(projected->usage->south, 1);
+  EXPECT_EQ(projected->usage->east, 4);
+}
+
+}  // namespace
+}  // namespace meridra::crs
