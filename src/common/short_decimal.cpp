@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/saturating_cast.hpp"
+
 namespace meridra::common {
 
 namespace {
@@ -80,7 +82,7 @@ bool append_short_decimal(std::string& out, double v) {
   char* p = buf;
   if (std::signbit(v)) *p++ = '-';
   if (magnitude == std::trunc(magnitude)) {
-    p = std::to_chars(p, buf + sizeof buf, static_cast<std::int64_t>(magnitude)).ptr;
+    p = std::to_chars(p, buf + sizeof buf, saturating_cast<std::int64_t>(magnitude)).ptr;
     out.append(buf, p);
     return true;
   }
@@ -91,7 +93,7 @@ bool append_short_decimal(std::string& out, double v) {
   // fewer places than either.)
   int places = most_places(magnitude);
   if (places < 1) return false;
-  const std::int64_t nearest = static_cast<std::int64_t>(magnitude * kPowersOfTen[places] + 0.5);
+  const std::int64_t nearest = saturating_cast<std::int64_t>(magnitude * kPowersOfTen[places] + 0.5);
   if (static_cast<double>(nearest) / kPowersOfTen[places] != magnitude) return false;
   std::uint64_t numerator = static_cast<std::uint64_t>(nearest);
   drop_trailing_zeros(numerator, places);
