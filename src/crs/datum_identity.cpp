@@ -236,21 +236,24 @@ const std::vector<std::optional<std::string>>& kept_datums(const Crs& crs, const
   });
 }
 
-}  // namespace
-
-std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup) {
+// The datum of a CRS's one geodetic part; none where it has none or several.
+std::optional<std::string> one_part_datum(const Crs& crs, DatabaseLookup& lookup,
+                                          const std::vector<std::string>* named) {
   GeodeticParts parts;
   geodetic_parts(crs, parts);
   if (parts.size() != 1) return std::nullopt;
-  return datum_of_part(parts[0], lookup);
+  return datum_of_part(parts[0], lookup, named);
+}
+
+}  // namespace
+
+std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup) {
+  return one_part_datum(crs, lookup, nullptr);
 }
 
 std::optional<std::string> computed_datum(const Crs& crs, DatabaseLookup& lookup,
                                           const std::vector<std::string>& named_on_figure) {
-  GeodeticParts parts;
-  geodetic_parts(crs, parts);
-  if (parts.size() != 1) return std::nullopt;
-  return datum_of_part(parts[0], lookup, &named_on_figure);
+  return one_part_datum(crs, lookup, &named_on_figure);
 }
 
 bool same_definitions(const Crs& a, const Crs& b) { return Crs::is_equivalent(a, b, Crs::KeywordNullShifts::Aside); }

@@ -57,14 +57,14 @@ std::optional<double> value_when_absent(std::string_view key) {
   return std::nullopt;
 }
 
-// The readings of a conversion of the PROJ keyword `method` with these EPSG parameters and this PROJ view.
-// `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
 // Whether readings_of reads the EPSG parameter by its name: it has no PROJ key. A name of the parameter
 // table has a PROJ key in every method (the method decides only which key).
 bool read_by_name(const ConversionParameter& p) {
   return !proj_parameter_key(p.name).has_value() && !epsg_parameter_name(p.name).has_value();
 }
 
+// The readings of a conversion of the PROJ keyword `method` with these EPSG parameters and this PROJ view.
+// `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
 Readings readings_of(std::string_view method, const std::vector<ConversionParameter>& parameters,
                      const std::vector<ProjParam>& proj_params, const std::vector<std::string>* in_use = nullptr) {
   const bool has_k_0 = first_proj_param(proj_params, "k_0") != nullptr;
