@@ -1,9 +1,11 @@
 #include "crs/kept_projection_readings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,9 +48,11 @@ char* put_part(char* at, std::string_view part) {
 }
 
 // Every entry as written, each part led by its length and a value by a mark (so no two steps make one
-// key), then every number of the figure to the bit: a reading hangs on nothing else. Sized once, and
-// written in place.
-std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
+// key), then every number of the figure to the bit: a reading hangs on nothing else. Written in place in
+// `room` where it fits (a step of a CRS's text nearly always does: its key is looked up, and copied only
+// where the reading is kept), else in `heap`; the view is of the one written.
+std::string_view key_of(const engine::ParamList& step, const engine::Ellipsoid& f, std::span<char> room,
+                        std::string& heap) {
   // A missing literal is told from any number by the flags after the numbers.
   const double numbers[] = {f.a,   f.b,  f.ra,     f.rb,      f.alpha, f.e,   f.es,
                             f.e2,  f.e2s, f.e3,   f.e3s,     f.one_es, f.rone_es, f.f,
@@ -61,8 +65,12 @@ std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
   for (const engine::ParamEntry& e : step.entries()) {
     size += kLength + e.key.size() + 1 + (e.value.has_value() ? kLength + e.value->size() : 0);
   }
-  std::string key(size, '\0');
-  char* at = key.data();
+  char* start = room.data();
+  if (size > room.size()) {
+    heap.resize(size);
+    start = heap.data();
+  }
+  char* at = start;
   for (const engine::ParamEntry& e : step.entries()) {
     at = put_part(at, e.key);
     *at++ = e.value.has_value() ? '=' : ';';
@@ -70,7 +78,7 @@ std::string key_of(const engine::ParamList& step, const engine::Ellipsoid& f) {
   }
   std::memcpy(at, numbers, sizeof numbers);
   std::memcpy(at + sizeof numbers, literals, sizeof literals);
-  return key;
+  return std::string_view(start, size);
 }
 
 std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
@@ -112,16 +120,18 @@ void forget_kept_projection_readings() { kept().clear(); }
 
 engine::OpResult<Reading> kept_projection_reading(const engine::ParamList& step, const engine::Ellipsoid& figure) {
   const bool may_keep = !names_file(step);
-  std::string key;
+  std::array<char, 512> room;
+  std::string heap;
+  std::string_view key;
   if (may_keep) {
-    key = key_of(step, figure);
+    key = key_of(step, figure, room, heap);
     if (std::optional<Reading> found = kept().find(key)) return std::move(*found);
   }
   MERIDRA_TRY(engine::ProjectionReading reading, engine::read_projection(step, figure));
   Reading fresh = std::make_shared<const KeptReading>(std::move(reading));
   if (!may_keep) return fresh;
   // A thread that read the same step meanwhile kept the same reading: the first kept stays.
-  return kept().keep(std::move(key), std::move(fresh));
+  return kept().keep(std::string(key), std::move(fresh));
 }
 
 }  // namespace meridra::crs

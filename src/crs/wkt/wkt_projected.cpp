@@ -8,6 +8,7 @@
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -144,7 +145,19 @@ struct FiledParameter {
   std::string_view name;
   std::optional<std::string_view> key;
   std::optional<std::string_view> own;
+  // The name in small letters where in any other capitals it has the same key (same_key_in_any_case), and
+  // is filed as well; empty where it is filed as written only.
+  std::string any_case;
 };
+
+// Whether the lookups by any name give the name in every other capitals the key they give it. They look a
+// name up in any case but at their last step, the parameter table's PROJ keys, matched as written: a name
+// whose key its capitals and its small letters both have was found ignoring case, or has no letter to put
+// in another case.
+bool same_key_in_any_case(const EpsgMethod& method, std::string_view name, std::optional<std::string_view> key) {
+  return key.has_value() && parameter_key(method, common::to_ascii_upper(name)) == key &&
+         parameter_key(method, common::to_ascii_lower(name)) == key;
+}
 
 // The filed parameters of a method of the table, made once for each method when a text of it is first read
 // (the first reading of a process, or the first to_wkt, which reads its text back, filed every method's); none
@@ -159,8 +172,9 @@ std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
     const EpsgMethod& of = epsg_methods()[m];
     std::vector<FiledParameter> made;
     const auto file = [&of, &made](std::string_view name) {
-      FiledParameter filed{name, parameter_key(of, name), std::nullopt};
+      FiledParameter filed{name, parameter_key(of, name), std::nullopt, {}};
       if (filed.key.has_value()) filed.own = epsg_parameter_for_key(of, *filed.key);
+      if (same_key_in_any_case(of, name, filed.key)) filed.any_case = common::to_ascii_lower(name);
       made.push_back(filed);
       return filed.key;
     };
@@ -177,12 +191,29 @@ std::span<const FiledParameter> filed_parameters(const EpsgMethod& method) {
   });
 }
 
-// The filed parameter of the name as written (nullptr: the lookups by any name decide).
+// The filed parameter whose name is the name in other capitals, where those have its key (ESRI writes
+// WKT1's names so: "False_Easting", "Latitude_Of_Origin"); nullptr for none. Apart from the look for the
+// name as written, which finds the parameters of nearly every other text. The name is put in small letters
+// once, on the stack; one too long for that room is left to the lookups by any name.
+[[gnu::noinline]] const FiledParameter* filed_in_other_capitals(std::span<const FiledParameter> filed,
+                                                                std::string_view name) {
+  std::array<char, 80> room;
+  if (name.empty() || name.size() > room.size()) return nullptr;
+  std::transform(name.begin(), name.end(), room.begin(), [](char ch) { return common::ascii_lower(ch); });
+  const std::string_view lower(room.data(), name.size());
+  for (const FiledParameter& p : filed) {
+    if (!p.any_case.empty() && p.any_case == lower) return &p;
+  }
+  return nullptr;
+}
+
+// The filed parameter of the name as written, else in other capitals (filed_in_other_capitals); nullptr:
+// the lookups by any name decide.
 const FiledParameter* filed_parameter(std::span<const FiledParameter> filed, std::string_view name) {
   for (const FiledParameter& p : filed) {
     if (p.name == name) return &p;
   }
-  return nullptr;
+  return filed_in_other_capitals(filed, name);
 }
 
 // The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by

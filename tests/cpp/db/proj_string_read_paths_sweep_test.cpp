@@ -229,5 +229,16 @@ TEST(ProjStringReadPaths, TextsOfOneStepReadAsEachAlone) {
   expect_kept_readings_alike(texts, std::vector<const crs::Crs*>(texts.size(), nullptr));
 }
 
+// Steps whose entries are longer than a step's usual key: they differ only after a long entry the
+// projection does not read, so that a key cut short would give one the other's reading.
+TEST(ProjStringReadPaths, LongStepsReadAsEachAlone) {
+  const std::string long_entry = " +note=" + std::string(600, 'x');
+  std::vector<std::string> texts;
+  for (const char* tail : {" +lon_0=9 +ellps=GRS80", " +lon_0=10 +ellps=GRS80", " +lon_0=10 +ellps=intl"}) {
+    texts.push_back("+proj=tmerc +k=0.9996 +x_0=500000" + long_entry + tail);
+  }
+  expect_kept_readings_alike(texts, std::vector<const crs::Crs*>(texts.size(), nullptr));
+}
+
 }  // namespace
 }  // namespace meridra::db
