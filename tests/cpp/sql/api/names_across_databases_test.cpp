@@ -90,10 +90,12 @@ const NamedCase kNamedCases[] = {
       "CREATE VIEW outer_v AS SELECT (SELECT count(*) FROM t) AS n, (SELECT max(a) FROM inner_v) AS m "
       "FROM t WHERE a IN (SELECT a FROM t) AND EXISTS (SELECT 1 FROM inner_v)",
       "CREATE VIEW cte_v AS WITH x(a) AS (SELECT 'cte') SELECT a FROM x UNION ALL SELECT a FROM t",
+      "CREATE VIEW cte_sub_v AS SELECT a, (WITH x(c) AS (SELECT 'sub') SELECT c FROM x) FROM t",
       "CREATE TEMP TABLE t(a)", "INSERT INTO temp.t VALUES (10), (20), (30)", "CREATE TEMP TABLE x(a)",
       "CREATE TEMP VIEW inner_v AS SELECT 99 AS a"},
      {{"SELECT * FROM outer_v", "2|2\n2|2"},
       {"SELECT * FROM cte_v", "cte\n1\n2"},
+      {"SELECT * FROM cte_sub_v", "1|sub\n2|sub"},
       {"SELECT * FROM temp.inner_v", "99", true}}},
     {"a TEMP view reads as this connection does, a main view it reads as main does",
      {"CREATE TABLE t(a)", "INSERT INTO t VALUES ('main')", "CREATE VIEW mv AS SELECT a FROM t",
@@ -335,13 +337,14 @@ class NamesakeMaker {
     return holds(c, "main", name, index) ? Reach::MainAlone : Reach::Elsewhere;
   }
 
-  // A view's SELECT over unqualified names (a common table expression of a shared name once in a while),
-  // with a subquery or a join; or one of `temp_table` by the temporary database's qualifier.
+  // A view's SELECT over unqualified names (a common table expression of a shared name once in a while, in
+  // its FROM clause or in a subquery of its expressions), with a subquery or a join; or one of `temp_table`
+  // by the temporary database's qualifier.
   std::string body(const std::string* temp_table) {
     const std::string n = read_name();
     const std::string m = read_name();
     if (temp_table) return "SELECT a, b FROM log WHERE b IN (SELECT b FROM temp." + *temp_table + ")";
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0: return "SELECT a, (SELECT count(*) FROM " + m + ") AS b FROM " + n;
       case 1: return "SELECT a, b FROM " + n + " WHERE b IN (SELECT b FROM " + m + ")";
       case 2: {
@@ -350,6 +353,11 @@ class NamesakeMaker {
                " UNION ALL SELECT a, b FROM " + n;
       }
       case 3: return "SELECT x.a, y.b FROM " + n + " AS x JOIN " + m + " AS y ON x.b = y.b";
+      case 4: {
+        const std::string cte = name();
+        return "SELECT a, (WITH " + cte + "(c) AS (SELECT count(*) FROM " + m + ") SELECT c FROM " + cte +
+               ") AS b FROM " + n;
+      }
       default: return "SELECT a, b FROM " + n;
     }
   }

@@ -35,8 +35,10 @@ EngineResult<SelectPlan> plan_expression_select(const Schema& schema, const Exte
     outer.push_back(
         OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}, o.using_names, o.level + 1});
   }
-  // The subquery sees the common table expressions its enclosing query saw.
+  // The subquery sees the common table expressions its enclosing query saw, and reads its names where the
+  // enclosing query reads them.
   PlanningContext ctx{schema, extensions, counter, enclosing.ctes};
+  ctx.stored_text_database = enclosing.stored_text_database;
   parser::Select body = parser::copy_select(select);
   if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));
   MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(body), outer, QueryDestination::pending_coroutine()));

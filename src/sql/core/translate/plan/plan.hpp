@@ -153,6 +153,9 @@ struct TableReferences {
   // The common table expressions in scope where the query was planned; its expression subqueries, planned
   // when they are emitted, see the same ones.
   std::shared_ptr<const CteScope> ctes;
+  // The database of the stored view whose text the query is part of (PlanningContext): its expression
+  // subqueries read their names in that database as the rest of its text does.
+  std::optional<std::uint32_t> stored_text_database;
 
   // Whether a joined table or outer reference holds this very schema object (B-tree, pseudo, virtual).
   bool references_table(const Table& table) const;

@@ -98,6 +98,7 @@ TableReferences copy_table_references(const TableReferences& t) {
   out.joined_tables.reserve(t.joined_tables.size());
   for (auto& j : t.joined_tables) out.joined_tables.push_back(copy_joined_table(j));
   out.ctes = t.ctes;
+  out.stored_text_database = t.stored_text_database;
   out.outer_query_refs.reserve(t.outer_query_refs.size());
   for (auto& o : t.outer_query_refs) {
     out.outer_query_refs.push_back(

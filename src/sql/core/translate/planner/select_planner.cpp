@@ -200,6 +200,7 @@ struct OneSelectPlanner {
           OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask, o.using_names, o.level});
     }
     plan.table_references.ctes = ctx.ctes;
+    plan.table_references.stored_text_database = ctx.stored_text_database;
     MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), plan.where_clause, plan.table_references));
     reserve_result_columns_and_join_order(in.columns);
     plan.query_destination = std::move(destination);
