@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the SQL engine's two libFuzzer targets under AddressSanitizer and UBSan and runs each for a given
-# time: fuzz_sql (SQL text against a small database) and fuzz_dbfile (the bytes of a database file).
-# Not part of CI. Installs clang and its fuzzer and sanitizer runtimes when they are missing.
+# Builds the libFuzzer targets under AddressSanitizer and UBSan and runs each for a given time: fuzz_sql
+# (SQL text against a small database), fuzz_dbfile (the bytes of a database file) and fuzz_crs_text (a CRS
+# text or PROJ pipeline, read, written, identified and transformed). Not part of CI. Installs clang and
+# its fuzzer and sanitizer runtimes when they are missing.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=600] [JOBS=2] [TARGET...]
 #   e.g. scripts/fuzz.sh 3600 4 fuzz_sql      fuzz_sql alone, an hour on 4 cores
@@ -17,13 +18,15 @@ SECONDS_PER_TARGET=${1:-600}
 JOBS=${2:-2}
 shift $(( $# > 2 ? 2 : $# ))
 TARGETS=("$@")
-((${#TARGETS[@]})) || TARGETS=(fuzz_sql fuzz_dbfile)
+((${#TARGETS[@]})) || TARGETS=(fuzz_sql fuzz_dbfile fuzz_crs_text)
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/fuzz
 
 missing=()
-for p in clang libclang-rt-14-dev; do
+# clang 16 or later: the coordinate library makes aggregates with parentheses (C++20), which clang 14
+# does not take.
+for p in clang-16 libclang-rt-16-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
@@ -35,7 +38,7 @@ fi
 # RE2 and the other libraries the configuration looks for.
 bash "$ROOT/scripts/setup.sh" >/dev/null
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Release \
   -DMERIDRA_BUILD_FUZZ=ON -DMERIDRA_BUILD_TOOLS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -Wno-dev >/dev/null
 cmake --build "$BUILD" -j "$(( JOBS > 2 ? JOBS : 2 ))" --target "${TARGETS[@]}" quorl_shell
 
@@ -60,7 +63,8 @@ for name in sorted(os.listdir(src)):
             continue
         block.append(line)
 PY
-# Seeds kept with the targets: small scripts that once showed a fault.
+# Seeds kept with the targets: small scripts that once showed a fault, and the CRS texts fuzz_crs_text
+# starts from (texts of a few dozen codes in each form, and pipelines).
 for target in "${TARGETS[@]}"; do
   if [[ -d "$ROOT/tests/fuzz/seeds/$target" ]]; then
     mkdir -p "$BUILD/seeds/$target"
@@ -111,7 +115,7 @@ for target in "${TARGETS[@]}"; do
     summary+=("$target: $runs inputs, $found new finding(s):")
     while IFS= read -r line; do summary+=("  $line"); done < <(
       cat "$work"/fuzz-*.log 2>/dev/null |
-        grep -E '^fuzz_sql: |ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|terminate called|what\(\): ' |
+        grep -E '^fuzz_sql: |^escaped exception|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|terminate called|what\(\): ' |
         sort | uniq -c | sort -rn | head -20)
     while IFS= read -r file; do summary+=("  reproducer: $file"); done < <(head -20 "$work/artifacts-new")
   else
